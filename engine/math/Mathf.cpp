@@ -1,0 +1,236 @@
+#include "engine/math/Mathf.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <glm/gtx/quaternion.hpp>
+
+namespace engine::Mathf {
+
+double RoundHalfToEven(double v) {
+    // std::nearbyint honours the current rounding mode; the default mode is
+    // round-to-nearest-even, but set it explicitly so a library that changed
+    // the mode cannot change the game's arithmetic.
+    const int old = std::fegetround();
+    if (old != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(v);
+    if (old != FE_TONEAREST) std::fesetround(old);
+    return r;
+}
+
+int RoundToInt(double v) { return static_cast<int>(RoundHalfToEven(v)); }
+float Round(float v) { return static_cast<float>(RoundHalfToEven(v)); }
+
+float InverseLerp(float a, float b, float v) {
+    if (a == b) return 0.f;
+    return Clamp01((v - a) / (b - a));
+}
+
+float MoveTowards(float current, float target, float maxDelta) {
+    if (std::fabs(target - current) <= maxDelta) return target;
+    return current + Sign(target - current) * maxDelta;
+}
+
+bool Approximately(float a, float b) {
+    return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8.f);
+}
+
+float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.f, length); }
+
+float PingPong(float t, float length) {
+    t = Repeat(t, length * 2.f);
+    return length - std::fabs(t - length);
+}
+
+float DeltaAngle(float current, float target) {
+    float d = Repeat(target - current, 360.f);
+    if (d > 180.f) d -= 360.f;
+    return d;
+}
+
+float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+
+float MoveTowardsAngle(float current, float target, float maxDelta) {
+    const float d = DeltaAngle(current, target);
+    if (-maxDelta < d && d < maxDelta) return target;
+    return MoveTowards(current, current + d, maxDelta);
+}
+
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                 float deltaTime) {
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float omega = 2.f / smoothTime;
+    const float x = omega * deltaTime;
+    const float e = 1.f / (1.f + x + 0.48f * x * x + 0.235f * x * x * x);
+    float change = current - target;
+    const float originalTo = target;
+    const float maxChange = maxSpeed * smoothTime;
+    change = Clamp(change, -maxChange, maxChange);
+    target = current - change;
+    const float temp = (velocity + omega * change) * deltaTime;
+    velocity = (velocity - omega * temp) * e;
+    float out = target + (change + temp) * e;
+    if ((originalTo - current > 0.f) == (out > originalTo)) {
+        out = originalTo;
+        velocity = (out - originalTo) / deltaTime;
+    }
+    return out;
+}
+
+float Magnitude(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float SqrMagnitude(const Vector3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+float Magnitude(const Vector2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+Vector3 Normalized(const Vector3& v) {
+    const float m = Magnitude(v);
+    return m > 1e-5f ? v / m : Vector3(0.f);
+}
+
+Vector2 Normalized(const Vector2& v) {
+    const float m = Magnitude(v);
+    return m > 1e-5f ? v / m : Vector2(0.f);
+}
+
+float Distance(const Vector3& a, const Vector3& b) { return Magnitude(a - b); }
+float Distance(const Vector2& a, const Vector2& b) { return Magnitude(a - b); }
+Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * Clamp01(t); }
+Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
+Vector2 Lerp(const Vector2& a, const Vector2& b, float t) { return a + (b - a) * Clamp01(t); }
+
+Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistanceDelta) {
+    const Vector3 d = target - current;
+    const float dist = Magnitude(d);
+    if (dist <= maxDistanceDelta || dist == 0.f) return target;
+    return current + d / dist * maxDistanceDelta;
+}
+
+Vector3 ClampMagnitude(const Vector3& v, float maxLength) {
+    const float m = Magnitude(v);
+    return m > maxLength && m > 0.f ? v * (maxLength / m) : v;
+}
+
+Vector2 ClampMagnitude(const Vector2& v, float maxLength) {
+    const float m = Magnitude(v);
+    return m > maxLength && m > 0.f ? v * (maxLength / m) : v;
+}
+
+float Angle(const Vector3& from, const Vector3& to) {
+    const float denom = std::sqrt(SqrMagnitude(from) * SqrMagnitude(to));
+    if (denom < 1e-15f) return 0.f;
+    const float dot = Clamp(glm::dot(from, to) / denom, -1.f, 1.f);
+    return std::acos(dot) * Rad2Deg;
+}
+
+float Angle(const Vector2& from, const Vector2& to) {
+    return Angle(Vector3(from.x, from.y, 0.f), Vector3(to.x, to.y, 0.f));
+}
+
+float SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis) {
+    const float a = Angle(from, to);
+    const Vector3 c = glm::cross(from, to);
+    return glm::dot(axis, c) < 0.f ? -a : a;
+}
+
+Vector3 ProjectOnPlane(const Vector3& v, const Vector3& n) {
+    const float sq = SqrMagnitude(n);
+    if (sq < Epsilon) return v;
+    return v - n * (glm::dot(v, n) / sq);
+}
+
+Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity, float smoothTime,
+                   float maxSpeed, float deltaTime) {
+    return {SmoothDamp(current.x, target.x, velocity.x, smoothTime, maxSpeed, deltaTime),
+            SmoothDamp(current.y, target.y, velocity.y, smoothTime, maxSpeed, deltaTime),
+            SmoothDamp(current.z, target.z, velocity.z, smoothTime, maxSpeed, deltaTime)};
+}
+
+Quaternion AngleAxis(float degrees, const Vector3& axis) {
+    const Vector3 n = Normalized(axis);
+    if (n == Vector3(0.f)) return IdentityRotation();
+    return glm::angleAxis(degrees * Deg2Rad, n);
+}
+
+Quaternion Euler(float x, float y, float z) {
+    return AngleAxis(y, Vectors::Up) * AngleAxis(x, Vectors::Right) * AngleAxis(z, Vectors::Forward);
+}
+
+Quaternion Euler(const Vector3& d) { return Euler(d.x, d.y, d.z); }
+
+static float Wrap360(float a) {
+    a = std::fmod(a, 360.f);
+    if (a < 0.f) a += 360.f;
+    if (a >= 360.f - 1e-4f) a = 0.f;
+    return a;
+}
+
+Vector3 EulerAngles(const Quaternion& qIn) {
+    const Quaternion q = Normalize(qIn);
+    // Rotation matrix of q = Ry * Rx * Rz; m[col][row] in glm.
+    const glm::mat3 m = glm::mat3_cast(q);
+    // Element (row 1, col 2) = -sin(x).
+    const float sx = Clamp(-m[2][1], -1.f, 1.f);
+    float x, y, z;
+    if (std::fabs(sx) < 0.99999f) {
+        x = std::asin(sx);
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        // Gimbal lock: fold the roll into the yaw.
+        x = sx > 0 ? PI / 2 : -PI / 2;
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0.f;
+    }
+    return {Wrap360(x * Rad2Deg), Wrap360(y * Rad2Deg), Wrap360(z * Rad2Deg)};
+}
+
+Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
+    Vector3 f = Normalized(forward);
+    if (f == Vector3(0.f)) return IdentityRotation();
+    Vector3 r = glm::cross(up, f);
+    if (SqrMagnitude(r) < 1e-12f) {
+        // Looking straight along `up`: pick any perpendicular right.
+        r = glm::cross(std::fabs(f.y) < 0.99f ? Vectors::Up : Vectors::Forward, f);
+    }
+    r = Normalized(r);
+    const Vector3 u = glm::cross(f, r);
+    glm::mat3 m(r, u, f); // columns
+    return Normalize(glm::quat_cast(m));
+}
+
+Quaternion FromToRotation(const Vector3& from, const Vector3& to) {
+    const Vector3 a = Normalized(from), b = Normalized(to);
+    if (a == Vector3(0.f) || b == Vector3(0.f)) return IdentityRotation();
+    const float d = glm::dot(a, b);
+    if (d > 0.999999f) return IdentityRotation();
+    if (d < -0.999999f) {
+        Vector3 axis = glm::cross(Vectors::Right, a);
+        if (SqrMagnitude(axis) < 1e-6f) axis = glm::cross(Vectors::Up, a);
+        return AngleAxis(180.f, axis);
+    }
+    return Normalize(glm::rotation(a, b));
+}
+
+Quaternion SlerpUnclamped(const Quaternion& a, const Quaternion& b, float t) {
+    return Normalize(glm::slerp(a, b, t));
+}
+
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) { return SlerpUnclamped(a, b, Clamp01(t)); }
+
+float Angle(const Quaternion& a, const Quaternion& b) {
+    const float d = std::min(std::fabs(glm::dot(Normalize(a), Normalize(b))), 1.f);
+    return d > 1.f - 1e-6f ? 0.f : std::acos(d) * 2.f * Rad2Deg;
+}
+
+Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float maxDegreesDelta) {
+    const float angle = Angle(from, to);
+    if (angle == 0.f) return to;
+    return SlerpUnclamped(from, to, std::min(1.f, maxDegreesDelta / angle));
+}
+
+Quaternion Normalize(const Quaternion& q) {
+    const float l = std::sqrt(glm::dot(q, q));
+    return l < 1e-12f ? IdentityRotation() : q / l;
+}
+
+Quaternion Inverse(const Quaternion& q) { return glm::inverse(q); }
+
+} // namespace engine::Mathf

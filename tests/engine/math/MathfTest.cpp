@@ -1,0 +1,39 @@
+#include "engine/math/Mathf.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+TEST(Mathf, RoundHalfToEven) {
+    struct Case { double in; double out; };
+    const Case cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {2.4, 2}, {2.6, 3}};
+    for (const auto& c : cases) EXPECT_EQ(Mathf::RoundHalfToEven(c.in), c.out) << c.in;
+}
+
+TEST(Mathf, EulerRoundTripAndAxes) {
+    // Yaw +90 turns forward (z) to the right (x).
+    const Vector3 f = Mathf::Euler(0, 90, 0) * Vectors::Forward;
+    EXPECT_NEAR(f.x, 1.f, 1e-5f);
+    EXPECT_NEAR(f.z, 0.f, 1e-5f);
+    // Pitch +90 turns forward down.
+    const Vector3 d = Mathf::Euler(90, 0, 0) * Vectors::Forward;
+    EXPECT_NEAR(d.y, -1.f, 1e-5f);
+    const Vector3 angles[] = {{10, 20, 30}, {0, 270, 0}, {350, 45, 5}, {30, 0, 180}};
+    for (const auto& a : angles) {
+        const Quaternion q = Mathf::Euler(a);
+        const Quaternion back = Mathf::Euler(Mathf::EulerAngles(q));
+        EXPECT_LT(Mathf::Angle(q, back), 0.01f) << a.x << "," << a.y << "," << a.z;
+    }
+    const Vector3 e = Mathf::EulerAngles(Mathf::Euler(10, 20, 30));
+    EXPECT_NEAR(e.x, 10, 1e-3);
+    EXPECT_NEAR(e.y, 20, 1e-3);
+    EXPECT_NEAR(e.z, 30, 1e-3);
+}
+
+TEST(Mathf, LookRotationPointsForward) {
+    const Vector3 dir = Mathf::Normalized(Vector3(1, 0, 1));
+    const Quaternion q = Mathf::LookRotation(dir);
+    const Vector3 f = q * Vectors::Forward;
+    EXPECT_NEAR(glm::dot(f, dir), 1.f, 1e-5f);
+    EXPECT_NEAR(Mathf::EulerAngles(q).y, 45.f, 1e-3f);
+}
