@@ -1,0 +1,314 @@
+#pragma once
+// Settings of components and assets are read from content through Fields:
+//
+//   void Serialize(engine::Fields& f) override {
+//       f("moveSpeed", moveSpeed)("stack", stack)("coinTemplate", coinTemplate);
+//   }
+//
+// A field missing from the content keeps its default. A field of the wrong kind,
+// or a key the type does not read, is a ContentError that names the file and the
+// field path. Supported field types: bool, integers, float, double, std::string,
+// enums (a number, or a name when CF_ENUM_NAMES is given), Vector2/3/4 ([x, y, z]),
+// Quaternion (Euler degrees [x, y, z]), Color ([r, g, b, a] or "#RRGGBB[AA]"),
+// std::vector<T>, std::optional<T>, structs with a Serialize(Fields&) member,
+// Handle<GameObject | Transform | component> ({"ref": "Child/Path"}, resolved after
+// the whole hierarchy exists), asset pointers std::shared_ptr<AssetType> ("Folder/Name"
+// under Resources) and template pointers TemplateRef ("Templates/Name").
+// Other types add a FieldCodec specialisation.
+#include "engine/content/Json.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/math/Types.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace engine {
+
+class Template;
+using TemplateRef = std::shared_ptr<const Template>;
+class Asset;
+
+/// Finds objects named by reference paths. Relative paths start at `root`
+/// (a template instance); paths with a leading '/' start at the scene roots.
+struct ReferenceScope {
+    Handle<GameObject> root;
+    /// Entries of a scene file: relative paths start at the scene's roots.
+    bool sceneLevel = false;
+    GameObject* Resolve(std::string_view path) const;
+};
+
+/// Shared by every Fields of one load: where messages point, and the references
+/// that wait until the whole hierarchy exists.
+struct ContentContext {
+    std::string file;
+    std::vector<std::function<void()>> deferred;
+    void ResolveDeferred();
+};
+
+std::string Demangle(const char* name);
+
+template <class T, class Enable = void>
+struct FieldCodec; // Read(const Json&, T&, Fields&, const std::string& path)
+
+class Fields {
+public:
+    Fields(const Json& object, std::string path, ContentContext& ctx, ReferenceScope scope);
+
+    template <class T>
+    Fields& operator()(std::string_view name, T& value) {
+        _visited.insert(std::string(name));
+        if (!_json.is_object()) return *this;
+        auto it = _json.find(name);
+        if (it == _json.end()) return *this;
+        FieldCodec<T>::Read(*it, value, *this, Child(name));
+        return *this;
+    }
+
+    /// True when the content names this field (for fields whose absence means something).
+    bool Has(std::string_view name) const { return _json.is_object() && _json.contains(name); }
+    /// Reports keys that no field read. `ignored` keys belong to the loader.
+    void CheckUnknown(std::initializer_list<std::string_view> ignored = {}) const;
+
+    std::string Child(std::string_view name) const { return _path.empty() ? std::string(name) : _path + "." + std::string(name); }
+    const std::string& Path() const { return _path; }
+    ContentContext& Context() const { return _ctx; }
+    const ReferenceScope& Scope() const { return _scope; }
+    [[noreturn]] void Fail(const std::string& path, const std::string& message) const;
+
+private:
+    const Json& _json;
+    std::string _path;
+    ContentContext& _ctx;
+    ReferenceScope _scope;
+    std::set<std::string, std::less<>> _visited;
+};
+
+[[noreturn]] void ThrowFieldError(const Fields& f, const std::string& path, const std::string& expected,
+                                  const Json& got);
+
+// ---- scalars ---------------------------------------------------------------------
+
+template <>
+struct FieldCodec<bool> {
+    static void Read(const Json& j, bool& v, Fields& f, const std::string& p) {
+        if (!j.is_boolean()) ThrowFieldError(f, p, "true or false", j);
+        v = j.get<bool>();
+    }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static void Read(const Json& j, T& v, Fields& f, const std::string& p) {
+        if (j.is_number_integer() || j.is_number_unsigned()) {
+            v = j.get<T>();
+            return;
+        }
+        if (j.is_number_float()) {
+            const double d = j.get<double>();
+            if (d == static_cast<double>(static_cast<long long>(d))) {
+                v = static_cast<T>(d);
+                return;
+            }
+        }
+        ThrowFieldError(f, p, "a whole number", j);
+    }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static void Read(const Json& j, T& v, Fields& f, const std::string& p) {
+        if (!j.is_number()) ThrowFieldError(f, p, "a number", j);
+        v = j.get<T>();
+    }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static void Read(const Json& j, std::string& v, Fields& f, const std::string& p) {
+        if (!j.is_string()) ThrowFieldError(f, p, "a string", j);
+        v = j.get<std::string>();
+    }
+};
+
+/// Names for an enum in content: specialise with a static `values` list, or use CF_ENUM_NAMES.
+template <class E>
+struct EnumNames {
+    static constexpr bool defined = false;
+};
+
+#define CF_ENUM_NAMES(E, ...)                                                                                \
+    template <>                                                                                              \
+    struct engine::EnumNames<E> {                                                                            \
+        static constexpr bool defined = true;                                                                \
+        static const std::vector<std::pair<std::string_view, E>>& Values() {                                 \
+            static const std::vector<std::pair<std::string_view, E>> v{__VA_ARGS__};                         \
+            return v;                                                                                        \
+        }                                                                                                    \
+    }
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static void Read(const Json& j, E& v, Fields& f, const std::string& p) {
+        if (j.is_number_integer()) {
+            v = static_cast<E>(j.get<long long>());
+            return;
+        }
+        if constexpr (EnumNames<E>::defined) {
+            if (j.is_string()) {
+                const auto s = j.get<std::string>();
+                for (auto& [name, value] : EnumNames<E>::Values())
+                    if (name == s) {
+                        v = value;
+                        return;
+                    }
+                std::string names;
+                for (auto& [name, value] : EnumNames<E>::Values()) names += (names.empty() ? "" : ", ") + std::string(name);
+                f.Fail(p, "unknown value \"" + s + "\" (one of: " + names + ")");
+            }
+        }
+        ThrowFieldError(f, p, "a number or a name", j);
+    }
+};
+
+// ---- vectors, rotations, colours -----------------------------------------------
+
+namespace detail {
+void ReadFloats(const Json& j, float* out, int n, Fields& f, const std::string& p);
+}
+
+template <>
+struct FieldCodec<Vector2> {
+    static void Read(const Json& j, Vector2& v, Fields& f, const std::string& p) { detail::ReadFloats(j, &v.x, 2, f, p); }
+};
+template <>
+struct FieldCodec<Vector3> {
+    static void Read(const Json& j, Vector3& v, Fields& f, const std::string& p) { detail::ReadFloats(j, &v.x, 3, f, p); }
+};
+template <>
+struct FieldCodec<Vector4> {
+    static void Read(const Json& j, Vector4& v, Fields& f, const std::string& p) { detail::ReadFloats(j, &v.x, 4, f, p); }
+};
+template <>
+struct FieldCodec<Quaternion> {
+    static void Read(const Json& j, Quaternion& v, Fields& f, const std::string& p);
+};
+template <>
+struct FieldCodec<Color> {
+    static void Read(const Json& j, Color& v, Fields& f, const std::string& p);
+};
+
+// ---- containers ------------------------------------------------------------------
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static void Read(const Json& j, std::vector<T>& v, Fields& f, const std::string& p) {
+        if (!j.is_array()) ThrowFieldError(f, p, "an array", j);
+        v.clear();
+        v.resize(j.size());
+        for (std::size_t i = 0; i < j.size(); ++i)
+            FieldCodec<T>::Read(j[i], v[i], f, p + "[" + std::to_string(i) + "]");
+    }
+};
+
+template <class T>
+struct FieldCodec<std::optional<T>> {
+    static void Read(const Json& j, std::optional<T>& v, Fields& f, const std::string& p) {
+        if (j.is_null()) {
+            v.reset();
+            return;
+        }
+        T t{};
+        FieldCodec<T>::Read(j, t, f, p);
+        v = std::move(t);
+    }
+};
+
+// ---- nested plain structs ---------------------------------------------------------
+
+template <class T>
+concept SerializableStruct = !std::is_base_of_v<Object, T> && requires(T& t, Fields& f) { t.Serialize(f); };
+
+template <SerializableStruct T>
+struct FieldCodec<T> {
+    static void Read(const Json& j, T& v, Fields& f, const std::string& p) {
+        if (!j.is_object()) ThrowFieldError(f, p, "an object", j);
+        Fields inner(j, p, f.Context(), f.Scope());
+        v.Serialize(inner);
+        inner.CheckUnknown();
+    }
+};
+
+// ---- references to objects in the same hierarchy -------------------------------------
+
+namespace detail {
+/// Reads {"ref": "path"} (or null); returns the path, empty for null.
+std::optional<std::string> ReadRefPath(const Json& j, Fields& f, const std::string& p);
+} // namespace detail
+
+template <class T>
+struct FieldCodec<Handle<T>> {
+    static void Read(const Json& j, Handle<T>& v, Fields& f, const std::string& p) {
+        auto path = detail::ReadRefPath(j, f, p);
+        v.Reset();
+        if (!path) return;
+        ReferenceScope scope = f.Scope();
+        std::string file = f.Context().file;
+        std::string where = p;
+        Handle<T>* target = &v;
+        f.Context().deferred.push_back([scope, file, where, target, path = *path]() {
+            GameObject* go = scope.Resolve(path);
+            if (!go) throw ContentError(file + ": " + where + ": no object at \"" + path + "\"");
+            if constexpr (std::is_same_v<T, GameObject>) {
+                *target = Handle<T>(go);
+            } else if constexpr (std::is_same_v<T, Transform>) {
+                *target = Handle<T>(go->transform());
+            } else {
+                T* c = go->GetComponent<T>();
+                if (!c)
+                    throw ContentError(file + ": " + where + ": object \"" + path + "\" has no " +
+                                       Demangle(typeid(T).name()) + " component");
+                *target = Handle<T>(c);
+            }
+        });
+    }
+};
+
+// ---- assets and templates ------------------------------------------------------------------
+
+std::shared_ptr<Asset> LoadAssetForField(std::string_view path, Fields& f, const std::string& p);
+TemplateRef LoadTemplateForField(std::string_view path, Fields& f, const std::string& p);
+
+template <class T>
+struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Asset, T>>> {
+    static void Read(const Json& j, std::shared_ptr<T>& v, Fields& f, const std::string& p) {
+        if (j.is_null()) {
+            v.reset();
+            return;
+        }
+        if (!j.is_string()) ThrowFieldError(f, p, "an asset path (a string)", j);
+        auto a = LoadAssetForField(j.get<std::string>(), f, p);
+        v = std::dynamic_pointer_cast<T>(a);
+        if (!v) f.Fail(p, "\"" + j.get<std::string>() + "\" is not a " + Demangle(typeid(T).name()));
+    }
+};
+
+template <>
+struct FieldCodec<TemplateRef> {
+    static void Read(const Json& j, TemplateRef& v, Fields& f, const std::string& p) {
+        if (j.is_null()) {
+            v.reset();
+            return;
+        }
+        if (!j.is_string()) ThrowFieldError(f, p, "a template path (a string)", j);
+        v = LoadTemplateForField(j.get<std::string>(), f, p);
+    }
+};
+
+} // namespace engine

@@ -1,0 +1,178 @@
+#pragma once
+// The runtime: owns the scenes and their objects, the frame loop, time, input,
+// application facts and the engine systems. One Engine is current at a time;
+// the static facades (Time, Input, Application, SceneManager, Resources...) read it.
+#include "engine/core/Application.h"
+#include "engine/core/EngineSystem.h"
+#include "engine/core/Input.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace engine {
+
+class Component;
+class GameObject;
+class Transform;
+class PreferenceStore;
+class IPreferenceBackend;
+
+struct EngineConfig {
+    /// Folder holding Project.json, Scenes/, Templates/ and Resources/.
+    std::filesystem::path contentRoot;
+    /// Where the preference store and other saved files go; empty keeps the store in memory.
+    std::filesystem::path dataDir;
+    /// Overrides the store backend (tests share a memory backend across "restarts").
+    std::shared_ptr<IPreferenceBackend> prefsBackend;
+    RuntimePlatform platform = RuntimePlatform::Headless;
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    float dpi = 440.f;
+};
+
+/// Functions run once by Boot(), before the first scene loads, in order of `order`.
+struct StartupHook {
+    std::string name;
+    int order;
+    std::function<void()> run;
+};
+std::vector<StartupHook>& StartupHooks();
+namespace detail {
+struct StartupHookRegistrar {
+    StartupHookRegistrar(std::string name, int order, std::function<void()> f) {
+        StartupHooks().push_back({std::move(name), order, std::move(f)});
+    }
+};
+} // namespace detail
+#define CF_STARTUP_HOOK(name, order, fn)                                                                     \
+    static ::engine::detail::StartupHookRegistrar CF_CONCAT(cf_startup_hook_, __LINE__)(name, order, fn)
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine* Current() { return s_current; }
+    static Engine& Get();
+
+    const EngineConfig& Config() const { return _config; }
+    const std::filesystem::path& ContentRoot() const { return _config.contentRoot; }
+
+    /// Runs the start-up hooks, then loads the first scene of the build list.
+    void Boot(bool runStartupHooks = true);
+    /// One frame of `unscaledDelta` seconds (clamped to Time's maximum).
+    void Frame(float unscaledDelta);
+
+    // Application notifications from the host.
+    void NotifyPause(bool paused);
+    void NotifyFocus(bool focused);
+    /// Quit notifications, then the store is flushed. The host stops calling Frame.
+    void NotifyQuit();
+    bool QuitRequested() const { return _app.quitRequested; }
+
+    TimeState& TimeData() { return _time; }
+    InputState& InputData() { return _input; }
+    ApplicationState& App() { return _app; }
+
+    template <class T>
+    T* GetSystem() const {
+        for (auto& s : _systems)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+
+    // Scenes
+    Scene* ActiveScene() const { return _activeScene.get(); }
+    Scene* DontDestroyScene() const { return _dontDestroy.get(); }
+    /// The scene new root objects join: the one being built during a load, else the active one.
+    Scene* CreationScene() const { return _creationScene ? _creationScene : _activeScene.get(); }
+    /// Root objects of every loaded scene, the kept-alive scene last.
+    std::vector<GameObject*> AllRoots() const;
+    /// Replaces the active scene now with one built by `build`: old objects are
+    /// destroyed, new ones created and enabled, then `loaded` runs, before any Start.
+    void SwitchScene(const std::string& name, const std::string& path, int buildIndex,
+                     const std::function<bool()>& build);
+
+    // Used by objects and components.
+    void RegisterRoot(GameObject* go, Scene* scene);
+    void UnregisterRoot(GameObject* go);
+    void RequestDestroy(Object* o, float delay);
+    void DestroyNow(Object* o);
+    void ComponentBecameLive(Component* c);
+    void ComponentLeftLive(Component* c);
+    /// Runs the pending Start calls (also called by the host between steps).
+    void RunPendingStarts();
+
+    /// Content loading creates whole hierarchies before any Awake runs: between
+    /// Begin and End, new objects and components wait; End wakes them in creation order.
+    void BeginDeferredActivation();
+    void EndDeferredActivation();
+    bool ActivationDeferred() const { return _deferDepth > 0; }
+    void ObjectCreatedDeferred(GameObject* go);
+    /// Marks the objects created so far in this deferred load...
+    std::size_t DeferredMark() const { return _deferred.size(); }
+    /// ...and destroys, without callbacks, those created after the mark (a failed load).
+    void DiscardDeferredSince(std::size_t mark);
+
+    std::size_t LiveObjectCount() const { return _objectCount; }
+    void ObjectCreated() { ++_objectCount; }
+    void ObjectFreed() { --_objectCount; }
+    std::uint64_t NextInstanceId() { return ++_nextId; }
+
+private:
+    void ProcessDestroyQueue();
+    void FreeObject(GameObject* go);
+    void DestroyObjectTree(GameObject* go);
+    void DestroyComponent(Component* c);
+    void AddToList(Component* c, int which);
+    void RemoveFromList(Component* c, int which);
+    void RunList(int which);
+    void WakeObject(GameObject* go);
+    void DisableTree(GameObject* go);
+    void DestroyCallbacks(GameObject* go);
+    void MarkTreeDead(GameObject* go);
+    void CompactList(int which);
+    void SendApplication(const std::function<void(Component&)>& f);
+
+    static Engine* s_current;
+    EngineConfig _config;
+    TimeState _time;
+    InputState _input;
+    ApplicationState _app;
+    std::vector<std::unique_ptr<EngineSystem>> _systems;
+
+    std::unique_ptr<Scene> _activeScene;
+    std::unique_ptr<Scene> _dontDestroy;
+
+    std::vector<Component*> _lists[3]; // Update, FixedUpdate, LateUpdate
+    std::size_t _listNulls[3] = {0, 0, 0};
+    std::vector<Handle<Component>> _pendingStart;
+
+    std::vector<Handle<Object>> _destroyQueue;
+    struct Delayed {
+        double time;
+        Handle<Object> object;
+    };
+    std::vector<Delayed> _delayedDestroy;
+
+    int _deferDepth = 0;
+    std::vector<Handle<GameObject>> _deferred;
+    Scene* _creationScene = nullptr; // where new roots go while a scene is being built
+
+    double _fixedAccumulator = 0.0;
+    std::size_t _objectCount = 0;
+    std::uint64_t _nextId = 0;
+    bool _booted = false;
+    bool _shuttingDown = false;
+};
+
+} // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+// Engine systems are the services that run alongside components at fixed points
+// of the frame (physics, tweens, the scheduler, UI events, audio...). Each one is
+// registered once with CF_REGISTER_SYSTEM and created for every Engine, in order
+// of its priority (lower first) within each hook.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Engine;
+class GameObject;
+
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    /// After the frame's input is read, before any component runs.
+    virtual void OnFrameBegin() {}
+    /// After the FixedUpdate calls of one physics step.
+    virtual void OnFixedStep(float /*dt*/) {}
+    /// After the Update calls of the frame.
+    virtual void OnUpdate(float /*dt*/) {}
+    /// After the LateUpdate calls of the frame.
+    virtual void OnLateUpdate(float /*dt*/) {}
+    /// After deferred destruction, at the very end of the frame.
+    virtual void OnFrameEnd() {}
+    /// When a game object is about to be freed (its handles are still valid).
+    virtual void OnObjectDestroyed(GameObject&) {}
+    /// Before the objects of a scene that is being replaced are destroyed.
+    virtual void OnSceneUnloading() {}
+    /// The engine is shutting down; objects are already gone.
+    virtual void OnShutdown() {}
+};
+
+struct SystemRegistration {
+    std::string name;
+    int priority;
+    std::function<std::unique_ptr<EngineSystem>(Engine&)> factory;
+};
+
+std::vector<SystemRegistration>& SystemRegistry();
+
+namespace detail {
+struct SystemRegistrar {
+    SystemRegistrar(std::string name, int priority, std::function<std::unique_ptr<EngineSystem>(Engine&)> f) {
+        SystemRegistry().push_back({std::move(name), priority, std::move(f)});
+    }
+};
+} // namespace detail
+
+#define CF_CONCAT_INNER(a, b) a##b
+#define CF_CONCAT(a, b) CF_CONCAT_INNER(a, b)
+
+/// Registers system type T (constructible from Engine&) at a priority.
+#define CF_REGISTER_SYSTEM(T, priority)                                                                      \
+    static ::engine::detail::SystemRegistrar CF_CONCAT(cf_system_registrar_, __LINE__)(                      \
+        #T, priority, [](::engine::Engine& e) { return std::unique_ptr<::engine::EngineSystem>(new T(e)); })
+
+} // namespace engine

@@ -1,0 +1,93 @@
+#pragma once
+// Base of everything that lives in a scene (objects and components), and the
+// handle through which one object refers to another.
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+namespace engine {
+
+class GameObject;
+
+namespace detail {
+/// Shared between an object and every handle to it; cleared when the object is destroyed.
+struct LifeToken {
+    bool alive = true;
+};
+} // namespace detail
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    /// False once the object's destruction has been carried out (not merely requested).
+    bool IsAlive() const { return _life->alive; }
+    /// True from the moment Destroy was asked for until the object is gone.
+    bool IsDestroyRequested() const { return _destroyRequested; }
+    std::uint64_t InstanceId() const { return _id; }
+    const std::shared_ptr<detail::LifeToken>& LifeToken() const { return _life; }
+
+    /// Destroys a game object (with its children) or a component at the end of the
+    /// current frame, or after `delay` seconds of scaled time.
+    static void Destroy(Object* object, float delay = 0.f);
+    /// Destroys at once. Meant for tools and tests; game code uses Destroy.
+    static void DestroyImmediate(Object* object);
+    /// Keeps a root object (and everything under it) alive across scene loads.
+    static void DontDestroyOnLoad(GameObject* object);
+
+protected:
+    friend class Engine;
+    void MarkDead() { _life->alive = false; }
+
+    std::shared_ptr<detail::LifeToken> _life;
+    std::uint64_t _id;
+    bool _destroyRequested = false;
+};
+
+/// True when the object exists and has not been destroyed.
+inline bool IsAlive(const Object* o) { return o != nullptr && o->IsAlive(); }
+
+/// A reference to an object or component that reads as empty once it is destroyed.
+/// Hold these (never raw pointers) across frames for objects you do not own.
+template <class T>
+class Handle {
+public:
+    Handle() = default;
+    Handle(std::nullptr_t) {}
+    Handle(T* p) : _p(p), _life(p ? p->LifeToken() : nullptr) {}
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Handle(const Handle<U>& o) : Handle(static_cast<T*>(o.Get())) {}
+
+    T* Get() const { return (_life && _life->alive) ? _p : nullptr; }
+    T* operator->() const {
+        T* p = Get();
+        assert(p && "dereferencing an empty handle");
+        return p;
+    }
+    T& operator*() const { return *operator->(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    void Reset() {
+        _p = nullptr;
+        _life.reset();
+    }
+
+    friend bool operator==(const Handle& a, const Handle& b) { return a.Get() == b.Get(); }
+    friend bool operator==(const Handle& a, const T* b) { return a.Get() == b; }
+
+private:
+    T* _p = nullptr;
+    std::shared_ptr<detail::LifeToken> _life;
+};
+
+/// Handle of another type pointing at the same object, empty when the object is not a U.
+template <class U, class T>
+Handle<U> HandleCast(const Handle<T>& h) {
+    return Handle<U>(dynamic_cast<U*>(h.Get()));
+}
+
+} // namespace engine

@@ -1,0 +1,101 @@
+#pragma once
+// Position, rotation and scale of a game object, and its place in the hierarchy.
+// World values are derived from the parent chain and cached until something
+// above or at this transform changes.
+#include "engine/core/Component.h"
+#include "engine/math/Types.h"
+
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class Space { World, Self };
+
+class Transform final : public Component {
+public:
+    CF_COMPONENT_NAME("Transform")
+
+    // Local placement
+    const Vector3& LocalPosition() const { return _localPosition; }
+    void SetLocalPosition(const Vector3& p);
+    const Quaternion& LocalRotation() const { return _localRotation; }
+    void SetLocalRotation(const Quaternion& q);
+    Vector3 LocalEulerAngles() const;
+    void SetLocalEulerAngles(const Vector3& degrees);
+    const Vector3& LocalScale() const { return _localScale; }
+    void SetLocalScale(const Vector3& s);
+    void SetLocalPositionAndRotation(const Vector3& p, const Quaternion& q);
+
+    // World placement
+    Vector3 Position() const;
+    void SetPosition(const Vector3& p);
+    Quaternion Rotation() const;
+    void SetRotation(const Quaternion& q);
+    Vector3 EulerAngles() const;
+    void SetEulerAngles(const Vector3& degrees);
+    void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+    /// World scale, exact without rotation or with uniform scales.
+    Vector3 LossyScale() const;
+
+    Vector3 Forward() const;
+    Vector3 Right() const;
+    Vector3 Up() const;
+    /// Turns the transform so that its forward points along `forward`.
+    void SetForward(const Vector3& forward);
+
+    const Matrix4x4& LocalToWorldMatrix() const;
+    Matrix4x4 WorldToLocalMatrix() const;
+
+    Vector3 TransformPoint(const Vector3& p) const;
+    Vector3 InverseTransformPoint(const Vector3& p) const;
+    /// Rotation only.
+    Vector3 TransformDirection(const Vector3& d) const;
+    Vector3 InverseTransformDirection(const Vector3& d) const;
+    /// Rotation and scale, no translation.
+    Vector3 TransformVector(const Vector3& v) const;
+    Vector3 InverseTransformVector(const Vector3& v) const;
+
+    void Translate(const Vector3& v, Space space = Space::Self);
+    void Rotate(const Vector3& eulerDegrees, Space space = Space::Self);
+    void LookAt(const Vector3& worldPoint, const Vector3& worldUp = Vectors::Up);
+    void LookAt(const Transform& target, const Vector3& worldUp = Vectors::Up);
+
+    // Hierarchy
+    Transform* Parent() const { return _parent; }
+    /// Reparents. With worldPositionStays the world placement is kept, otherwise the
+    /// local values are kept. A null parent makes the object a root of its scene.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    Transform* Root();
+    int ChildCount() const { return static_cast<int>(_children.size()); }
+    Transform* GetChild(int index) const;
+    const std::vector<Transform*>& Children() const { return _children; }
+    /// Finds a descendant by a path of child names separated by '/'.
+    Transform* Find(std::string_view path) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    bool IsChildOf(const Transform* other) const;
+    void DetachChildren();
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    void MarkDirty();
+    void UpdateWorld() const;
+    void RemoveChild(Transform* child);
+
+    Vector3 _localPosition{0.f};
+    Quaternion _localRotation{1, 0, 0, 0};
+    Vector3 _localScale{1.f};
+
+    Transform* _parent = nullptr;
+    std::vector<Transform*> _children;
+
+    mutable bool _dirty = true;
+    mutable Matrix4x4 _localToWorld{1.f};
+    mutable Quaternion _worldRotation{1, 0, 0, 0};
+};
+
+} // namespace engine

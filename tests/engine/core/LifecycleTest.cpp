@@ -1,0 +1,309 @@
+// Phase order, destruction and handles, kept-alive objects, scene loading.
+#include "engine/content/Registry.h"
+#include "engine/content/Resources.h"
+#include "engine/content/Template.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
+#include "engine/runtime/Headless.h"
+#include "engine/scene/SceneManager.h"
+#include "support/TempContent.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using testing_support::TempDir;
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+/// Records every phase call as "<object>:<phase>".
+class Recorder : public Component {
+public:
+    CF_COMPONENT_NAME("Recorder")
+    std::string label;
+    int fixedCount = 0;
+    int updateCount = 0;
+    void Serialize(Fields& f) override { f("label", label); }
+    std::string Id() const { return label.empty() ? Name() : label; }
+    void Awake() override { g_calls.push_back(Id() + ":Awake"); }
+    void OnEnable() override { g_calls.push_back(Id() + ":OnEnable"); }
+    void Start() override { g_calls.push_back(Id() + ":Start"); }
+    void FixedUpdate() override {
+        if (fixedCount++ == 0) g_calls.push_back(Id() + ":FixedUpdate");
+    }
+    void Update() override {
+        if (updateCount++ == 0) g_calls.push_back(Id() + ":Update");
+    }
+    void OnDisable() override { g_calls.push_back(Id() + ":OnDisable"); }
+    void OnDestroy() override { g_calls.push_back(Id() + ":OnDestroy"); }
+};
+CF_REGISTER_COMPONENT(Recorder);
+
+/// Holds references set from content.
+class Linker : public Component {
+public:
+    CF_COMPONENT_NAME("Linker")
+    Handle<GameObject> target;
+    Handle<Recorder> recorder;
+    std::vector<Handle<Transform>> points;
+    TemplateRef spawn;
+    void Serialize(Fields& f) override { f("target", target)("recorder", recorder)("points", points)("spawn", spawn); }
+    void Awake() override {
+        // References are resolved before any Awake of the hierarchy.
+        g_calls.push_back(std::string("Linker:Awake target=") + (target ? target->Name() : "none"));
+    }
+};
+CF_REGISTER_COMPONENT(Linker);
+
+class KeepAlive : public Component {
+public:
+    CF_COMPONENT_NAME("KeepAlive")
+    void Awake() override { Object::DontDestroyOnLoad(gameObject()); }
+};
+CF_REGISTER_COMPONENT(KeepAlive);
+
+struct Fixture : ::testing::Test {
+    TempDir dir;
+    void SetUp() override {
+        g_calls.clear();
+        dir.Write("Project.json", R"({"productName": "Test Game", "scenes": ["Scenes/A", "Scenes/B"]})");
+        dir.Write("Scenes/A.json", R"({"objects": [
+            {"name": "Root", "components": [{"type": "Recorder"}],
+             "children": [{"name": "Child", "components": [{"type": "Recorder"}]}]},
+            {"name": "Keeper", "components": [{"type": "KeepAlive"}, {"type": "Recorder"}]}
+        ]})");
+        dir.Write("Scenes/B.json", R"({"objects": [
+            {"name": "Other", "components": [{"type": "Recorder"}]},
+            {"name": "Keeper", "components": [{"type": "KeepAlive"}, {"type": "Recorder", "label": "Keeper2"}]}
+        ]})");
+        dir.Write("Templates/Box.json", R"({"name": "Box", "components": [
+            {"type": "Linker", "target": {"ref": "Lid"}, "recorder": {"ref": "Lid"}, "points": [{"ref": ""}, {"ref": "Lid"}]},
+            {"type": "Recorder", "label": "BoxRec"}],
+            "children": [{"name": "Lid", "position": [0, 1, 0], "components": [{"type": "Recorder", "label": "LidRec"}]}]})");
+    }
+    HeadlessOptions Options() {
+        HeadlessOptions o;
+        o.contentRoot = dir.Path();
+        return o;
+    }
+};
+
+using EngineLifecycle = Fixture;
+
+TEST_F(EngineLifecycle, LoadedSceneRunsPhasesInOrder) {
+    Headless h(Options());
+    std::vector<std::string> atLoad;
+    h.Boot();
+    EXPECT_EQ(Application::ProductName(), "Test Game");
+    // Creation, Awake and OnEnable object by object; Start only at the next frame.
+    const std::vector<std::string> wake = {"Root:Awake",  "Root:OnEnable",   "Child:Awake",
+                                           "Child:OnEnable", "Keeper:Awake", "Keeper:OnEnable"};
+    EXPECT_EQ(g_calls, wake);
+    h.Step();
+    std::vector<std::string> expected = wake;
+    for (auto s : {"Root:Start", "Child:Start", "Keeper:Start"}) expected.push_back(s);
+    // 1/60 s is less than one physics step of 0.02 s: no FixedUpdate in frame 1.
+    for (auto s : {"Root:Update", "Child:Update", "Keeper:Update"}) expected.push_back(s);
+    EXPECT_EQ(g_calls, expected);
+    h.Step();
+    for (auto s : {"Root:FixedUpdate", "Child:FixedUpdate", "Keeper:FixedUpdate"}) expected.push_back(s);
+    EXPECT_EQ(g_calls, expected);
+}
+
+TEST_F(EngineLifecycle, SceneLoadedNotificationComesAfterEnableBeforeStart) {
+    Headless h(Options());
+    h.Boot();
+    h.Step(3);
+    g_calls.clear();
+    SceneManager::AddSceneLoaded([](Scene& s, LoadSceneMode) { g_calls.push_back("loaded:" + s.Name()); });
+    SceneManager::LoadScene("B");
+    h.Step();
+    // The old scene goes (the kept-alive Keeper stays), the new one wakes, then the listener.
+    const std::vector<std::string> expected = {
+        "Root:OnDisable", "Child:OnDisable", "Root:OnDestroy", "Child:OnDestroy",
+        "Other:Awake",    "Other:OnEnable",
+        // The second Keeper is created in the new scene and keeps itself too.
+        "Keeper2:Awake", "Keeper2:OnEnable", "loaded:B"};
+    EXPECT_EQ(g_calls, expected);
+    h.Step();
+    ASSERT_GT(g_calls.size(), expected.size());
+    EXPECT_EQ(g_calls[expected.size()], "Other:Start");
+    EXPECT_NE(h.Find("Keeper"), nullptr);
+    EXPECT_EQ(SceneManager::GetActiveScene()->Name(), "B");
+    EXPECT_EQ(h.GetEngine().DontDestroyScene()->RootObjects().size(), 2u);
+}
+
+TEST_F(EngineLifecycle, InstantiatedTemplateResolvesReferencesBeforeAwake) {
+    Headless h(Options());
+    h.Boot();
+    h.Step();
+    g_calls.clear();
+    auto t = Template::Load("Templates/Box");
+    ASSERT_TRUE(t);
+    GameObject* box = Instantiate(*t, Vector3(5, 0, 0), IdentityRotation());
+    ASSERT_NE(box, nullptr);
+    const std::vector<std::string> expected = {"Linker:Awake target=Lid", "BoxRec:Awake", "BoxRec:OnEnable",
+                                               "LidRec:Awake", "LidRec:OnEnable"};
+    EXPECT_EQ(g_calls, expected);
+    auto* linker = box->GetComponent<Linker>();
+    EXPECT_EQ(linker->recorder->label, "LidRec");
+    ASSERT_EQ(linker->points.size(), 2u);
+    EXPECT_EQ(linker->points[0].Get(), box->transform());
+    EXPECT_EQ(linker->points[1]->Position(), Vector3(5, 1, 0));
+    h.Step();
+    EXPECT_EQ(g_calls[5], "BoxRec:Start");
+}
+
+TEST_F(EngineLifecycle, DestructionIsDeferredAndHandlesEmpty) {
+    Headless h(Options());
+    h.Boot();
+    h.Step(3);
+    GameObject* root = h.Find("Root");
+    Handle<GameObject> rootH(root);
+    Handle<Recorder> childRec(h.Find("Child")->GetComponent<Recorder>());
+    g_calls.clear();
+    Object::Destroy(root);
+    EXPECT_TRUE(rootH) << "still there until the end of the frame";
+    h.Step();
+    EXPECT_FALSE(rootH);
+    EXPECT_FALSE(childRec) << "children go with their parent";
+    EXPECT_EQ(h.Find("Child"), nullptr);
+    const std::vector<std::string> expected = {"Root:OnDisable", "Child:OnDisable", "Root:OnDestroy",
+                                               "Child:OnDestroy"};
+    EXPECT_EQ(g_calls, expected);
+}
+
+TEST_F(EngineLifecycle, DelayedDestructionWaitsGameTime) {
+    Headless h(Options());
+    h.Boot();
+    Handle<GameObject> keeper(h.Find("Keeper"));
+    Object::Destroy(keeper.Get(), 0.5f);
+    h.StepSeconds(0.45f);
+    EXPECT_TRUE(keeper);
+    h.StepSeconds(0.1f);
+    EXPECT_FALSE(keeper);
+}
+
+TEST_F(EngineLifecycle, DisabledComponentSkipsUpdateAndStartWaitsForEnable) {
+    Headless h(Options());
+    h.Boot();
+    auto* go = new GameObject("Late");
+    auto* r = go->AddComponent<Recorder>();
+    r->SetEnabled(false);
+    g_calls.clear();
+    h.Step(3);
+    EXPECT_TRUE(g_calls.end() == std::find(g_calls.begin(), g_calls.end(), "Late:Start"));
+    r->SetEnabled(true);
+    h.Step();
+    EXPECT_EQ(r->updateCount, 1);
+    go->SetActive(false);
+    h.Step(2);
+    EXPECT_EQ(r->updateCount, 1);
+    EXPECT_FALSE(r->IsActiveAndEnabled());
+}
+
+TEST_F(EngineLifecycle, AsyncLoadHoldsAtNinetyPercent) {
+    Headless h(Options());
+    h.Boot();
+    auto op = SceneManager::LoadSceneAsync("B");
+    op->SetAllowSceneActivation(false);
+    bool completed = false;
+    op->OnCompleted([&](AsyncOperation&) { completed = true; });
+    h.Step(20);
+    EXPECT_FLOAT_EQ(op->Progress(), 0.9f);
+    EXPECT_FALSE(op->IsDone());
+    EXPECT_EQ(SceneManager::GetActiveScene()->Name(), "A");
+    op->SetAllowSceneActivation(true);
+    h.Step();
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_TRUE(completed);
+    EXPECT_FLOAT_EQ(op->Progress(), 1.f);
+    EXPECT_EQ(SceneManager::GetActiveScene()->Name(), "B");
+}
+
+TEST_F(EngineLifecycle, FixedStepsFollowTheAccumulatorAndClamp) {
+    Headless h(Options());
+    h.Boot();
+    auto* go = new GameObject("Counter");
+    auto* r = go->AddComponent<Recorder>();
+    h.Step(60); // one second at 60 fps: 50 steps of 0.02 s
+    EXPECT_EQ(r->fixedCount, 50);
+    // A ten-second stall is clamped to a third of a second: 16 steps, not 500.
+    h.GetEngine().Frame(10.f);
+    EXPECT_EQ(r->fixedCount, 66);
+}
+
+// A broken template is reported with the file and field, and leaves nothing behind.
+TEST_F(EngineLifecycle, BadContentIsReportedWithFileAndField) {
+    Headless h(Options());
+    h.Boot();
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"components": [{"type": "Nope"}]})", "unknown component type \"Nope\""},
+        {R"({"components": [{"type": "Recorder", "label": 3}]})", "components[0](Recorder).label: expected a string"},
+        {R"({"components": [{"type": "Recorder", "lable": "x"}]})", "lable: unknown field"},
+        {R"({"components": [{"type": "Linker", "target": {"ref": "Missing"}}]})", "no object at \"Missing\""},
+        {R"({"position": [1, 2]})", "expected 3 numbers"},
+        {R"({"name": "X", )", "Bad.json:1:"},
+    };
+    for (const auto& c : cases) {
+        dir.Write("Templates/Bad.json", c.json);
+        Resources::ClearCache();
+        const auto before = h.GetEngine().LiveObjectCount();
+        LogCapture log;
+        auto t = Template::Load("Templates/Bad", nullptr);
+        GameObject* go = t ? Instantiate(*t) : nullptr;
+        EXPECT_EQ(go, nullptr) << c.json;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, c.message)) << c.json << "\n" << log.Text();
+        EXPECT_TRUE(log.Contains("Bad.json")) << log.Text();
+        EXPECT_EQ(h.GetEngine().LiveObjectCount(), before);
+    }
+}
+
+TEST_F(EngineLifecycle, TasksResumeOnTheMainThreadAndDieWithTheirOwner) {
+    struct Waiter : Component {
+        std::vector<float>* times;
+        Task Run() {
+            co_await WaitForSeconds(0.5f);
+            times->push_back(Time::TimeSinceStart());
+            co_await NextFrame();
+            times->push_back(Time::TimeSinceStart());
+            co_await WaitForSeconds(10.f);
+            times->push_back(-1.f); // never: the owner is destroyed first
+        }
+    };
+    Headless h(Options());
+    h.Boot();
+    std::vector<float> times;
+    auto* go = new GameObject("W");
+    auto* w = go->AddComponent<Waiter>();
+    w->times = &times;
+    w->Run();
+    h.StepSeconds(0.6f);
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_NEAR(times[0], 0.5f, 1.f / 60.f + 1e-4f);
+    EXPECT_NEAR(times[1] - times[0], 1.f / 60.f, 1e-4f);
+    Object::Destroy(go);
+    h.StepSeconds(11.f);
+    EXPECT_EQ(times.size(), 2u);
+}
+
+TEST_F(EngineLifecycle, DelayedCallsRespectOwnerAndCancel) {
+    Headless h(Options());
+    h.Boot();
+    int fired = 0;
+    auto* go = new GameObject("Owner");
+    Scheduler::Delay(0.1f, [&] { ++fired; });
+    Scheduler::Delay(0.1f, [&] { fired += 10; }, go);
+    const auto id = Scheduler::Delay(0.1f, [&] { fired += 100; });
+    Scheduler::Cancel(id);
+    Object::Destroy(go);
+    h.StepSeconds(0.2f);
+    EXPECT_EQ(fired, 1);
+}
+
+} // namespace
