@@ -32,6 +32,9 @@ float LerpAngle(float a, float b, float t);
 float MoveTowardsAngle(float current, float target, float maxDelta);
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime);
 inline float Sign(float v) { return v >= 0.f ? 1.f : -1.f; }
+/// Two-dimensional gradient noise in [0, 1]: exactly 0.5 at whole-number coordinates, smooth in between,
+/// the same for the same input on every run (the lattice repeats every 256 units). Non-finite input gives 0.5.
+float PerlinNoise(float x, float y);
 
 // Vectors
 float Magnitude(const Vector3& v);
