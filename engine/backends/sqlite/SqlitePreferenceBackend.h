@@ -1,0 +1,57 @@
+#pragma once
+// Preferences in an SQLite file, <directory>/prefs.sqlite3.
+//
+// Each batch is committed in one transaction by a writer thread of this
+// backend; Persist() only queues it, so the caller never waits for the disk.
+// The file is in WAL mode with synchronous=FULL: a commit is on disk (WAL
+// fsynced) when it returns, and the writer commits as soon as a batch arrives
+// (batches that queued up meanwhile go into the same transaction). A crash, a
+// kill or a power cut therefore loses only the batches handed over since the
+// last commit began, one fsync's worth (milliseconds on ordinary storage), and
+// never part of a batch. The writer checkpoints the WAL itself every 1000 pages;
+// SQLite's automatic checkpoint is off.
+//
+// A file that is damaged, fails its integrity check, has the wrong schema or a
+// newer format version is reported and renamed to prefs.sqlite3.damaged-<n>
+// (with its -wal/-shm/-journal files), and a new empty file is started. A file
+// that cannot be opened for other reasons (permissions, locked by another
+// process, I/O error) is reported and left alone; the store then runs from
+// memory only and Flush() returns false.
+#include "engine/prefs/PreferenceBackend.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace engine {
+
+class SqlitePreferenceBackend final : public IPreferenceBackend {
+public:
+    static constexpr const char* kFileName = "prefs.sqlite3";
+    /// Stored in the metadata table under "format_version".
+    static constexpr int kFormatVersion = 1;
+
+    /// Opens (or creates) <directory>/prefs.sqlite3, creating the directory if
+    /// needed, and starts the writer thread.
+    explicit SqlitePreferenceBackend(const std::filesystem::path& directory);
+    /// Commits whatever is queued, checkpoints, closes the file, joins the writer.
+    ~SqlitePreferenceBackend() override;
+
+    SqlitePreferenceBackend(const SqlitePreferenceBackend&) = delete;
+    SqlitePreferenceBackend& operator=(const SqlitePreferenceBackend&) = delete;
+
+    /// Reads every entry (after committing anything queued). The first call also
+    /// returns the messages from opening the file.
+    PreferenceLoadResult Load() override;
+    void Persist(PreferenceBatch batch) override;
+    bool Flush() override;
+
+    const std::filesystem::path& FilePath() const;
+    /// False when the file could not be opened: changes then live in memory only.
+    bool IsPersistent() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace engine
