@@ -2,6 +2,9 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/PreferenceBackend.h"
+#include "engine/prefs/PreferenceStore.h"
 
 #include <algorithm>
 #include <cassert>
@@ -47,6 +50,16 @@ Engine::Engine(EngineConfig config) : _config(std::move(config)) {
     _dontDestroy->_name = "DontDestroyOnLoad";
     _dontDestroy->_loaded = true;
 
+    std::shared_ptr<IPreferenceBackend> backend = _config.prefsBackend;
+    if (!backend && !_config.dataDir.empty()) {
+        if (auto& factory = PersistentPreferenceBackend())
+            backend = factory(_config.dataDir);
+        else
+            Log::Warning("No persistent preference store is linked; saved values last only this run");
+    }
+    _prefs = std::make_unique<PreferenceStore>(std::move(backend));
+    PlayerPrefs::SetCurrent(_prefs.get());
+
     auto regs = SystemRegistry();
     std::stable_sort(regs.begin(), regs.end(), [](auto& a, auto& b) { return a.priority < b.priority; });
     for (auto& r : regs) _systems.push_back(r.factory(*this));
@@ -60,6 +73,7 @@ Engine::~Engine() {
     }
     for (auto it = _systems.rbegin(); it != _systems.rend(); ++it) (*it)->OnShutdown();
     while (!_systems.empty()) _systems.pop_back();
+    _prefs.reset(); // flushes
     if (s_current == this) s_current = nullptr;
 }
 
@@ -249,6 +263,7 @@ void Engine::Frame(float unscaledDelta) {
 
     ProcessDestroyQueue();
     for (auto& s : _systems) s->OnFrameEnd();
+    _prefs->EndFrame();
 }
 
 // ---- destruction ----------------------------------------------------------------
@@ -406,6 +421,8 @@ void Engine::NotifyPause(bool paused) {
     s_current = this;
     _app.isPaused = paused;
     SendApplication([paused](Component& c) { c.OnApplicationPause(paused); });
+    // A paused app may be killed without notice: make what it saved durable now.
+    if (paused) _prefs->Flush();
 }
 
 void Engine::NotifyFocus(bool focused) {
@@ -418,6 +435,7 @@ void Engine::NotifyQuit() {
     s_current = this;
     _app.quitRequested = true;
     SendApplication([](Component& c) { c.OnApplicationQuit(); });
+    _prefs->Flush();
 }
 
 } // namespace engine

@@ -82,6 +82,7 @@ public:
     TimeState& TimeData() { return _time; }
     InputState& InputData() { return _input; }
     ApplicationState& App() { return _app; }
+    PreferenceStore& Prefs() { return *_prefs; }
 
     template <class T>
     T* GetSystem() const {
@@ -148,6 +149,7 @@ private:
     TimeState _time;
     InputState _input;
     ApplicationState _app;
+    std::unique_ptr<PreferenceStore> _prefs;
     std::vector<std::unique_ptr<EngineSystem>> _systems;
 
     std::unique_ptr<Scene> _activeScene;

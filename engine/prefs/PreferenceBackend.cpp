@@ -28,3 +28,10 @@ void ApplyPreferenceBatch(PreferenceMap& map, const PreferenceBatch& batch) {
 }
 
 } // namespace engine
+
+namespace engine {
+PersistentBackendFactory& PersistentPreferenceBackend() {
+    static PersistentBackendFactory f;
+    return f;
+}
+} // namespace engine

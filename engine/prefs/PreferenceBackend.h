@@ -4,7 +4,9 @@
 // backend only ever sees whole batches going out and one load coming in.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -73,3 +75,17 @@ public:
 };
 
 } // namespace engine
+
+namespace engine {
+/// The platform's persistent backend for a data folder (SQLite on desktop).
+/// Registered by the backend's library with CF_REGISTER_PREFS_BACKEND.
+using PersistentBackendFactory = std::function<std::shared_ptr<IPreferenceBackend>(const std::filesystem::path&)>;
+PersistentBackendFactory& PersistentPreferenceBackend();
+namespace detail {
+struct PrefsBackendRegistrar {
+    explicit PrefsBackendRegistrar(PersistentBackendFactory f) { PersistentPreferenceBackend() = std::move(f); }
+};
+} // namespace detail
+} // namespace engine
+#define CF_REGISTER_PREFS_BACKEND(factory)                                                                   \
+    static ::engine::detail::PrefsBackendRegistrar cf_prefs_backend_registrar_(factory)

@@ -642,3 +642,7 @@ bool SqlitePreferenceBackend::IsPersistent() const {
 }
 
 } // namespace engine
+
+CF_REGISTER_PREFS_BACKEND([](const std::filesystem::path& dir) {
+    return std::shared_ptr<engine::IPreferenceBackend>(std::make_shared<engine::SqlitePreferenceBackend>(dir));
+});
