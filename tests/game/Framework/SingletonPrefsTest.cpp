@@ -1,0 +1,102 @@
+// Singletons and start-up, and the stored-key scheme.
+#include "engine/content/Registry.h"
+#include "engine/prefs/MemoryPreferenceBackend.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/runtime/Headless.h"
+#include "engine/scene/SceneManager.h"
+#include "game/Framework/MyPrefs.h"
+#include "game/Framework/Singleton.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using Wexa::Utilities::MyPrefs;
+
+namespace {
+
+struct Manager : Singleton<Manager> {
+    int awakes = 0;
+    void Awake() override {
+        Singleton<Manager>::Awake();
+        ++awakes; // runs on a duplicate too
+    }
+};
+struct Keeper : PersistentSingleton<Keeper> {};
+struct Loner : PersistentSingletonNoParent<Loner> {};
+
+Headless MakeRunner() {
+    HeadlessOptions o;
+    o.contentRoot = DefaultContentRoot();
+    return Headless(o);
+}
+
+TEST(Singletons, SecondCopyDestroysItselfAndFirstStays) {
+    auto h = MakeRunner();
+    h.Boot();
+    auto* a = (new GameObject("A"))->AddComponent<Manager>();
+    auto* bObj = new GameObject("B");
+    auto* b = bObj->AddComponent<Manager>();
+    EXPECT_EQ(Manager::Instance(), a);
+    EXPECT_EQ(b->awakes, 1);
+    Handle<GameObject> bh(bObj);
+    h.Step();
+    EXPECT_FALSE(bh);
+    EXPECT_EQ(Manager::Instance(), a);
+    Object::Destroy(a->gameObject());
+    h.Step();
+    EXPECT_FALSE(Manager::HasInstance()) << "a destroyed instance reads as absent";
+    auto* c = (new GameObject("C"))->AddComponent<Manager>();
+    EXPECT_EQ(Manager::Instance(), c);
+}
+
+TEST(Singletons, PersistentSurviveLoadsAndNoParentBecomesRoot) {
+    auto h = MakeRunner();
+    h.Boot();
+    auto* parent = new GameObject("Parent");
+    parent->transform()->SetPosition({1, 2, 3});
+    auto* child = new GameObject("Child");
+    child->transform()->SetParent(parent->transform(), false);
+    child->transform()->SetLocalPosition({1, 0, 0});
+    auto* loner = child->AddComponent<Loner>();
+    EXPECT_EQ(child->transform()->Parent(), nullptr);
+    EXPECT_EQ(child->transform()->Position(), Vector3(2, 2, 3));
+    auto* keeper = (new GameObject("Keeper"))->AddComponent<Keeper>();
+    SceneManager::LoadScene(1);
+    h.Step(2);
+    EXPECT_EQ(Loner::Instance(), loner);
+    EXPECT_EQ(Keeper::Instance(), keeper);
+    auto* dupe = new GameObject("Keeper2");
+    dupe->AddComponent<Keeper>();
+    h.Step();
+    EXPECT_EQ(Keeper::Instance(), keeper);
+    h.Quit();
+    EXPECT_FALSE(Keeper::HasInstance());
+    EXPECT_FALSE(Loner::HasInstance());
+}
+
+TEST(MyPrefsKeys, SchemeAndEncodings) {
+    auto h = MakeRunner();
+    h.Boot();
+    EXPECT_EQ(MyPrefs::GetKey("Level"), "CarryFactoryKaldorLevel");
+    h.GetEngine().App().productName = "Carry  Fac tory";
+    EXPECT_EQ(MyPrefs::GetKey("Level"), "CarryFactoryKaldorLevel") << "only spaces are removed";
+    h.GetEngine().App().productName = "Carry\tFactory";
+    EXPECT_EQ(MyPrefs::GetKey("Level"), "Carry\tFactoryKaldorLevel");
+    h.GetEngine().App().productName = "Carry Factory";
+
+    MyPrefs::SetBool("Flag", true);
+    EXPECT_EQ(MyPrefs::GetInt("Flag"), 1);
+    MyPrefs::SetInt("Flag", 2);
+    EXPECT_FALSE(MyPrefs::GetBool("Flag", true));
+    EXPECT_TRUE(MyPrefs::GetBool("Missing", true));
+    EXPECT_FALSE(MyPrefs::GetBool("Missing", false));
+
+    MyPrefs::SetVector3("Pos", {1, 2, 3});
+    EXPECT_TRUE(PlayerPrefs::HasKey("CarryFactoryKaldorPosX"));
+    EXPECT_TRUE(PlayerPrefs::HasKey("CarryFactoryKaldorPosZ"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("CarryFactoryKaldorPos"));
+    EXPECT_EQ(MyPrefs::GetVector3("Pos"), Vector3(1, 2, 3));
+    EXPECT_EQ(MyPrefs::GetVector3("Never"), Vector3(0, 0, 0));
+}
+
+} // namespace
