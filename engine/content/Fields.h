@@ -18,6 +18,9 @@
 #include "engine/content/Json.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/math/AnimationCurve.h"
+#include "engine/math/Easing.h"
+#include "engine/math/Gradient.h"
 #include "engine/math/Types.h"
 
 #include <functional>
@@ -202,6 +205,38 @@ struct FieldCodec<Quaternion> {
 template <>
 struct FieldCodec<Color> {
     static void Read(const Json& j, Color& v, Fields& f, const std::string& p);
+};
+
+// ---- curves, gradients, eases ------------------------------------------------------
+
+template <>
+struct FieldCodec<AnimationCurve> {
+    static void Read(const Json& j, AnimationCurve& v, Fields& f, const std::string& p) {
+        std::string error;
+        auto c = AnimationCurve::FromJson(j, error);
+        if (!c) f.Fail(p, error);
+        v = std::move(*c);
+    }
+};
+
+template <>
+struct FieldCodec<Gradient> {
+    static void Read(const Json& j, Gradient& v, Fields& f, const std::string& p) {
+        std::string error;
+        auto g = Gradient::FromJson(j, error);
+        if (!g) f.Fail(p, error);
+        v = std::move(*g);
+    }
+};
+
+template <>
+struct FieldCodec<Ease> {
+    static void Read(const Json& j, Ease& v, Fields& f, const std::string& p) {
+        if (!j.is_string()) ThrowFieldError(f, p, "an ease name such as \"InOutBack\"", j);
+        auto e = EaseFromString(j.get<std::string>());
+        if (!e) f.Fail(p, "unknown ease \"" + j.get<std::string>() + "\"");
+        v = *e;
+    }
 };
 
 // ---- containers ------------------------------------------------------------------

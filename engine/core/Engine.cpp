@@ -313,8 +313,10 @@ void Engine::DestroyNow(Object* o) {
 void Engine::DisableTree(GameObject* go) {
     for (std::size_t i = 0; i < go->_components.size(); ++i)
         if (go->_components[i]->_live) ComponentLeftLive(go->_components[i].get());
-    auto children = go->_transform->_children;
-    for (auto* c : children) DisableTree(c->gameObject());
+    // By index: callbacks may change the hierarchy, and copying every child list
+    // would make destroying a large tree cost twice its size in allocations.
+    auto& children = go->_transform->_children;
+    for (std::size_t i = 0; i < children.size(); ++i) DisableTree(children[i]->gameObject());
 }
 
 void Engine::DestroyCallbacks(GameObject* go) {
@@ -322,9 +324,8 @@ void Engine::DestroyCallbacks(GameObject* go) {
         Component* c = go->_components[i].get();
         if (c->_awoken && c != go->_transform) c->OnDestroy();
     }
-    auto children = go->_transform->_children;
-    for (auto* c : children) DestroyCallbacks(c->gameObject());
-    for (auto& s : _systems) s->OnObjectDestroyed(*go);
+    auto& children = go->_transform->_children;
+    for (std::size_t i = 0; i < children.size(); ++i) DestroyCallbacks(children[i]->gameObject());
 }
 
 void Engine::MarkTreeDead(GameObject* go) {
@@ -344,6 +345,7 @@ void Engine::DestroyObjectTree(GameObject* go) {
     if (!h) return;
     DestroyCallbacks(go);
     if (!h) return;
+    for (auto& s : _systems) s->OnObjectDestroyed(*go);
     if (auto* p = go->_transform->_parent) {
         p->RemoveChild(go->_transform);
         go->_transform->_parent = nullptr;

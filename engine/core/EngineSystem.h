@@ -26,7 +26,8 @@ public:
     virtual void OnLateUpdate(float /*dt*/) {}
     /// After deferred destruction, at the very end of the frame.
     virtual void OnFrameEnd() {}
-    /// When a game object is about to be freed (its handles are still valid).
+    /// When a hierarchy is about to be freed, for its root only (handles to it
+    /// and its children are still valid).
     virtual void OnObjectDestroyed(GameObject&) {}
     /// Before the objects of a scene that is being replaced are destroyed.
     virtual void OnSceneUnloading() {}

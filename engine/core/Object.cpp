@@ -12,8 +12,8 @@ namespace {
 std::atomic<std::uint64_t> g_nextId{0};
 }
 
-Object::Object() : _life(std::make_shared<detail::LifeToken>()), _id(++g_nextId) {}
-Object::~Object() { _life->alive = false; }
+Object::Object() : _id(++g_nextId) {}
+Object::~Object() { MarkDead(); }
 
 void Object::Destroy(Object* o, float delay) {
     if (!engine::IsAlive(o)) return;

@@ -25,11 +25,19 @@ public:
     Object& operator=(const Object&) = delete;
 
     /// False once the object's destruction has been carried out (not merely requested).
-    bool IsAlive() const { return _life->alive; }
+    bool IsAlive() const { return _alive; }
     /// True from the moment Destroy was asked for until the object is gone.
     bool IsDestroyRequested() const { return _destroyRequested; }
     std::uint64_t InstanceId() const { return _id; }
-    const std::shared_ptr<detail::LifeToken>& LifeToken() const { return _life; }
+    /// Shared with every handle to this object; made on first use, since most
+    /// objects (placeholders, pool slots) are never referred to by a handle.
+    const std::shared_ptr<detail::LifeToken>& LifeToken() const {
+        if (!_life) {
+            _life = std::make_shared<detail::LifeToken>();
+            _life->alive = _alive;
+        }
+        return _life;
+    }
 
     /// Destroys a game object (with its children) or a component at the end of the
     /// current frame, or after `delay` seconds of scaled time.
@@ -41,9 +49,13 @@ public:
 
 protected:
     friend class Engine;
-    void MarkDead() { _life->alive = false; }
+    void MarkDead() {
+        _alive = false;
+        if (_life) _life->alive = false;
+    }
 
-    std::shared_ptr<detail::LifeToken> _life;
+    mutable std::shared_ptr<detail::LifeToken> _life;
+    bool _alive = true;
     std::uint64_t _id;
     bool _destroyRequested = false;
 };
