@@ -49,6 +49,30 @@ TEST_F(UiRaycast, SortingOrderThenHierarchyOrderBetweenCanvases) {
     EXPECT_EQ(Events().RaycastAll(Centre).size(), 1u) << "a disabled canvas takes no hits";
 }
 
+TEST_F(UiRaycast, KeptAliveCanvasesAreOverSceneCanvasesOfTheSameOrder) {
+    auto* global = MakeCanvas("Global");
+    MakeElement(global, "Notice", {0, 0}, {100, 100});
+    Object::DontDestroyOnLoad(global);
+    auto* game = MakeCanvas("Game");
+    MakeElement(game, "GameButton", {0, 0}, {100, 100});
+    EXPECT_EQ(HitName(Events(), Centre), "Notice");
+    game->GetComponent<Canvas>()->sortingOrder = 1;
+    EXPECT_EQ(HitName(Events(), Centre), "GameButton");
+}
+
+TEST_F(UiRaycast, NestedCanvasIsPartOfItsRoot) {
+    auto* root = MakeCanvas("Root", 0);
+    auto* nested = MakeElement(root, "Nested", {100, 0}, {200, 200});
+    nested->AddComponent<Canvas>()->sortingOrder = -5; // only a root canvas's order counts
+    MakeElement(nested, "Inside", {0, 0}, {50, 50});
+    auto* other = MakeCanvas("Other", 0);
+    MakeElement(other, "Below", {100, 0}, {50, 50});
+    other->GetComponent<Canvas>()->sortingOrder = -1;
+    h->Step();
+    EXPECT_EQ(Vector2(nested->transform()->Position()), Vector2(640, 960)) << "laid out, not driven";
+    EXPECT_EQ(HitName(Events(), Centre + Vector2(100, 0)), "Inside");
+}
+
 TEST_F(UiRaycast, NonTargetsAndBlockedGroupsLetPointersThrough) {
     auto* canvas = MakeCanvas("Canvas");
     MakeElement(canvas, "Back", {0, 0}, {300, 300});
