@@ -171,7 +171,13 @@ template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void Read(const Json& j, E& v, Fields& f, const std::string& p) {
         if (j.is_number_integer()) {
-            v = static_cast<E>(j.get<long long>());
+            const E e = static_cast<E>(j.get<long long>());
+            if constexpr (EnumNames<E>::defined) {
+                bool known = false;
+                for (auto& [name, value] : EnumNames<E>::Values()) known |= value == e;
+                if (!known) f.Fail(p, "no value numbered " + std::to_string(j.get<long long>()));
+            }
+            v = e;
             return;
         }
         if constexpr (EnumNames<E>::defined) {
