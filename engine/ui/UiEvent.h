@@ -187,7 +187,7 @@ template <class... Args> struct FieldCodec<UiEvent<Args...>> {
             std::optional<std::string> path;
             if (auto t = e.find("target"); t != e.end()) path = detail::ReadRefPath(*t, f, at + ".target");
             if (!path) f.Fail(at + ".target", "a call needs a \"target\" object reference");
-            f.Context().deferred.push_back([cell = calls[i]._target, scope = f.Scope(),
+            f.Context().Defer(nullptr, [cell = calls[i]._target, scope = f.Scope(),
                                             file = f.Context().file, where = at + ".target", path = *path]() {
                 GameObject* go = scope.Resolve(path);
                 if (!go) throw ContentError(file + ": " + where + ": no object at \"" + path + "\"");
