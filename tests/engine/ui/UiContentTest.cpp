@@ -152,7 +152,7 @@ TEST_F(UiContent, WrongSettingsNameTheFileAndField) {
         {"fill out of range", R"([{"type": "Image", "fillAmount": 1.5}])",
          "fillAmount: must be between 0 and 1"},
         {"render mode number", R"([{"type": "Canvas", "renderMode": 7}])",
-         "renderMode: unknown render mode 7"},
+         "renderMode: no value numbered 7"},
         {"short vector", R"([{"type": "RectTransform", "anchorMin": [1]}])", "anchorMin: expected 2 numbers"},
         {"slider value", R"([{"type": "Slider", "value": "full"}])", "value: expected a number"},
         {"unknown field", R"([{"type": "Text", "txt": "hello"}])", "txt: unknown field"},
