@@ -33,7 +33,8 @@ struct AnalyticsTest : GameStaticsTest {
         GameStaticsTest::SetUp();
         project.Levels(5);
         project.Base(StandardBase);
-        project.Scenes({{"Game", "[" + LevelManagerObject(5, 1) + "]"}});
+        const std::string levels = LevelManagerObject(5, 1);
+        project.Scenes({{"Game", std::string("[").append(levels).append("]")}});
     }
     void Boot(std::optional<int> storedLevel = {}, const std::filesystem::path& dataDir = {}) {
         h = MakeGame(project.Root(), store, dataDir);
