@@ -128,18 +128,20 @@ void BuildDemoScene(int boxes) {
     pt->faceCamera = true;
     pt->sortingOrder = 1;
 
-    // The measurement grid: boxes and coins behind the play area.
+    // The measurement grid: boxes and coins over the floor in view.
     if (boxes > 0) {
-        const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(boxes) * 0.5f)));
+        const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(boxes))));
+        const float step = 10.f / static_cast<float>(columns);
         const Color palette[] = {Pink, Mint, Lemon, Lilac, Sky};
         for (int i = 0; i < boxes; ++i) {
             const int row = i / columns, col = i % columns;
-            const float x = (static_cast<float>(col) - static_cast<float>(columns) * 0.5f) * 0.45f;
-            const float z = 8.f + static_cast<float>(row) * 0.45f;
+            const float x = (static_cast<float>(col) + 0.5f) * step - 5.f;
+            const float z = (static_cast<float>(row) + 0.5f) * step - 3.f;
+            const float s = step * 0.7f;
             if (i % 2 == 0)
-                Mesh("GridBox", MeshKind::Box, {x, 0, z}, {0.35f, 0.35f, 0.35f}, palette[i % 5]);
+                Mesh("GridBox", MeshKind::Box, {x, 0, z}, {s, s, s}, palette[i % 5]);
             else
-                Mesh("GridCoin", MeshKind::Coin, {x, 0, z}, {0.35f, 0.1f, 0.35f}, Money);
+                Mesh("GridCoin", MeshKind::Coin, {x, 0, z}, {s, s * 0.3f, s}, Money);
         }
     }
 }

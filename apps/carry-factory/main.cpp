@@ -222,6 +222,7 @@ int main(int argc, char** argv) {
         double measuredSeconds = 0.0;
         long long measuredFrames = 0;
         long long drawCallSum = 0;
+        double stageSeconds[4] = {0, 0, 0, 0}; // engine frame, draw list, GL submission, swap
         const bool fixedStep = frames > 0;
         std::size_t nextScripted = 0;
         double last = window.Now();
@@ -246,7 +247,9 @@ int main(int argc, char** argv) {
             const double now = window.Now();
             const float dt = fixedStep ? 1.f / 60.f : static_cast<float>(now - last);
             last = now;
+            const double t0 = window.Now();
             engine.Frame(dt);
+            const double t1 = window.Now();
             if (engine.QuitRequested()) {
                 window.NotifyQuitOnce(engine);
                 break;
@@ -255,6 +258,7 @@ int main(int argc, char** argv) {
             const engine::Vector2Int size = window.DrawableSize();
             renderer->BeginFrame(size.x, size.y);
             engine::BuildDrawList(drawList);
+            const double t2 = window.Now();
             const float aspect = size.y > 0 ? static_cast<float>(size.x) / static_cast<float>(size.y) : 1.f;
             renderer->DrawScene(drawList, engine::FindMainCameraView(aspect));
             batch.Begin(size.x, size.y);
@@ -266,7 +270,9 @@ int main(int argc, char** argv) {
             for (auto [it, end] = captureAt.equal_range(frame); it != end; ++it)
                 if (!WritePng(*renderer, it->second)) exitCode = 1;
             if (!screenshot.empty() && frame == frames && !WritePng(*renderer, screenshot)) exitCode = 1;
+            const double t3 = window.Now();
             window.Swap();
+            const double t4 = window.Now();
 
             const double spent = window.Now() - frameStart;
             timer.Add(static_cast<float>(spent));
@@ -274,6 +280,10 @@ int main(int argc, char** argv) {
                 measuredSeconds += spent;
                 ++measuredFrames;
                 drawCallSum += renderer->Stats().drawCalls;
+                stageSeconds[0] += t1 - t0;
+                stageSeconds[1] += t2 - t1;
+                stageSeconds[2] += t3 - t2;
+                stageSeconds[3] += t4 - t3;
             }
             if (frames > 0 && frame >= frames) {
                 window.NotifyQuitOnce(engine);
@@ -292,6 +302,10 @@ int main(int argc, char** argv) {
                         size.x, size.y, measuredFrames, ms, 1000.0 / ms,
                         static_cast<double>(drawCallSum) / static_cast<double>(measuredFrames),
                         renderer->Stats().meshInstances, renderer->Stats().triangles);
+            const double n = static_cast<double>(measuredFrames) / 1000.0;
+            std::printf("carry-factory: per frame: engine %.2f ms, draw list %.2f ms, drawing %.2f ms, swap "
+                        "%.2f ms\n",
+                        stageSeconds[0] / n, stageSeconds[1] / n, stageSeconds[2] / n, stageSeconds[3] / n);
         }
         audio.Close();
     }

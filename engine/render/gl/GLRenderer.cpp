@@ -43,9 +43,36 @@ struct WorldVertex {
 };
 
 struct MeshGpu {
-    GLuint vao = 0, vbo = 0;
-    GLsizei vertexCount = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
 };
+
+/// Corners of one flat face share a vertex (same position, same normal), so the
+/// GPU shades each once. Faces never share: their normals differ.
+void IndexMesh(const MeshData& data, std::vector<MeshVertex>& vertices, std::vector<std::uint16_t>& indices) {
+    struct Key {
+        float v[6];
+        bool operator==(const Key& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            std::size_t h = 1469598103934665603ull;
+            const auto* b = reinterpret_cast<const unsigned char*>(k.v);
+            for (std::size_t i = 0; i < sizeof k.v; ++i)
+                h = (h ^ b[i]) * 1099511628211ull;
+            return h;
+        }
+    };
+    std::unordered_map<Key, std::uint16_t, KeyHash> seen;
+    vertices.clear();
+    indices.clear();
+    for (const MeshVertex& v : data.vertices) {
+        const Key k{{v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z}};
+        auto [it, added] = seen.emplace(k, static_cast<std::uint16_t>(vertices.size()));
+        if (added) vertices.push_back(v);
+        indices.push_back(it->second);
+    }
+}
 
 GLuint Compile(GLenum type, const char* body, bool es, std::string* error) {
     const GLuint s = glCreateShader(type);
@@ -322,15 +349,21 @@ private:
     MeshGpu& MeshFor(const MeshShape& shape) {
         auto it = _meshes.find(shape);
         if (it != _meshes.end()) return it->second;
-        const MeshData data = GenerateMesh(shape);
+        std::vector<MeshVertex> vertices;
+        std::vector<std::uint16_t> indices;
+        IndexMesh(GenerateMesh(shape), vertices, indices);
         MeshGpu g;
-        g.vertexCount = static_cast<GLsizei>(data.vertices.size());
+        g.indexCount = static_cast<GLsizei>(indices.size());
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
         glBindVertexArray(g.vao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+                     indices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                     data.vertices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
+                     vertices.data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               Offset(offsetof(MeshVertex, position)));
@@ -400,10 +433,11 @@ private:
                 glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
                                       Offset(base + (16 + c * 3) * sizeof(float)));
             glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + 25 * sizeof(float)));
-            glDrawArraysInstanced(GL_TRIANGLES, 0, m.vertexCount, static_cast<GLsizei>(b.instances.size()));
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, Offset(0),
+                                    static_cast<GLsizei>(b.instances.size()));
             ++_stats.drawCalls;
             _stats.meshInstances += static_cast<int>(b.instances.size());
-            _stats.triangles += m.vertexCount / 3 * static_cast<int>(b.instances.size());
+            _stats.triangles += m.indexCount / 3 * static_cast<int>(b.instances.size());
             first += b.instances.size();
         }
         glBindVertexArray(0);
@@ -539,6 +573,7 @@ private:
         for (auto& [shape, m] : _meshes) {
             glDeleteVertexArrays(1, &m.vao);
             glDeleteBuffers(1, &m.vbo);
+            glDeleteBuffers(1, &m.ibo);
         }
         _meshes.clear();
         for (auto& [name, tex] : _sprites)
