@@ -18,6 +18,7 @@ void DrawList::Clear() {
     shadows.clear();
     sprites.clear();
     texts.clear();
+    light.reset();
 }
 
 MeshBatch& DrawList::BatchFor(const MeshShape& shape) {
@@ -96,6 +97,8 @@ struct Gather {
             } else if (auto* sr = dynamic_cast<SpriteRenderer*>(comp)) {
                 out.sprites.push_back({world, sr->sprite, sr->color, sr->size, sr->pivot, sr->flipX,
                                        sr->flipY, sr->faceCamera, sr->sortingOrder});
+            } else if (auto* dl = dynamic_cast<DirectionalLight*>(comp)) {
+                if (!out.light) out.light = LightDraw{t->Forward(), dl->color, dl->intensity};
             } else if (auto* tm = dynamic_cast<TextMesh*>(comp)) {
                 if (!tm->text.empty())
                     out.texts.push_back({world, tm->text, tm->color, tm->LineHeight(), tm->lineSpacing,

@@ -7,6 +7,7 @@
 #include "engine/render/TextLayout.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,13 @@ struct TextDraw {
     int sortingOrder;
 };
 
+/// The scene's directional light, when it has one.
+struct LightDraw {
+    Vector3 direction; // where the light travels, unit length
+    Color color;
+    float intensity;
+};
+
 struct DrawListOptions {
     /// Height of the floor that catches blobs when no shadow-receiving plane is below a caster.
     float floorHeight = 0.f;
@@ -73,6 +81,7 @@ public:
     std::vector<ShadowBlob> shadows;
     std::vector<SpriteDraw> sprites;
     std::vector<TextDraw> texts;
+    std::optional<LightDraw> light;
 
     /// Empties every list, keeping capacity.
     void Clear();

@@ -34,7 +34,12 @@ void TextMesh::Serialize(Fields& f) {
         "anchor", anchor)("alignment", alignment)("faceCamera", faceCamera)("sortingOrder", sortingOrder);
 }
 
+void DirectionalLight::Serialize(Fields& f) {
+    f("color", color)("intensity", intensity);
+}
+
 CF_REGISTER_COMPONENT(engine::MeshRenderer);
+CF_REGISTER_COMPONENT(engine::DirectionalLight);
 CF_REGISTER_COMPONENT(engine::SpriteRenderer);
 CF_REGISTER_COMPONENT(engine::TextMesh);
 

@@ -7,6 +7,7 @@
 //   {"type": "MeshRenderer", "mesh": "Box", "size": [1, 0.5, 1], "color": "#FFB3BA", "castShadow": true}
 //   {"type": "SpriteRenderer", "sprite": "Arrow", "size": [1, 1], "color": [1, 1, 1, 0.8]}
 //   {"type": "TextMesh", "text": "MAX", "fontSize": 40, "characterSize": 0.1, "anchor": "MiddleCenter"}
+//   {"type": "DirectionalLight", "color": "#FFF8EE", "intensity": 0.5}   (rotation sets the direction)
 #include "engine/content/Fields.h"
 #include "engine/core/Component.h"
 #include "engine/math/Types.h"
@@ -84,6 +85,18 @@ public:
     const std::string& Text() const { return text; }
     void SetText(std::string t) { text = std::move(t); }
     float LineHeight() const { return characterSize * static_cast<float>(fontSize) * 0.1f; }
+
+    void Serialize(Fields& f) override;
+};
+
+/// The scene's sun: shines along the object's forward (+z) axis. The first one
+/// found lights the frame; without one the renderer's default light is used.
+class DirectionalLight : public Component {
+public:
+    CF_COMPONENT_NAME("DirectionalLight")
+
+    Color color{1.f, 0.97f, 0.92f, 1.f};
+    float intensity = 0.5f;
 
     void Serialize(Fields& f) override;
 };

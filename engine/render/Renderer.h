@@ -23,7 +23,8 @@
 
 namespace engine {
 
-/// One directional light and a sky/ground ambient: the whole lighting model.
+/// One directional light and a sky/ground ambient: the whole lighting model. A
+/// DirectionalLight in the scene replaces the light's direction, colour and intensity.
 struct SceneLighting {
     /// Direction the light travels (from the light into the scene).
     Vector3 direction{-0.4f, -1.f, 0.8f};

@@ -204,4 +204,21 @@ TEST_F(DrawListFixture, SpritesAndTextsCarryTheirSettings) {
     EXPECT_EQ(list.sprites[0].size, Vector2(2, 1));
 }
 
+TEST_F(DrawListFixture, FirstEnabledDirectionalLightLightsTheFrame) {
+    BuildDrawList(list);
+    EXPECT_FALSE(list.light.has_value());
+    auto* off = (new GameObject("Off"))->AddComponent<DirectionalLight>();
+    off->SetEnabled(false);
+    auto* sun = new GameObject("Sun");
+    sun->transform()->SetRotation(Mathf::Euler(90, 0, 0)); // pointing straight down
+    sun->AddComponent<DirectionalLight>()->intensity = 0.8f;
+    BuildDrawList(list);
+    ASSERT_TRUE(list.light.has_value());
+    EXPECT_NEAR(list.light->direction.y, -1.f, 1e-5f);
+    EXPECT_FLOAT_EQ(list.light->intensity, 0.8f);
+    sun->SetActive(false);
+    BuildDrawList(list);
+    EXPECT_FALSE(list.light.has_value());
+}
+
 } // namespace
