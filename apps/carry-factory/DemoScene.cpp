@@ -4,6 +4,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
+#include "engine/render/Batch2D.h"
 #include "engine/render/RenderComponents.h"
 
 #include <cmath>
@@ -14,6 +15,11 @@ namespace carry {
 using namespace engine;
 
 namespace {
+
+struct JoystickState {
+    bool held = false;
+    Vector2 origin{0.f}, at{0.f};
+} g_joystick;
 
 /// Moves its object along the floor in the direction the primary pointer is
 /// dragged from where it went down, like a floating joystick.
@@ -35,6 +41,7 @@ public:
             at = Input::MousePosition();
             if (Input::GetMouseButtonDown(0)) _origin = at;
         }
+        g_joystick = {held, _origin, at};
         if (!held) return;
         const Vector2 d = at - _origin;
         if (glm::length(d) < 4.f) return;
@@ -144,6 +151,24 @@ void BuildDemoScene(int boxes) {
                 Mesh("GridCoin", MeshKind::Coin, {x, 0, z}, {s, s * 0.3f, s}, Money);
         }
     }
+}
+
+void DrawDemoUI(Batch2D& batch) {
+    const float w = static_cast<float>(batch.Width()), h = static_cast<float>(batch.Height());
+    const float unit = h / 1920.f; // the reference screen is 1080 x 1920
+    // Level badge at the top centre.
+    const Rect badge{w * 0.5f - 170.f * unit, h - 150.f * unit, 340.f * unit, 96.f * unit};
+    batch.ImageSliced(badge, "builtin/RoundedRect", {1.f, 1.f, 1.f, 0.92f}, 40.f * unit, 24.f / 64.f);
+    batch.Text("LEVEL 1", badge.Center(), 52.f * unit, {0.35f, 0.35f, 0.5f, 1.f},
+               TextAnchorPoint::MiddleCenter);
+    if (!g_joystick.held) return;
+    const float r = 160.f * unit, knob = 70.f * unit;
+    Vector2 d = g_joystick.at - g_joystick.origin;
+    if (glm::length(d) > r) d = glm::normalize(d) * r;
+    const Vector2 o = g_joystick.origin, k = o + d;
+    batch.Image({o.x - r, o.y - r, 2 * r, 2 * r}, "builtin/Circle", {0.f, 0.f, 0.f, 0.18f});
+    batch.Image({o.x - r, o.y - r, 2 * r, 2 * r}, "builtin/Ring", {1.f, 1.f, 1.f, 0.9f});
+    batch.Image({k.x - knob, k.y - knob, 2 * knob, 2 * knob}, "builtin/Circle", {1.f, 1.f, 1.f, 0.95f});
 }
 
 } // namespace carry

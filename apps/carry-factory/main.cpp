@@ -85,7 +85,9 @@ engine::AudioPull GameAudioSource() {
 }
 
 /// The screen UI: canvases are drawn into the batch here, after the scene.
-void DrawScreenUI(engine::Batch2D&) {}
+void DrawScreenUI(engine::Batch2D& batch, bool demo) {
+    if (demo) carry::DrawDemoUI(batch);
+}
 
 } // namespace
 
@@ -202,7 +204,8 @@ int main(int argc, char** argv) {
         }
 
         engine.Boot();
-        if (engine::SceneManager::SceneCountInBuildSettings() > 0)
+        const bool demo = engine::SceneManager::SceneCountInBuildSettings() == 0;
+        if (!demo)
             engine::SceneManager::LoadSceneNow(0);
         else
             carry::BuildDemoScene(demoBoxes);
@@ -262,7 +265,7 @@ int main(int argc, char** argv) {
             const float aspect = size.y > 0 ? static_cast<float>(size.x) / static_cast<float>(size.y) : 1.f;
             renderer->DrawScene(drawList, engine::FindMainCameraView(aspect));
             batch.Begin(size.x, size.y);
-            DrawScreenUI(batch);
+            DrawScreenUI(batch, demo);
             if (stats) engine::DrawStatsOverlay(batch, timer, renderer->Stats());
             renderer->DrawScreen(batch);
             renderer->EndFrame();

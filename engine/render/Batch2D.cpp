@@ -61,6 +61,27 @@ void Batch2D::Image(const Rect& r, std::string_view sprite, Color c, const Rect&
     Append(p, t, TextureFor(sprite), c, FillMode::Texture);
 }
 
+void Batch2D::ImageSliced(const Rect& r, std::string_view sprite, Color c, float borderPixels,
+                          float borderUv) {
+    // Corners shrink together on rectangles smaller than two borders.
+    const float b = std::max(0.f, std::min({borderPixels, r.width * 0.5f, r.height * 0.5f}));
+    const float bu = std::clamp(borderUv, 0.f, 0.5f);
+    const float xs[4] = {r.x, r.x + b, r.x + r.width - b, r.x + r.width};
+    const float ys[4] = {r.y, r.y + b, r.y + r.height - b, r.y + r.height};
+    const float us[4] = {0.f, bu, 1.f - bu, 1.f};
+    const int tex = sprite.empty() ? NoTexture : TextureFor(sprite);
+    const FillMode mode = sprite.empty() ? FillMode::Solid : FillMode::Texture;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue; // collapsed middle
+            const Vector2 p[4] = {
+                {xs[i], ys[j]}, {xs[i + 1], ys[j]}, {xs[i + 1], ys[j + 1]}, {xs[i], ys[j + 1]}};
+            const Vector2 t[4] = {
+                {us[i], us[j]}, {us[i + 1], us[j]}, {us[i + 1], us[j + 1]}, {us[i], us[j + 1]}};
+            Append(p, t, tex, c, mode);
+        }
+}
+
 void Batch2D::TexturedQuad(const Vector2 (&corners)[4], const Vector2 (&uvs)[4], int texture, Color c,
                            FillMode mode) {
     Append(corners, uvs, mode == FillMode::Solid ? NoTexture : texture, c, mode);

@@ -54,6 +54,9 @@ public:
     void FillQuad(const Vector2 (&corners)[4], Color c);
     /// An image from content Sprites/ (by name) stretched over `r`; `uv` picks part of it.
     void Image(const Rect& r, std::string_view sprite, Color c, const Rect& uv = {0, 0, 1, 1});
+    /// A 9-sliced image: corners of `borderPixels` on screen keep their shape while
+    /// the edges and middle stretch. `borderUv` is the corner size in the image (0..0.5).
+    void ImageSliced(const Rect& r, std::string_view sprite, Color c, float borderPixels, float borderUv);
     void TexturedQuad(const Vector2 (&corners)[4], const Vector2 (&uvs)[4], int texture, Color c,
                       FillMode mode);
     /// Draws text with its anchor point at `at`; returns the text block drawn.

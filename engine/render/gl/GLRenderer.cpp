@@ -1,6 +1,7 @@
 #include "engine/render/gl/GLRenderer.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/BuiltinSprites.h"
 #include "engine/render/gl/GLApi.h"
 #include "engine/render/gl/Shaders.h"
 
@@ -332,6 +333,12 @@ private:
         auto it = _sprites.find(name);
         if (it != _sprites.end()) return it->second;
         GLuint tex = _whiteTexture;
+        if (IsBuiltinSprite(name)) {
+            const SpriteImage img = MakeBuiltinSprite(name);
+            tex = MakeTexture(img.width, img.height, GL_RGBA8, GL_RGBA, img.rgba.data(), true);
+            _sprites.emplace(name, tex);
+            return tex;
+        }
         std::filesystem::path file = _options.contentRoot / "Sprites" / name;
         if (!file.has_extension()) file += ".png";
         int w = 0, h = 0, n = 0;

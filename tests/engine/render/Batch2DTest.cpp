@@ -85,4 +85,23 @@ TEST(Batch2D, TextWithoutAFontDrawsNothing) {
     EXPECT_EQ(r, (Rect{50, 50, 0, 0}));
 }
 
+TEST(Batch2D, SlicedImagesKeepTheirCorners) {
+    Batch2D b;
+    b.Begin(1000, 1000);
+    b.ImageSliced({100, 100, 300, 80}, "builtin/RoundedRect", Color::White(), 20.f, 0.25f);
+    ASSERT_EQ(b.Vertices().size(), 9u * 4u);
+    // Bottom-left corner piece: 20 x 20 pixels showing the image's first quarter.
+    EXPECT_EQ(b.Vertices()[0].position, Vector2(100, 100));
+    EXPECT_EQ(b.Vertices()[2].position, Vector2(120, 120));
+    EXPECT_EQ(b.Vertices()[2].uv, Vector2(0.25f, 0.25f));
+    // Top-right corner piece ends at the rectangle's corner and the image's.
+    EXPECT_EQ(b.Vertices()[8 * 4 + 2].position, Vector2(400, 180));
+    EXPECT_EQ(b.Vertices()[8 * 4 + 2].uv, Vector2(1, 1));
+    // Smaller than two borders: the corners shrink and the middle row vanishes.
+    b.Begin(1000, 1000);
+    b.ImageSliced({0, 0, 100, 30}, "builtin/RoundedRect", Color::White(), 20.f, 0.25f);
+    EXPECT_EQ(b.Vertices().size(), 6u * 4u);
+    EXPECT_EQ(b.Vertices()[2].position, Vector2(15, 15));
+}
+
 } // namespace
