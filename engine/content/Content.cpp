@@ -340,6 +340,8 @@ void Resources::ClearCache() {
     Cache().templates.clear();
 }
 
+void Resources::ReportError(const std::string& error) { Log::Error(error); }
+
 void Resources::ReportWrongType(std::string_view path, std::string_view actual) {
     Log::Error("Resource \"" + std::string(path) + "\" is a " + std::string(actual) + ", not the type asked for");
 }

@@ -25,7 +25,10 @@ public:
         } else {
             std::string error;
             auto a = LoadAsset(path, &error, [] { return std::unique_ptr<Asset>(new std::remove_const_t<T>()); });
-            if (!a) return nullptr;
+            if (!a) {
+                ReportError(error);
+                return nullptr;
+            }
             auto t = std::dynamic_pointer_cast<T>(a);
             if (!t) ReportWrongType(path, a->TypeName());
             return t;
@@ -51,6 +54,7 @@ public:
 
 private:
     static void ReportWrongType(std::string_view path, std::string_view actual);
+    static void ReportError(const std::string& error);
 };
 
 } // namespace engine

@@ -1,8 +1,12 @@
 #include "game/Utilities/MyUtils.h"
 
 #include "engine/core/Application.h"
+#include "engine/math/ColorUtil.h"
+#include "engine/math/Mathf.h"
+#include "engine/math/Random.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Wexa::Utilities {
 
@@ -10,6 +14,75 @@ std::string MyUtils::GetProjectNameNoSpace() {
     std::string name = engine::Application::ProductName();
     name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
     return name;
+}
+
+bool MyUtils::FastApproximately(float a, float b, float threshold) {
+    return std::fabs(a - b) <= threshold;
+}
+
+float MyUtils::Remap(float value, float currentFrom, float currentTo, float newFrom, float newTo) {
+    const float span = currentTo - currentFrom;
+    if (span == 0.f) return newFrom;
+    return (value - currentFrom) / span * (newTo - newFrom) + newFrom;
+}
+
+engine::Vector3 MyUtils::RandomDirection() {
+    const float x = engine::Random::Range(-1.f, 1.f);
+    const float y = engine::Random::Range(-1.f, 1.f);
+    const float z = engine::Random::Range(-1.f, 1.f);
+    return engine::Mathf::Normalized(engine::Vector3(x, y, z));
+}
+
+engine::Quaternion MyUtils::RandomQuaternion() {
+    const float x = engine::Random::Range(0.f, 360.f);
+    const float y = engine::Random::Range(0.f, 360.f);
+    const float z = engine::Random::Range(0.f, 360.f);
+    return engine::Mathf::Euler(x, y, z);
+}
+
+engine::Vector3 MyUtils::GetStep(const engine::Vector3& start, const engine::Vector3& finish,
+                                 float distance) {
+    const engine::Vector3 delta = finish - start;
+    return start + engine::Mathf::Normalized(delta) * engine::Mathf::Magnitude(delta) * distance;
+}
+
+float MyUtils::InverseLerpVector(const engine::Vector3& a, const engine::Vector3& b,
+                                 const engine::Vector3& value) {
+    const engine::Vector3 ab = b - a;
+    const float lengthSquared = glm::dot(ab, ab);
+    if (lengthSquared == 0.f) return 0.f;
+    return glm::dot(value - a, ab) / lengthSquared;
+}
+
+engine::Color MyUtils::HSV_Lerp(const engine::Color& a, const engine::Color& b, float t) {
+    const auto ha = engine::ColorUtil::RGBToHSV(a);
+    const auto hb = engine::ColorUtil::RGBToHSV(b);
+    const float h = engine::Mathf::LerpUnclamped(ha.h, hb.h, t);
+    const float s = engine::Mathf::LerpUnclamped(ha.s, hb.s, t);
+    const float v = engine::Mathf::LerpUnclamped(ha.v, hb.v, t);
+    engine::Color c = engine::ColorUtil::HSVToRGB(h, s, v);
+    c.a = 1.f;
+    return c;
+}
+
+engine::Vector3 MyUtils::QuadraticCurve(const engine::Vector3& a, const engine::Vector3& b,
+                                        const engine::Vector3& c, float t) {
+    return engine::Mathf::Lerp(engine::Mathf::Lerp(a, b, t), engine::Mathf::Lerp(b, c, t), t);
+}
+
+engine::Vector3 MyUtils::CubicCurve(const engine::Vector3& a, const engine::Vector3& b,
+                                    const engine::Vector3& c, const engine::Vector3& d, float t) {
+    return engine::Mathf::Lerp(QuadraticCurve(a, b, c, t), QuadraticCurve(b, c, d, t), t);
+}
+
+engine::Vector3 MyUtils::RotatePointAroundPivot(const engine::Vector3& point, const engine::Vector3& pivot,
+                                                const engine::Vector3& angles) {
+    return RotatePointAroundPivot(point, pivot, engine::Mathf::Euler(angles));
+}
+
+engine::Vector3 MyUtils::RotatePointAroundPivot(const engine::Vector3& point, const engine::Vector3& pivot,
+                                                const engine::Quaternion& rotation) {
+    return pivot + rotation * (point - pivot);
 }
 
 } // namespace Wexa::Utilities

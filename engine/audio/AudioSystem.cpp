@@ -1,0 +1,183 @@
+#include "engine/audio/AudioSystem.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+AudioSystem::AudioSystem(Engine& engine) : _engine(engine) {}
+AudioSystem::~AudioSystem() = default;
+
+AudioSystem* AudioSystem::Current() {
+    Engine* e = Engine::Current();
+    return e ? e->GetSystem<AudioSystem>() : nullptr;
+}
+
+void AudioSystem::Register(AudioSource* source) {
+    for (auto& h : _sources)
+        if (h.Get() == source) return;
+    _sources.emplace_back(source);
+}
+
+void AudioSystem::Unregister(AudioSource* source) {
+    std::erase_if(_sources, [source](const Handle<AudioSource>& h) { return !h || h.Get() == source; });
+}
+
+void AudioSystem::SetListenerVolume(float v) {
+    if (std::isnan(v)) return;
+    _listenerVolume = std::clamp(v, 0.f, 1.f);
+}
+
+void AudioSystem::OnFrameBegin() {
+    std::erase_if(_sources, [](const Handle<AudioSource>& h) { return !h; });
+    if (_listenerPaused) {
+        _lastAdvance = 0.0;
+        return;
+    }
+    // Sound runs on real time: the time scale does not slow it down.
+    _lastAdvance = _engine.TimeData().unscaledDeltaTime;
+    for (auto& h : _sources)
+        if (auto* s = h.Get()) s->Advance(_lastAdvance);
+}
+
+void AudioSystem::OnFrameEnd() {
+    PublishSnapshot();
+}
+
+void AudioSystem::OnShutdown() {
+    {
+        std::lock_guard lock(_snapshotMutex);
+        _published.reset();
+    }
+    _sources.clear();
+    _voices.clear();
+}
+
+void AudioSystem::Build(std::vector<Voice>& out) {
+    out.clear();
+    const float listener = _listenerPaused ? 0.f : _listenerVolume;
+    for (auto& h : _sources) {
+        AudioSource* s = h.Get();
+        if (!s || s->_paused) continue;
+        if (!s->_playing && s->_oneShots.empty()) continue;
+        const float volume = std::isfinite(s->volume) ? std::clamp(s->volume, 0.f, 1.f) : 0.f;
+        const float base = (s->mute ? 0.f : volume) * s->outputAudioMixerGroup.Gain() * listener;
+        auto add = [&](const AudioSource::Playback& p, bool oneShot) {
+            Voice v;
+            v.id = p.id;
+            v.clip = p.clip;
+            v.samples = p.clip->Samples();
+            v.channels = p.clip->channels;
+            v.frequency = p.clip->frequency;
+            v.gain = base * (oneShot ? p.scale : 1.f);
+            v.pitch = s->EffectivePitch();
+            v.loop = !oneShot && s->loop;
+            v.oneShot = oneShot;
+            v.position = p.position * double(p.clip->frequency);
+            v.seek = p.seek;
+            out.push_back(std::move(v));
+        };
+        if (s->_playing) add(s->_main, false);
+        for (auto& o : s->_oneShots)
+            add(o, true);
+    }
+}
+
+const std::vector<AudioSystem::Voice>& AudioSystem::ActiveVoices() {
+    Build(_voices);
+    return _voices;
+}
+
+void AudioSystem::PublishSnapshot() {
+    auto snap = std::make_shared<Snapshot>();
+    Build(snap->voices);
+    snap->paused = _listenerPaused;
+    std::lock_guard lock(_snapshotMutex);
+    _published = std::move(snap);
+}
+
+void AudioSystem::Mix(float* out, int frames, int channels, int sampleRate) {
+    if (!out || frames <= 0 || channels <= 0) return;
+    std::fill(out, out + std::size_t(frames) * std::size_t(channels), 0.f);
+    if (sampleRate <= 0) return;
+    std::shared_ptr<const Snapshot> snap;
+    {
+        std::lock_guard lock(_snapshotMutex);
+        snap = _published;
+    }
+    std::lock_guard lock(_mixMutex);
+    if (!snap) {
+        _cursors.clear();
+        return;
+    }
+    if (snap->paused) return; // cursors stay where they are until the listener resumes
+
+    _nextCursors.clear();
+    for (const Voice& v : snap->voices) {
+        if (!v.samples || v.samples->empty() || v.channels <= 0) continue;
+        Cursor c{v.id, v.position, v.seek, false};
+        for (const Cursor& old : _cursors)
+            if (old.id == v.id) {
+                if (old.seek == v.seek) c = old;
+                break;
+            }
+        const double step = double(v.frequency) / double(sampleRate) * double(v.pitch);
+        const int cc = v.channels;
+        const std::size_t n = v.samples->size() / std::size_t(cc);
+        if (c.position < 0.0) c.position = 0.0;
+        if (v.loop && c.position >= double(n)) c.position = std::fmod(c.position, double(n));
+        if (c.position >= double(n)) c.done = true;
+        if (!c.done && step > 0.0) {
+            const float* s = v.samples->data();
+            double pos = c.position;
+            for (int i = 0; i < frames; ++i) {
+                const std::size_t i0 = std::size_t(pos);
+                std::size_t i1 = i0 + 1;
+                if (i1 >= n) i1 = v.loop ? 0 : i0;
+                const float t = float(pos - double(i0));
+                auto at = [&](int ch) {
+                    const float a = s[i0 * std::size_t(cc) + std::size_t(ch)];
+                    const float b = s[i1 * std::size_t(cc) + std::size_t(ch)];
+                    return a + (b - a) * t;
+                };
+                float* o = out + std::size_t(i) * std::size_t(channels);
+                if (v.gain != 0.f) {
+                    if (cc == 1) {
+                        const float x = at(0) * v.gain;
+                        for (int ch = 0; ch < channels; ++ch)
+                            o[ch] += x;
+                    } else if (channels == 1) {
+                        float sum = 0.f;
+                        for (int ch = 0; ch < cc; ++ch)
+                            sum += at(ch);
+                        o[0] += sum / float(cc) * v.gain;
+                    } else {
+                        for (int ch = 0; ch < channels; ++ch)
+                            o[ch] += at(std::min(ch, cc - 1)) * v.gain;
+                    }
+                }
+                pos += step;
+                if (pos >= double(n)) {
+                    if (v.loop) {
+                        pos = std::fmod(pos, double(n));
+                    } else {
+                        c.done = true;
+                        break;
+                    }
+                }
+            }
+            c.position = pos;
+        }
+        _nextCursors.push_back(c);
+    }
+    std::swap(_cursors, _nextCursors);
+    for (std::size_t i = 0, total = std::size_t(frames) * std::size_t(channels); i < total; ++i)
+        out[i] = std::clamp(out[i], -1.f, 1.f);
+}
+
+CF_REGISTER_SYSTEM(AudioSystem, 600);
+
+} // namespace engine

@@ -1,0 +1,48 @@
+#include "game/Utilities/QuaternionExtensions.h"
+
+#include "engine/math/Mathf.h"
+
+#include <cmath>
+
+namespace Kaldor::Extensions {
+
+namespace {
+
+float ClampComponent(float component, float minDegrees, float maxDegrees) {
+    float angle = 2.f * engine::Mathf::Rad2Deg * std::atan(component);
+    angle = engine::Mathf::Clamp(angle, minDegrees, maxDegrees);
+    return std::tan(0.5f * engine::Mathf::Deg2Rad * angle);
+}
+
+/// x, y and z divided by w, and w = 1.
+bool ToUnitW(engine::Quaternion& q) {
+    if (q.w == 0.f) return false;
+    q.x /= q.w;
+    q.y /= q.w;
+    q.z /= q.w;
+    q.w = 1.f;
+    return true;
+}
+
+} // namespace
+
+bool QuaternionExtensions::IsClose(const engine::Quaternion& q1, const engine::Quaternion& q2) {
+    return !(glm::dot(q1, q2) < 0.f);
+}
+
+engine::Quaternion QuaternionExtensions::ClampRotationAroundXAxis(engine::Quaternion q, float minX,
+                                                                  float maxX) {
+    if (!ToUnitW(q)) return q;
+    q.x = ClampComponent(q.x, minX, maxX);
+    return q;
+}
+
+engine::Quaternion QuaternionExtensions::ClampRotation(engine::Quaternion q, const engine::Vector3& bounds) {
+    if (!ToUnitW(q)) return q;
+    q.x = ClampComponent(q.x, -bounds.x, bounds.x);
+    q.y = ClampComponent(q.y, -bounds.y, bounds.y);
+    q.z = ClampComponent(q.z, -bounds.z, bounds.z);
+    return q;
+}
+
+} // namespace Kaldor::Extensions

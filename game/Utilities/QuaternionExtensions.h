@@ -1,0 +1,18 @@
+#pragma once
+#include "engine/math/Types.h"
+
+namespace Kaldor::Extensions {
+
+class QuaternionExtensions {
+public:
+    /// False when the two lie in opposite hemispheres (dot product below zero).
+    static bool IsClose(const engine::Quaternion& q1, const engine::Quaternion& q2);
+    /// Limits the rotation about x to [minX, maxX] degrees. The result has w = 1 and is not
+    /// normalised. A quaternion with w = 0 (a half turn) has no such form and is returned as given.
+    static engine::Quaternion ClampRotationAroundXAxis(engine::Quaternion q, float minX, float maxX);
+    /// Limits the rotation about each axis to [-bound, +bound] degrees, bounds = (x, y, z); same
+    /// form of result as ClampRotationAroundXAxis.
+    static engine::Quaternion ClampRotation(engine::Quaternion q, const engine::Vector3& bounds);
+};
+
+} // namespace Kaldor::Extensions

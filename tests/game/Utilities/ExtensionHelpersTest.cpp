@@ -1,0 +1,273 @@
+// Vector, quaternion, colour, string, rigid-body, layer-mask and MyUtils helpers.
+#include "engine/core/Log.h"
+#include "engine/math/Mathf.h"
+#include "engine/math/Random.h"
+#include "engine/runtime/Headless.h"
+#include "game/Utilities/ColorExtensions.h"
+#include "game/Utilities/LayerMaskExtensions.h"
+#include "game/Utilities/MyUtils.h"
+#include "game/Utilities/QuaternionExtensions.h"
+#include "game/Utilities/RigidbodyExtensions.h"
+#include "game/Utilities/StringExtensions.h"
+#include "game/Utilities/VectorExtensions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace engine;
+using namespace Kaldor::Extensions;
+using Wexa::Utilities::MyUtils;
+
+namespace {
+
+void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-5f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+// ---- vectors --------------------------------------------------------------------------
+
+TEST(VectorExtensions, ComponentEditsAndConversions) {
+    EXPECT_EQ(Vector2Extensions::ToVector3({1, 2}), Vector3(1, 2, 0));
+    EXPECT_EQ(Vector2Extensions::ToVector3({1, 2}, 5), Vector3(1, 2, 5));
+    EXPECT_EQ(Vector2Extensions::SetY({1, 2}, 7), Vector2(1, 7));
+    EXPECT_EQ(Vector2Extensions::AddX({1, 2}, 0.5f), Vector2(1.5f, 2));
+    EXPECT_EQ(Vector3Extensions::SetZ({1, 2, 3}, 9), Vector3(1, 2, 9));
+    EXPECT_EQ(Vector3Extensions::AddY({1, 2, 3}, -2), Vector3(1, 0, 3));
+    EXPECT_EQ(Vector3Extensions::Flat({1, 2, 3}), Vector3(1, 0, 3));
+    EXPECT_EQ(Vector3Extensions::ToVector2({1, 2, 3}), Vector2(1, 2));
+}
+
+TEST(VectorExtensions, ToVector3IntTruncatesTowardZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(Vector3Extensions::ToVector3Int({1.9f, -1.9f, 0.5f}), Vector3Int(1, -1, 0));
+    EXPECT_EQ(Vector3Extensions::ToVector3Int({nan, 3e9f, -3e9f}),
+              Vector3Int(0, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()));
+}
+
+TEST(VectorExtensions, NearestPoints) {
+    ExpectNear(Vector3Extensions::NearestPointOnAxis({0, 0, 5}, {3, 4, 2}), {0, 0, 2});
+    // Already normalised axes are used as they are (a longer one scales the result).
+    ExpectNear(Vector3Extensions::NearestPointOnAxis({0, 0, 2}, {3, 4, 2}, true), {0, 0, 8});
+    ExpectNear(Vector3Extensions::NearestPointOnLine({1, 0, 0}, {5, 3, 0}, {0, 1, 0}), {5, 1, 0});
+    ExpectNear(Vector3Extensions::NearestPointOnLine({4, 0, 0}, {5, 3, 0}, {0, 1, 0}), {5, 1, 0});
+}
+
+TEST(VectorExtensions, GetClosestTakesTheFirstOfEqualsAndZeroForNothing) {
+    const std::vector<Vector3> points{{5, 0, 0}, {0, 2, 0}, {-2, 0, 0}, {0, 1, 3}};
+    EXPECT_EQ(Vector3Extensions::GetClosest({0, 0, 0}, points), Vector3(0, 2, 0));
+    EXPECT_EQ(Vector3Extensions::GetClosest({4, 0, 0}, points), Vector3(5, 0, 0));
+    EXPECT_EQ(Vector3Extensions::GetClosest({1, 1, 1}, std::vector<Vector3>{}), Vector3(0, 0, 0));
+}
+
+TEST(VectorExtensions, AnglesAndRotationsInTheXYPlane) {
+    struct Case {
+        Vector2 dir;
+        float angle;
+    };
+    for (const Case& c : {Case{{1, 0}, 0}, Case{{0, 3}, 90}, Case{{-1, 0}, 180}, Case{{0, -1}, 270},
+                          Case{{1, -1}, 315}, Case{{0, 0}, 0}}) {
+        EXPECT_NEAR(Vector2Extensions::ToAngle(c.dir), c.angle, 1e-4f) << c.dir.x << "," << c.dir.y;
+        EXPECT_NEAR(Vector3Extensions::ToAngle({c.dir.x, c.dir.y, 7}), c.angle, 1e-4f);
+    }
+    const float a = Vector2Extensions::ToAngle({1, -1e-8f});
+    EXPECT_GE(a, 0.f);
+    EXPECT_LT(a, 360.f);
+
+    const Vector2 r = Vector2Extensions::ApplyRotation({1, 0}, 90);
+    EXPECT_NEAR(r.x, 0, 1e-6f);
+    EXPECT_NEAR(r.y, 1, 1e-6f);
+    ExpectNear(Vector3Extensions::ApplyRotation({0, 2, 5}, 90), {-2, 0, 5});
+    ExpectNear(Vector3Extensions::DirectionTo({1, 1, 1}, {1, 4, 1}), {0, 1, 0});
+}
+
+// ---- quaternions -----------------------------------------------------------------------
+
+TEST(QuaternionExtensions, IsCloseUnlessOppositeHemispheres) {
+    const Quaternion q = Mathf::Euler(10, 20, 30);
+    EXPECT_TRUE(QuaternionExtensions::IsClose(q, q));
+    EXPECT_FALSE(QuaternionExtensions::IsClose(q, -q));
+    EXPECT_TRUE(QuaternionExtensions::IsClose(Quaternion(1, 0, 0, 0), Quaternion(0, 1, 0, 0))) << "dot 0";
+}
+
+TEST(QuaternionExtensions, ClampAroundXAxis) {
+    struct Case {
+        float degrees, minX, maxX, expected;
+    };
+    for (const Case& c :
+         {Case{100, -90, 90, 90}, Case{-100, -90, 90, -90}, Case{45, -90, 90, 45}, Case{30, 0, 20, 20}}) {
+        const Quaternion q = Mathf::AngleAxis(c.degrees, Vectors::Right);
+        const Quaternion clamped = QuaternionExtensions::ClampRotationAroundXAxis(q, c.minX, c.maxX);
+        EXPECT_FLOAT_EQ(clamped.w, 1.f) << "left unnormalised";
+        EXPECT_LT(Mathf::Angle(Mathf::Normalize(clamped), Mathf::AngleAxis(c.expected, Vectors::Right)),
+                  0.05f)
+            << c.degrees;
+    }
+    // The same rotation written with a negative w clamps the same way.
+    const Quaternion q = Mathf::AngleAxis(100, Vectors::Right);
+    const Quaternion n = QuaternionExtensions::ClampRotationAroundXAxis(-q, -90, 90);
+    EXPECT_LT(Mathf::Angle(Mathf::Normalize(n), Mathf::AngleAxis(90, Vectors::Right)), 0.05f);
+    // A half turn (w = 0) has no w = 1 form: it comes back as it was.
+    const Quaternion half(0, 1, 0, 0);
+    EXPECT_EQ(QuaternionExtensions::ClampRotationAroundXAxis(half, -90, 90), half);
+}
+
+TEST(QuaternionExtensions, ClampEachAxis) {
+    const Quaternion q = Mathf::AngleAxis(60, Vectors::Up);
+    const Quaternion clamped = QuaternionExtensions::ClampRotation(q, {10, 30, 10});
+    EXPECT_LT(Mathf::Angle(Mathf::Normalize(clamped), Mathf::AngleAxis(30, Vectors::Up)), 0.05f);
+    const Quaternion inside =
+        QuaternionExtensions::ClampRotation(Mathf::AngleAxis(-5, Vectors::Forward), {10, 10, 10});
+    EXPECT_LT(Mathf::Angle(Mathf::Normalize(inside), Mathf::AngleAxis(-5, Vectors::Forward)), 0.05f);
+}
+
+// ---- colours and strings ------------------------------------------------------------------
+
+TEST(StringExtensions, Markup) {
+    EXPECT_EQ(StringExtensions::Color("A", Color::White()), "<color=#FFFFFFFF>A</color>");
+    EXPECT_EQ(StringExtensions::Color("MAX", Color(1, 0.9216f, 0.0157f, 1)), "<color=#FFEB04FF>MAX</color>");
+    EXPECT_EQ(StringExtensions::Color("x", Color(2, -1, 0.5f, 0)), "<color=#FF008000>x</color>")
+        << "clamped bytes";
+    EXPECT_EQ(StringExtensions::Bold("b"), "<b>b</b>");
+    EXPECT_EQ(StringExtensions::Italic("i"), "<i>i</i>");
+    EXPECT_EQ(StringExtensions::Size("big", 48), "<size=48>big</size>");
+    EXPECT_EQ(ColorExtensions::WithAlpha(Color(0.1f, 0.2f, 0.3f, 1), 0.5f), Color(0.1f, 0.2f, 0.3f, 0.5f));
+}
+
+TEST(StringExtensions, FirstCharIsAWholeCharacter) {
+    EXPECT_EQ(StringExtensions::FirstChar("abc"), "a");
+    EXPECT_EQ(StringExtensions::FirstChar(""), "");
+    EXPECT_EQ(StringExtensions::FirstChar("\xC3\xA9lan"), "\xC3\xA9");
+    EXPECT_EQ(StringExtensions::FirstChar("\xE2\x82\xAC"), "\xE2\x82\xAC");
+    EXPECT_EQ(StringExtensions::FirstChar("\xC3"), "\xC3") << "a cut sequence gives its one byte";
+}
+
+TEST(StringExtensions, GetIntList) {
+    struct Case {
+        const char* text;
+        const char* separator;
+        std::vector<int> expected;
+        int errors;
+    };
+    const Case cases[] = {
+        {"1,2,3", ",", {1, 2, 3}, 0},
+        {",1,,2,", ",", {1, 2}, 0},
+        {" 4 ; -5 ;+6", ";", {4, -5, 6}, 0},
+        {"7, x ,8", ",", {7, 8}, 1},
+        {"1.5,2", ",", {2}, 1},
+        {"2147483647,2147483648,-2147483648", ",", {2147483647, -2147483648}, 1},
+        {"10::20::30", "::", {10, 20, 30}, 0},
+        {"12", "", {12}, 0},
+        {"", ",", {}, 0},
+        {"+-3,--3, ", ",", {}, 3},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(StringExtensions::GetIntList(c.text, c.separator), c.expected) << c.text;
+        EXPECT_EQ(log.Count(LogLevel::Error), c.errors) << c.text << "\n" << log.Text();
+        for (auto& line : log.Lines())
+            EXPECT_EQ(line.message.rfind("Value in string was not an int.", 0), 0u);
+    }
+}
+
+// ---- rigid bodies and layer masks -------------------------------------------------------------
+
+struct FakeBody {
+    Vector3 v{0.f};
+    Vector3 velocity() const { return v; }
+    void SetVelocity(const Vector3& value) { v = value; }
+};
+
+TEST(RigidbodyExtensions, DirectionKeepsSpeedAndMagnitudeKeepsDirection) {
+    FakeBody body{{3, 4, 0}};
+    RigidbodyExtensions::SetVelocityDirection(body, {0, 0, 10});
+    ExpectNear(body.v, {0, 0, 5});
+    RigidbodyExtensions::SetVelocityMagnitude(body, 2);
+    ExpectNear(body.v, {0, 0, 2});
+    FakeBody still;
+    RigidbodyExtensions::SetVelocityMagnitude(still, 3);
+    EXPECT_EQ(still.v, Vector3(0.f)) << "no direction to keep";
+}
+
+TEST(LayerMasks, BitsOfLayerNumbers) {
+    const std::int32_t mask = Temp::Create({0, 3, 31});
+    EXPECT_EQ(static_cast<std::uint32_t>(mask), 0x80000009u);
+    EXPECT_TRUE(Temp::MaskContains(mask, 3));
+    EXPECT_TRUE(Temp::MaskContains(mask, 31));
+    EXPECT_FALSE(Temp::MaskContains(mask, 4));
+    EXPECT_FALSE(Temp::MaskContains(mask, 32));
+    EXPECT_FALSE(Temp::MaskContains(mask, -1));
+    EXPECT_EQ(Temp::LayerNumbersToMask({2, 40, -3}), 4) << "numbers outside 0..31 are ignored";
+    EXPECT_EQ(static_cast<std::uint32_t>(Temp::Inverse(mask)), 0x7FFFFFF6u);
+
+    Headless h({});
+    auto* go = new GameObject("Layered");
+    go->SetLayer(3);
+    EXPECT_TRUE(Temp::IsInLayerMask(go, mask));
+    go->SetLayer(4);
+    EXPECT_FALSE(Temp::IsInLayerMask(go, mask));
+    EXPECT_FALSE(Temp::IsInLayerMask(nullptr, -1));
+}
+
+// ---- MyUtils ---------------------------------------------------------------------------------
+
+TEST(MyUtils, ScalarHelpers) {
+    EXPECT_TRUE(MyUtils::FastApproximately(1.f, 1.25f, 0.25f));
+    EXPECT_FALSE(MyUtils::FastApproximately(1.f, 1.3f, 0.25f));
+    EXPECT_FLOAT_EQ(MyUtils::Remap(5, 0, 10, 100, 200), 150);
+    EXPECT_FLOAT_EQ(MyUtils::Remap(15, 0, 10, 100, 200), 250);
+    EXPECT_FLOAT_EQ(MyUtils::Remap(2, 10, 0, 0, 1), 0.8f);
+    EXPECT_FLOAT_EQ(MyUtils::Remap(3, 4, 4, 7, 9), 7)
+        << "an empty source range gives the start of the target";
+}
+
+TEST(MyUtils, StepsAndProjections) {
+    ExpectNear(MyUtils::GetStep({0, 0, 0}, {4, 0, 0}, 0.25f), {1, 0, 0});
+    ExpectNear(MyUtils::GetStep({0, 0, 0}, {4, 0, 0}, 2.f), {8, 0, 0});
+    ExpectNear(MyUtils::GetStep({1, 2, 3}, {1, 2, 3}, 0.5f), {1, 2, 3});
+    EXPECT_FLOAT_EQ(MyUtils::InverseLerpVector({0, 0, 0}, {10, 0, 0}, {5, 7, 0}), 0.5f);
+    EXPECT_FLOAT_EQ(MyUtils::InverseLerpVector({0, 0, 0}, {10, 0, 0}, {-5, 0, 0}), -0.5f);
+    EXPECT_FLOAT_EQ(MyUtils::InverseLerpVector({1, 1, 1}, {1, 1, 1}, {3, 3, 3}), 0.f);
+}
+
+TEST(MyUtils, BezierCurvesStartAndEndAtTheirEndPoints) {
+    const Vector3 a{0, 0, 0}, b{1, 2, 0}, c{2, 0, 0}, d{3, 3, 3};
+    ExpectNear(MyUtils::QuadraticCurve(a, b, c, 0.5f), {1, 1, 0});
+    ExpectNear(MyUtils::QuadraticCurve(a, b, c, 2.f), c);
+    ExpectNear(MyUtils::QuadraticCurve(a, b, c, -1.f), a);
+    ExpectNear(MyUtils::CubicCurve(a, b, c, d, 0.f), a);
+    ExpectNear(MyUtils::CubicCurve(a, b, c, d, 1.5f), d);
+    ExpectNear(MyUtils::CubicCurve(a, b, c, d, 0.5f), {1.5f, 1.125f, 0.375f});
+}
+
+TEST(MyUtils, HsvLerpBlendsHueNumericallyWithOpaqueResult) {
+    const Color mid = MyUtils::HSV_Lerp(Color(1, 0, 0, 0.2f), Color(0, 0, 1, 0.4f), 0.5f); // hue 0 -> 2/3
+    EXPECT_NEAR(mid.r, 0, 1e-5f);
+    EXPECT_NEAR(mid.g, 1, 1e-5f);
+    EXPECT_NEAR(mid.b, 0, 1e-5f);
+    EXPECT_EQ(mid.a, 1.f);
+    const Color grey = MyUtils::HSV_Lerp(Color::Black(), Color::White(), 0.5f);
+    EXPECT_NEAR(grey.r, 0.5f, 1e-5f);
+    EXPECT_NEAR(grey.b, 0.5f, 1e-5f);
+}
+
+TEST(MyUtils, RotationAboutAPivot) {
+    ExpectNear(MyUtils::RotatePointAroundPivot({2, 0, 0}, {1, 0, 0}, Vector3(0, 90, 0)), {1, 0, -1});
+    ExpectNear(MyUtils::RotatePointAroundPivot({2, 0, 0}, {1, 0, 0}, Mathf::AngleAxis(180, Vectors::Up)),
+               {0, 0, 0});
+}
+
+TEST(MyUtils, RandomDirectionsAndRotationsAreUnit) {
+    Random::InitState(77);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_NEAR(Mathf::Magnitude(MyUtils::RandomDirection()), 1.f, 1e-5f);
+        const Quaternion q = MyUtils::RandomQuaternion();
+        EXPECT_NEAR(glm::length(glm::vec4(q.x, q.y, q.z, q.w)), 1.f, 1e-5f);
+    }
+}
+
+} // namespace
