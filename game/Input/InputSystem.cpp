@@ -3,6 +3,7 @@
 #include "engine/content/Registry.h"
 #include "engine/core/Application.h"
 #include "engine/core/Input.h"
+#include "game/GameFlow/GameManager.h"
 
 #include <cmath>
 

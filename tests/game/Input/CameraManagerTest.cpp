@@ -1,5 +1,8 @@
 // The camera rig eases towards its target once per physics step.
 #include "game/Input/CameraManager.h"
+
+#include "engine/camera/Camera.h"
+#include "engine/content/Template.h"
 #include "tests/game/Input/InputTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +92,31 @@ TEST_F(CameraManagerTest, DestroyedTargetLeavesTheRigAtItsLastPosition) {
     h.Step(400);
     EXPECT_FALSE(rig->IsActive());
     EXPECT_NEAR(RigPosition().x, 100.f, 1e-3f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CameraRigTemplate, BuildsARigWithTheMainCameraUnderIt) {
+    Headless h{input_test::Options()};
+    auto t = Template::Load("Templates/Camera/CameraRig");
+    ASSERT_TRUE(t);
+    GameObject* rig = Instantiate(*t, Vector3(3, 0, 4), IdentityRotation());
+    ASSERT_NE(rig, nullptr);
+    ASSERT_EQ(CameraManager::Instance(), rig->GetComponent<CameraManager>());
+    Camera* camera = Camera::Main();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->transform()->Parent(), rig->transform());
+    // The rig moves, the camera keeps its offset from it.
+    auto* target = (new GameObject("Player"))->transform();
+    target->SetPosition({13, 0, 4});
+    CameraManager::Instance()->SetTarget(target);
+    const Vector3 offset = camera->transform()->Position() - rig->transform()->Position();
+    h.Step(500);
+    EXPECT_NEAR(rig->transform()->Position().x, 13.f, 1e-3f);
+    const Vector3 after = camera->transform()->Position() - rig->transform()->Position();
+    EXPECT_NEAR(glm::length(after - offset), 0.f, 1e-4f);
 }
 
 } // namespace
