@@ -3,15 +3,16 @@
 #include "engine/content/Registry.h"
 #include "engine/core/Application.h"
 #include "engine/core/Input.h"
+#include "engine/ui/EventSystem.h"
 #include "game/GameFlow/GameManager.h"
 
 #include <cmath>
 
 namespace {
 
-// TODO: engine::EventSystem::IsPointerOverGameObject(pointerId) once the UI event system exists.
-bool IsPointerOverUi(int /*pointerId*/) {
-    return false;
+bool IsPointerOverUi(int pointerId) {
+    const auto* events = engine::EventSystem::Current();
+    return events && events->IsPointerOverGameObject(pointerId);
 }
 
 } // namespace

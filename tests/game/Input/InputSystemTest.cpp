@@ -2,6 +2,10 @@
 #include "game/Input/InputSystem.h"
 #include "tests/game/Input/InputTestSupport.h"
 
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,11 +15,7 @@ using input_test::Trace;
 
 namespace {
 
-std::string Text(Vector2 v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "(%.4g,%.4g)", v.x, v.y);
-    return buf;
-}
+using input_test::Text;
 
 /// Listens to all five static channels for the lifetime of a test.
 struct ChannelTrace {
@@ -135,6 +135,40 @@ TEST_F(InputSystemTest, EndWithoutBeginRaisesNothing) {
     EXPECT_TRUE(trace.Take().empty());
 }
 
+TEST_F(InputSystemTest, PressesOnUiRaiseNothingFromPressToRelease) {
+    Make();
+    // A 200 x 100 button at the bottom left corner of the screen.
+    auto* canvas = new GameObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto* button = new GameObject("Button");
+    button->transform()->SetParent(canvas->transform(), false);
+    auto* rect = EnsureRectTransform(button);
+    rect->SetAnchors({0, 0}, {0, 0});
+    rect->SetPivot({0, 0});
+    rect->SetSizeDelta({200, 100});
+    button->AddComponent<Image>();
+    h->Step();
+
+    h->TouchDown(0, {50, 50});
+    h->Step();
+    h->TouchMove(0, {600, 900}); // sliding off the button changes nothing
+    h->Step(2);
+    h->TouchUp(0);
+    h->Step();
+    h->MouseDown({150, 80});
+    h->Step();
+    h->MouseMove({400, 80});
+    h->Step();
+    h->MouseUp({400, 80});
+    h->Step();
+    EXPECT_TRUE(trace.Take().empty());
+
+    // Next to it the same touch counts.
+    h->TouchDown(0, {250, 50});
+    h->Step();
+    EXPECT_EQ(trace.Take(), Trace{"began(250,50)"});
+}
+
 struct DensityCase {
     const char* name;
     float dpi;
@@ -142,6 +176,10 @@ struct DensityCase {
     float usedDpi;
     Vector2 delta; // for a move of (32, -16) px
 };
+
+void PrintTo(const DensityCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class InputSystemDensity : public InputSystemTest, public ::testing::WithParamInterface<DensityCase> {};
 

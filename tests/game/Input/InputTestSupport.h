@@ -4,6 +4,7 @@
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/runtime/Headless.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,5 +23,12 @@ inline engine::HeadlessOptions Options(float dpi = 440.f, float frameTime = 0.02
 
 /// Everything the channels under test raised, in order, as readable lines.
 using Trace = std::vector<std::string>;
+
+/// "(x,y)" with up to four significant digits.
+inline std::string Text(engine::Vector2 v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%.4g,%.4g)", v.x, v.y);
+    return buf;
+}
 
 } // namespace input_test
