@@ -15,6 +15,10 @@ bool IsPointerOverUi(int pointerId) {
     return events && events->IsPointerOverGameObject(pointerId);
 }
 
+// The game state's first-touch start listens to this system's touch-began channel.
+[[maybe_unused]] const bool g_touchBeganInstalled =
+    (GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan()), true);
+
 } // namespace
 
 void InputSystem::Start() {

@@ -1,6 +1,10 @@
 // Touch and mouse input as game-wide channels: began, moved, ended and the two swerve inputs.
 #include "game/Input/InputSystem.h"
+#include "game/GameFlow/GameManager.h"
+#include "support/TempContent.h"
 #include "tests/game/Input/InputTestSupport.h"
+
+#include "engine/core/Log.h"
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -167,6 +171,29 @@ TEST_F(InputSystemTest, PressesOnUiRaiseNothingFromPressToRelease) {
     h->TouchDown(0, {250, 50});
     h->Step();
     EXPECT_EQ(trace.Take(), Trace{"began(250,50)"});
+}
+
+TEST(InputSystemGameStart, TheFirstTouchReachesTheGameStateInFirstTouchMode) {
+    testing_support::TempDir dir;
+    dir.Write("Project.json", R"({"productName": "Carry Factory", "scenes": ["Scenes/Empty"]})");
+    dir.Write("Scenes/Empty.json", R"({"objects": []})");
+    auto o = input_test::Options();
+    o.contentRoot = dir.Path();
+    Headless h(o);
+    LogCapture log;
+    auto* game = (new GameObject("GameManager"))->AddComponent<GameManager>();
+    game->startEventType = GameManager::StartEventType::FirstTouch;
+    (new GameObject("InputSystem"))->AddComponent<InputSystem>();
+    h.Step();
+    h.LoadScene("Empty"); // the scene load starts the level and subscribes the first-touch handler
+    h.Step();
+    EXPECT_FALSE(log.Contains(LogLevel::Warning, "no touch channel"));
+    EXPECT_FALSE(log.Contains("Can't 'LevelStarted'"));
+    h.TouchDown(0, {10, 10});
+    h.Step();
+    // The level already runs, so the first touch's start attempt is the refusal line.
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "Can't 'LevelStarted' , GameState : GameRunning"));
+    GameManager::ResetForTests();
 }
 
 struct DensityCase {
