@@ -63,13 +63,13 @@ struct JoystickTest : ::testing::Test {
         trace.Take();
     }
     Transform* Background() const { return h.Find("JoystickCanvas/Joystick/Background")->transform(); }
-    Transform* Handle() const { return h.Find("JoystickCanvas/Joystick/Background/Handle")->transform(); }
+    Transform* Knob() const { return h.Find("JoystickCanvas/Joystick/Background/Handle")->transform(); }
     Vector2 BackgroundScreen() const {
         const Vector3 p = Background()->Position();
         return {p.x, p.y};
     }
     Vector2 HandleLocal() const {
-        const Vector3 p = Handle()->LocalPosition();
+        const Vector3 p = Knob()->LocalPosition();
         return {p.x, p.y};
     }
 };
@@ -334,6 +334,25 @@ TEST_F(JoystickTest, DisablingDuringADragReleasesTheFinger) {
     EXPECT_EQ(trace.Take(), (Trace{"value(0,0)", "up"})) << "nobody keeps walking on the last push";
     EXPECT_FALSE(joystick->IsDragging());
     EXPECT_EQ(BackgroundScreen(), BackgroundOrigin);
+}
+
+TEST_F(JoystickTest, DestroyedDuringADragReleasesCleanly) {
+    Make();
+    h.TouchDown(0, {300, 600});
+    h.Step();
+    h.TouchMove(0, {300, 700});
+    h.Step();
+    trace.Take();
+    Handle<GameObject> canvas(root);
+    Object::Destroy(root);
+    h.Step();
+    EXPECT_FALSE(canvas);
+    EXPECT_EQ(trace.Take(), (Trace{"value(0,0)", "up"}));
+    EXPECT_EQ(JoystickInput::Instance(), nullptr);
+    h.TouchMove(0, {300, 800});
+    h.TouchUp(0);
+    h.Step();
+    EXPECT_TRUE(trace.Take().empty());
 }
 
 TEST_F(JoystickTest, AHandleAsLargeAsTheBackgroundGivesFullStrengthWithoutDividingByZero) {
