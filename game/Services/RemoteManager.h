@@ -1,0 +1,48 @@
+#pragma once
+// Tuning values from the remote-configuration service, each with a fixed remote key and a
+// built-in default. Nothing is cached: every call asks the service afresh, so consumers see
+// whatever the service holds at the moment of the call.
+#include "engine/content/Registry.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class RemoteManager final : public engine::Component {
+public:
+    CF_COMPONENT_NAME("RemoteManager")
+
+    static int GetStartMoney();
+    static int GetRateUsTime();
+    static int GetOfferShowDuration();
+    static int GetOfferFirstTime();
+    static int GetOfferSpawnFrequency();
+    static int GetBoosterDuration();
+    static float GetCollectSpeedRatio();
+    static float GetCharacterSpeedRatio();
+    static bool GetInterstitialWithButtons();
+    static int GetInterstitialFirstTime();
+    static int GetInterstitialNormalFrequency();
+    static int GetInterstitialRewardedFrequency();
+    static bool GetResetInterstitialTimer();
+    static int GetRewardedFirstTime();
+    static int GetRewardedFrequency();
+    static int GetQuickSellPopUpDuration();
+    static int GetQuickSellFirstShowTime();
+    static int GetQuickSellNeededStackCount();
+
+    /// The service's text for `key`, or `defaultValue` when it has none.
+    static std::string GetString(std::string_view key, std::string_view defaultValue);
+    /// The value read as a decimal integer (surrounding blanks and a leading sign allowed), or
+    /// `defaultValue` when there is none or it does not parse (a fraction, a word, out of range).
+    static int GetInt(std::string_view key, int defaultValue);
+    /// The value read as a number with a point as decimal separator whatever the device's locale
+    /// (sign, fraction and exponent allowed), or `defaultValue` when there is none or it does not
+    /// parse (a decimal comma, a word, infinity).
+    static float GetFloat(std::string_view key, float defaultValue);
+    /// True exactly for the text "On" (case-sensitive).
+    static bool GetSwitch(std::string_view key, std::string_view defaultValue);
+
+    static std::optional<int> ParseInt(std::string_view text);
+    static std::optional<float> ParseFloat(std::string_view text);
+};
