@@ -141,9 +141,9 @@ GameObject* BuildTemplateInstance(const Json& e, ContentContext& ctx, Transform*
     auto t = Template::Load(path, &error);
     if (!t) f.Fail(f.Child("template"), error);
     // The template's own references resolve inside it and point at its file.
-    ContentContext inner{t->Path() + ".json", {}};
+    ContentContext inner(t->Path() + ".json");
     GameObject* go = BuildEntry(t->Data(), t->RootName(), inner, parent, ReferenceScope{}, depth + 1);
-    ctx.deferred.insert(ctx.deferred.end(), inner.deferred.begin(), inner.deferred.end());
+    ctx.Append(std::move(inner));
     return go;
 }
 
@@ -229,7 +229,7 @@ static GameObject* InstantiateImpl(const Template& t, Transform* parent, bool st
                                    const Quaternion* rot) {
     auto& engine = Engine::Get();
     engine.BeginDeferredActivation();
-    ContentContext ctx{t.Path() + ".json", {}};
+    ContentContext ctx(t.Path() + ".json");
     const std::size_t mark = engine.DeferredMark();
     Handle<GameObject> root;
     try {
@@ -275,7 +275,7 @@ std::shared_ptr<Asset> Resources::LoadAsset(std::string_view path, std::string* 
     if (!fs::exists(file)) return fail(file.string() + ": no such resource");
     try {
         const Json j = ReadJsonFile(file);
-        ContentContext ctx{file.string(), {}};
+        ContentContext ctx(file.string());
         Fields f(j, "", ctx, ReferenceScope{});
         if (!j.is_object()) f.Fail("(top)", "an asset must be a JSON object");
         std::unique_ptr<Asset> a;

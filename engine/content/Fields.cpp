@@ -28,9 +28,27 @@ GameObject* ReferenceScope::Resolve(std::string_view path) const {
     return t ? t->gameObject() : nullptr;
 }
 
+void ContentContext::DropDeferredIn(const void* begin, const void* end) {
+    auto b = static_cast<const char*>(begin), e = static_cast<const char*>(end);
+    for (std::size_t i = deferred.size(); i-- > 0;) {
+        auto t = static_cast<const char*>(deferredTargets[i]);
+        if (t && t >= b && t < e) {
+            deferred.erase(deferred.begin() + static_cast<std::ptrdiff_t>(i));
+            deferredTargets.erase(deferredTargets.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+
+void ContentContext::Append(ContentContext&& other) {
+    for (std::size_t i = 0; i < other.deferred.size(); ++i) Defer(other.deferredTargets[i], std::move(other.deferred[i]));
+    other.deferred.clear();
+    other.deferredTargets.clear();
+}
+
 void ContentContext::ResolveDeferred() {
     auto list = std::move(deferred);
     deferred.clear();
+    deferredTargets.clear();
     for (auto& f : list) f();
 }
 

@@ -50,8 +50,19 @@ struct ReferenceScope {
 /// Shared by every Fields of one load: where messages point, and the references
 /// that wait until the whole hierarchy exists.
 struct ContentContext {
+    explicit ContentContext(std::string file_ = {}) : file(std::move(file_)) {}
     std::string file;
     std::vector<std::function<void()>> deferred;
+    /// The field each deferred write lands in (null for writes into memory of their own).
+    std::vector<const void*> deferredTargets;
+    void Defer(const void* target, std::function<void()> write) {
+        deferred.push_back(std::move(write));
+        deferredTargets.push_back(target);
+    }
+    /// Forgets writes into [begin, end): the field is being read again (an override),
+    /// and a vector may be about to move its elements.
+    void DropDeferredIn(const void* begin, const void* end);
+    void Append(ContentContext&& other);
     void ResolveDeferred();
 };
 
@@ -160,7 +171,13 @@ template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void Read(const Json& j, E& v, Fields& f, const std::string& p) {
         if (j.is_number_integer()) {
-            v = static_cast<E>(j.get<long long>());
+            const E e = static_cast<E>(j.get<long long>());
+            if constexpr (EnumNames<E>::defined) {
+                bool known = false;
+                for (auto& [name, value] : EnumNames<E>::Values()) known |= value == e;
+                if (!known) f.Fail(p, "no value numbered " + std::to_string(j.get<long long>()));
+            }
+            v = e;
             return;
         }
         if constexpr (EnumNames<E>::defined) {
@@ -245,6 +262,7 @@ template <class T>
 struct FieldCodec<std::vector<T>> {
     static void Read(const Json& j, std::vector<T>& v, Fields& f, const std::string& p) {
         if (!j.is_array()) ThrowFieldError(f, p, "an array", j);
+        if (!v.empty()) f.Context().DropDeferredIn(v.data(), v.data() + v.size());
         v.clear();
         v.resize(j.size());
         for (std::size_t i = 0; i < j.size(); ++i)
@@ -291,13 +309,14 @@ template <class T>
 struct FieldCodec<Handle<T>> {
     static void Read(const Json& j, Handle<T>& v, Fields& f, const std::string& p) {
         auto path = detail::ReadRefPath(j, f, p);
+        f.Context().DropDeferredIn(&v, &v + 1);
         v.Reset();
         if (!path) return;
         ReferenceScope scope = f.Scope();
         std::string file = f.Context().file;
         std::string where = p;
         Handle<T>* target = &v;
-        f.Context().deferred.push_back([scope, file, where, target, path = *path]() {
+        f.Context().Defer(target, [scope, file, where, target, path = *path]() {
             GameObject* go = scope.Resolve(path);
             if (!go) throw ContentError(file + ": " + where + ": no object at \"" + path + "\"");
             if constexpr (std::is_same_v<T, GameObject>) {

@@ -60,7 +60,7 @@ public:
         _engine.SwitchScene(entry.name, entry.path, index, [&]() {
             try {
                 const Json j = ReadJsonFile(file);
-                ContentContext ctx{file.string(), {}};
+                ContentContext ctx(file.string());
                 Fields f(j, "", ctx, ReferenceScope{{}, true});
                 if (!j.is_object()) f.Fail("(top)", "a scene must be a JSON object");
                 auto objects = j.find("objects");
@@ -102,7 +102,7 @@ public:
         if (_engine.ContentRoot().empty() || !std::filesystem::exists(file)) return;
         try {
             const Json j = ReadJsonFile(file);
-            ContentContext ctx{file.string(), {}};
+            ContentContext ctx(file.string());
             Fields f(j, "", ctx, ReferenceScope{});
             std::vector<std::string> scenes;
             std::string product = _engine.App().productName;

@@ -155,6 +155,29 @@ TEST_F(EngineLifecycle, InstantiatedTemplateResolvesReferencesBeforeAwake) {
     EXPECT_EQ(g_calls[5], "BoxRec:Start");
 }
 
+// An instance that overrides a list of references with a longer one: the list's
+// storage moves, and only the override's references may be written.
+TEST_F(EngineLifecycle, OverriddenReferenceListsResolveIntoTheNewList) {
+    dir.Write("Templates/Holder.json", R"({"name": "Holder",
+        "components": [{"type": "Linker", "points": [{"ref": "A"}]}],
+        "children": [{"name": "A"}, {"name": "B"}]})");
+    dir.Write("Templates/Outer.json", R"({"name": "Outer", "children": [
+        {"template": "Templates/Holder", "name": "H",
+         "overrides": {"": {"Linker": {"points": [{"ref": "H/B"}, {"ref": "H/A"}, {"ref": "H/B"}, {"ref": "H"}, {"ref": ""}]}}}}]})");
+    Headless h(Options());
+    h.Boot();
+    auto t = Template::Load("Templates/Outer");
+    ASSERT_TRUE(t);
+    GameObject* outer = Instantiate(*t);
+    ASSERT_NE(outer, nullptr);
+    auto* linker = outer->transform()->Find("H")->gameObject()->GetComponent<Linker>();
+    ASSERT_EQ(linker->points.size(), 5u);
+    EXPECT_EQ(linker->points[0]->Name(), "B");
+    EXPECT_EQ(linker->points[1]->Name(), "A");
+    EXPECT_EQ(linker->points[3]->Name(), "H");
+    EXPECT_EQ(linker->points[4]->Name(), "Outer");
+}
+
 TEST_F(EngineLifecycle, DestructionIsDeferredAndHandlesEmpty) {
     Headless h(Options());
     h.Boot();

@@ -1,0 +1,297 @@
+#include "engine/ui/RectTransform.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace engine {
+
+CF_REGISTER_COMPONENT(engine::RectTransform);
+
+namespace {
+
+Vector2 Min(const engine::Rect& r) {
+    return {r.x, r.y};
+}
+Vector2 SizeOf(const engine::Rect& r) {
+    return {r.width, r.height};
+}
+
+RectTransform* RectOf(const Transform* t) {
+    return t ? t->gameObject()->GetComponent<RectTransform>() : nullptr;
+}
+
+/// The element's rectangle for a given parent rectangle.
+engine::Rect RectIn(const engine::Rect& parent, Vector2 aMin, Vector2 aMax, Vector2 pivot,
+                    Vector2 sizeDelta) {
+    const Vector2 size = SizeOf(parent) * (aMax - aMin) + sizeDelta;
+    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+}
+
+} // namespace
+
+void RectTransform::Serialize(Fields& f) {
+    f("anchorMin", _anchorMin)("anchorMax", _anchorMax)("pivot", _pivot)(
+        "anchoredPosition", _anchoredPosition)("sizeDelta", _sizeDelta);
+}
+
+void RectTransform::Awake() {
+    ForceUpdate();
+}
+
+engine::Rect RectTransform::ParentRectOf(const Transform* parent) {
+    if (auto* rt = RectOf(parent)) return rt->Rect();
+    return {};
+}
+
+RectTransform* RectTransform::ParentRectTransform() const {
+    return RectOf(transform()->Parent());
+}
+
+Vector2 RectTransform::AnchorPoint(const engine::Rect& parentRect) const {
+    const Vector2 anchor = _anchorMin + (_anchorMax - _anchorMin) * _pivot;
+    return Min(parentRect) + anchor * SizeOf(parentRect);
+}
+
+void RectTransform::Adopt() const {
+    const Transform* t = transform();
+    if (!t) return;
+    const Transform* parent = t->Parent();
+    const Vector2 local(t->LocalPosition());
+    if (!RectOf(parent)) {
+        // Nothing to be anchored to: the anchor point is the parent's origin, and a
+        // Transform placement made before or besides the rectangle values stands.
+        if (!_synced || parent != _writtenParent || local != _written) _anchoredPosition = local;
+        _written = local;
+        _writtenParent = parent;
+        _synced = true;
+        return;
+    }
+    if (!_synced) return; // first layout: the rectangle values rule
+    if (parent != _writtenParent) {
+        // Reparented. A kept local position means the rectangle values were kept;
+        // a changed one means the world placement was kept, so it wins.
+        if (local != _written) _anchoredPosition = local - AnchorPoint(ParentRectOf(parent));
+        return;
+    }
+    if (local != _written) {
+        _anchoredPosition += local - _written;
+        _written = local;
+    }
+}
+
+void RectTransform::Apply(const engine::Rect& parentRect) {
+    Transform* t = transform();
+    if (!t) return;
+    Adopt();
+    const Vector2 p = AnchorPoint(parentRect) + _anchoredPosition;
+    const Vector3 lp = t->LocalPosition();
+    if (lp.x != p.x || lp.y != p.y) t->SetLocalPosition({p.x, p.y, lp.z});
+    _written = p;
+    _writtenParent = t->Parent();
+    _synced = true;
+}
+
+void RectTransform::ApplyTree(const engine::Rect& parentRect) {
+    Apply(parentRect);
+    ApplyBelow(transform(), RectIn(parentRect, _anchorMin, _anchorMax, _pivot, _sizeDelta));
+}
+
+void RectTransform::ApplyBelow(const Transform* t, const engine::Rect& rect) {
+    for (Transform* child : t->Children()) {
+        if (auto* rt = RectOf(child))
+            rt->ApplyTree(rect);
+        else
+            ApplyBelow(child, engine::Rect{}); // a plain object gives its children an empty rectangle
+    }
+}
+
+void RectTransform::ForceUpdate() {
+    ApplyTree(ParentRectOf(transform()->Parent()));
+}
+
+void RectTransform::SyncChain() const {
+    std::vector<RectTransform*> chain;
+    for (const Transform* t = transform(); t; t = t->Parent())
+        if (auto* rt = RectOf(t)) chain.push_back(rt);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        (*it)->Apply(ParentRectOf((*it)->transform()->Parent()));
+}
+
+Vector2 RectTransform::AnchoredPosition() const {
+    Adopt();
+    return _anchoredPosition;
+}
+
+void RectTransform::SetAnchorMin(Vector2 v) {
+    Adopt();
+    _anchorMin = v;
+    ForceUpdate();
+}
+
+void RectTransform::SetAnchorMax(Vector2 v) {
+    Adopt();
+    _anchorMax = v;
+    ForceUpdate();
+}
+
+void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
+    Adopt();
+    _anchorMin = min;
+    _anchorMax = max;
+    ForceUpdate();
+}
+
+void RectTransform::SetPivot(Vector2 v) {
+    Adopt();
+    _pivot = v;
+    ForceUpdate();
+}
+
+void RectTransform::SetAnchoredPosition(Vector2 v) {
+    Adopt();
+    _anchoredPosition = v;
+    // The children sit relative to this pivot, so only this element moves.
+    Apply(ParentRectOf(transform()->Parent()));
+}
+
+void RectTransform::SetSizeDelta(Vector2 v) {
+    Adopt();
+    _sizeDelta = v;
+    ForceUpdate();
+}
+
+Vector2 RectTransform::OffsetMin() const {
+    return AnchoredPosition() - _sizeDelta * _pivot;
+}
+Vector2 RectTransform::OffsetMax() const {
+    return AnchoredPosition() + _sizeDelta * (Vector2(1.f) - _pivot);
+}
+
+void RectTransform::SetOffsetMin(Vector2 v) {
+    const Vector2 d = v - OffsetMin();
+    _sizeDelta -= d;
+    _anchoredPosition += d * (Vector2(1.f) - _pivot);
+    ForceUpdate();
+}
+
+void RectTransform::SetOffsetMax(Vector2 v) {
+    const Vector2 d = v - OffsetMax();
+    _sizeDelta += d;
+    _anchoredPosition += d * _pivot;
+    ForceUpdate();
+}
+
+engine::Rect RectTransform::Rect() const {
+    return RectIn(ParentRectOf(transform()->Parent()), _anchorMin, _anchorMax, _pivot, _sizeDelta);
+}
+
+Vector2 RectTransform::Size() const {
+    return SizeOf(Rect());
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+    const int i = static_cast<int>(axis);
+    const Vector2 parentSize = SizeOf(ParentRectOf(transform()->Parent()));
+    Adopt();
+    _sizeDelta[i] = size - parentSize[i] * (_anchorMax[i] - _anchorMin[i]);
+    ForceUpdate();
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
+    const int i = (edge == Edge::Top || edge == Edge::Bottom) ? 1 : 0;
+    const bool fromEnd = edge == Edge::Top || edge == Edge::Right;
+    Adopt();
+    _anchorMin[i] = _anchorMax[i] = fromEnd ? 1.f : 0.f;
+    _sizeDelta[i] = size;
+    _anchoredPosition[i] = fromEnd ? -inset - size * (1.f - _pivot[i]) : inset + size * _pivot[i];
+    ForceUpdate();
+}
+
+std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
+    const engine::Rect r = Rect();
+    return {Vector3(r.x, r.y, 0.f), Vector3(r.x, r.y + r.height, 0.f),
+            Vector3(r.x + r.width, r.y + r.height, 0.f), Vector3(r.x + r.width, r.y, 0.f)};
+}
+
+std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
+    SyncChain();
+    auto corners = GetLocalCorners();
+    const Matrix4x4& m = transform()->LocalToWorldMatrix();
+    for (auto& c : corners)
+        c = Vector3(m * Vector4(c, 1.f));
+    return corners;
+}
+
+engine::Rect RectTransform::ScreenRect() const {
+    const auto c = GetWorldCorners();
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const auto& p : c) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool RectTransform::PointToNormalized(const Matrix4x4& m, const engine::Rect& r, Vector2 p,
+                                      Vector2& normalized) {
+    const Vector2 o(m * Vector4(r.x, r.y, 0.f, 1.f));
+    const Vector2 u = Vector2(m * Vector4(r.width, 0.f, 0.f, 0.f));  // along the bottom edge
+    const Vector2 v = Vector2(m * Vector4(0.f, r.height, 0.f, 0.f)); // along the left edge
+    const float det = u.x * v.y - u.y * v.x;
+    if (!std::isfinite(det) || std::abs(det) < 1e-6f) return false;
+    const Vector2 d = p - o;
+    normalized = {(d.x * v.y - d.y * v.x) / det, (u.x * d.y - u.y * d.x) / det};
+    return true;
+}
+
+bool RectTransform::ContainsPoint(const Matrix4x4& m, const engine::Rect& r, Vector2 p) {
+    Vector2 n;
+    if (!PointToNormalized(m, r, p, n)) return false;
+    // Half open, like Rect::Contains: two elements that share an edge never both hold a point.
+    return n.x >= 0.f && n.x < 1.f && n.y >= 0.f && n.y < 1.f;
+}
+
+engine::Rect RectTransform::RectInParent(const engine::Rect& parentRect) const {
+    return RectIn(parentRect, _anchorMin, _anchorMax, _pivot, _sizeDelta);
+}
+
+engine::Rect RectTransform::LayoutInParent(const engine::Rect& parentRect) {
+    Apply(parentRect);
+    return RectInParent(parentRect);
+}
+
+bool RectTransform::ScreenPointToNormalized(Vector2 p, Vector2& normalized) const {
+    SyncChain();
+    return PointToNormalized(transform()->LocalToWorldMatrix(), Rect(), p, normalized);
+}
+
+bool RectTransform::ScreenPointToLocalPoint(Vector2 p, Vector2& local) const {
+    Vector2 n;
+    if (!ScreenPointToNormalized(p, n)) return false;
+    const engine::Rect r = Rect();
+    local = Min(r) + n * SizeOf(r);
+    return true;
+}
+
+bool RectTransform::ContainsScreenPoint(Vector2 p) const {
+    SyncChain();
+    return ContainsPoint(transform()->LocalToWorldMatrix(), Rect(), p);
+}
+
+Canvas* RectTransform::GetCanvas() const {
+    return gameObject()->GetComponentInParent<Canvas>();
+}
+
+RectTransform* EnsureRectTransform(GameObject* go) {
+    if (auto* rt = go->GetComponent<RectTransform>()) return rt;
+    return go->AddComponent<RectTransform>();
+}
+
+} // namespace engine

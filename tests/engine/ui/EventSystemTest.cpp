@@ -1,0 +1,537 @@
+// Pointer events: which element a pointer hits, and how presses, drags and
+// releases are routed to handlers, per pointer.
+#include "UiTestUtil.h"
+
+#include "engine/core/Transform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
+
+using namespace engine;
+using namespace ui_test;
+
+namespace {
+
+using UiRaycast = UiFixture;
+
+std::string HitName(EventSystem& es, Vector2 p) {
+    GameObject* go = es.Raycast(p);
+    return go ? go->Name() : "none";
+}
+
+TEST_F(UiRaycast, TopmostTargetWins) {
+    auto* canvas = MakeCanvas("Canvas");
+    auto* panel = MakeElement(canvas, "Panel", {0, 0}, {600, 600});
+    MakeElement(panel, "A", {0, 0}, {200, 200});
+    auto* b = MakeElement(panel, "B", {50, 0}, {200, 200});
+    EXPECT_EQ(HitName(Events(), Centre), "B") << "the later sibling is on top";
+    EXPECT_EQ(HitName(Events(), Centre + Vector2(-90, 0)), "A") << "only A is there";
+    EXPECT_EQ(HitName(Events(), Centre + Vector2(250, 0)), "Panel") << "children are over their parent";
+    EXPECT_EQ(HitName(Events(), {10, 10}), "none");
+    b->transform()->SetAsFirstSibling();
+    EXPECT_EQ(HitName(Events(), Centre), "A");
+
+    const auto all = Events().RaycastAll(Centre);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].gameObject->Name(), "A");
+    EXPECT_EQ(all[1].gameObject->Name(), "B");
+    EXPECT_EQ(all[2].gameObject->Name(), "Panel");
+}
+
+TEST_F(UiRaycast, SortingOrderThenHierarchyOrderBetweenCanvases) {
+    auto* high = MakeCanvas("High", 5);
+    MakeElement(high, "HighButton", {0, 0}, {100, 100});
+    auto* low = MakeCanvas("Low", 0);
+    MakeElement(low, "LowButton", {0, 0}, {100, 100});
+    EXPECT_EQ(HitName(Events(), Centre), "HighButton") << "a higher order wins over a later canvas";
+    high->GetComponent<Canvas>()->sortingOrder = 0;
+    EXPECT_EQ(HitName(Events(), Centre), "LowButton") << "same order: the later root is on top";
+    high->GetComponent<Canvas>()->SetEnabled(false);
+    EXPECT_EQ(Events().RaycastAll(Centre).size(), 1u) << "a disabled canvas takes no hits";
+}
+
+TEST_F(UiRaycast, KeptAliveCanvasesAreOverSceneCanvasesOfTheSameOrder) {
+    auto* global = MakeCanvas("Global");
+    MakeElement(global, "Notice", {0, 0}, {100, 100});
+    Object::DontDestroyOnLoad(global);
+    auto* game = MakeCanvas("Game");
+    MakeElement(game, "GameButton", {0, 0}, {100, 100});
+    EXPECT_EQ(HitName(Events(), Centre), "Notice");
+    game->GetComponent<Canvas>()->sortingOrder = 1;
+    EXPECT_EQ(HitName(Events(), Centre), "GameButton");
+}
+
+TEST_F(UiRaycast, NestedCanvasIsPartOfItsRoot) {
+    auto* root = MakeCanvas("Root", 0);
+    auto* nested = MakeElement(root, "Nested", {100, 0}, {200, 200});
+    nested->AddComponent<Canvas>()->sortingOrder = -5; // only a root canvas's order counts
+    MakeElement(nested, "Inside", {0, 0}, {50, 50});
+    auto* other = MakeCanvas("Other", 0);
+    MakeElement(other, "Below", {100, 0}, {50, 50});
+    other->GetComponent<Canvas>()->sortingOrder = -1;
+    h->Step();
+    EXPECT_EQ(Vector2(nested->transform()->Position()), Vector2(640, 960)) << "laid out, not driven";
+    EXPECT_EQ(HitName(Events(), Centre + Vector2(100, 0)), "Inside");
+}
+
+TEST_F(UiRaycast, NonTargetsAndBlockedGroupsLetPointersThrough) {
+    auto* canvas = MakeCanvas("Canvas");
+    MakeElement(canvas, "Back", {0, 0}, {300, 300});
+    auto* label = MakeElement(canvas, "Label", {0, 0}, {100, 100});
+    label->GetComponent<Image>()->raycastTarget = false;
+    EXPECT_EQ(HitName(Events(), Centre), "Back");
+
+    auto* overlay = MakeElement(canvas, "Overlay", {0, 0}, {300, 300});
+    EXPECT_EQ(HitName(Events(), Centre), "Overlay");
+    auto* group = overlay->AddComponent<CanvasGroup>();
+    group->blocksRaycasts = false;
+    EXPECT_EQ(HitName(Events(), Centre), "Back") << "the group hides its own graphic too";
+    auto* inner = MakeElement(overlay, "Inner", {0, 0}, {50, 50});
+    EXPECT_EQ(HitName(Events(), Centre), "Back") << "and everything under it";
+    inner->AddComponent<CanvasGroup>()->ignoreParentGroups = true;
+    EXPECT_EQ(HitName(Events(), Centre), "Inner") << "unless a group below ignores its parents";
+    group->SetEnabled(false);
+    inner->GetComponent<Image>()->SetEnabled(false);
+    EXPECT_EQ(HitName(Events(), Centre), "Overlay") << "a disabled graphic or group does nothing";
+    overlay->SetActive(false);
+    EXPECT_EQ(HitName(Events(), Centre), "Back") << "inactive objects are not hit";
+}
+
+TEST_F(UiRaycast, WorldSpaceCanvasesTakeNoPointerEvents) {
+    auto* world = MakeCanvas("World");
+    world->GetComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+    world->GetComponent<RectTransform>()->SetSizeDelta({2000, 4000});
+    MakeElement(world, "Sign", {0, 0}, {2000, 4000});
+    h->Step();
+    EXPECT_EQ(Events().Raycast(Centre), nullptr);
+}
+
+// ---- routing ---------------------------------------------------------------------------
+
+using UiRouting = UiFixture;
+
+TEST_F(UiRouting, PressDragReleaseOrder) {
+    auto* canvas = MakeCanvas("Canvas");
+    auto* pad = MakeElement(canvas, "Pad", {0, 0}, {600, 600});
+    auto* rec = pad->AddComponent<PointerRecorder>();
+    h->TouchDown(0, Centre);
+    h->Step();
+    h->TouchMove(0, Centre + Vector2(6, 0)); // under the 10 pixel threshold
+    h->Step();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Pad:Down", "Pad:InitDrag"}));
+    h->TouchMove(0, Centre + Vector2(6, 8)); // exactly 10 from the press point
+    h->Step();
+    h->TouchMove(0, Centre + Vector2(6, 8)); // no movement: no drag event
+    h->TouchMove(0, Centre + Vector2(30, 8));
+    h->Step();
+    h->TouchUp(0, Centre + Vector2(30, 8));
+    h->Step();
+    const std::vector<std::string> expected = {"Pad:Down", "Pad:InitDrag", "Pad:BeginDrag", "Pad:Drag",
+                                               "Pad:Drag", "Pad:Up",       "Pad:Click",     "Pad:EndDrag"};
+    EXPECT_EQ(Calls(), expected);
+    ASSERT_EQ(rec->received.size(), expected.size());
+    const auto& drag = rec->received[4];
+    EXPECT_EQ(drag.position, Centre + Vector2(30, 8));
+    EXPECT_EQ(drag.delta, Vector2(24, 0));
+    EXPECT_EQ(drag.pressPosition, Centre);
+    EXPECT_TRUE(drag.dragging);
+    EXPECT_EQ(drag.pointerPress.Get(), pad);
+    EXPECT_EQ(rec->received[0].button, PointerButton::Left);
+    EXPECT_FALSE(rec->received[5].pressed) << "the release reports the pointer as up";
+}
+
+TEST_F(UiRouting, EventsGoToTheNearestHandlerAboveTheHit) {
+    auto* canvas = MakeCanvas("Canvas");
+    auto* joystick = MakeStretched(canvas, "Joystick");
+    joystick->AddComponent<PointerRecorder>();
+    auto* handle = MakeElement(joystick, "Handle", {0, 0}, {150, 150}); // an image without handlers
+    EXPECT_EQ(HitName(Events(), Centre), "Handle");
+    h->TouchDown(0, Centre);
+    h->TouchMove(0, Centre + Vector2(50, 0));
+    h->TouchUp(0, Centre + Vector2(50, 0));
+    h->Step();
+    const std::vector<std::string> expected = {"Joystick:Down",   "Joystick:InitDrag", "Joystick:BeginDrag",
+                                               "Joystick:Drag",   "Joystick:Up",       "Joystick:Click",
+                                               "Joystick:EndDrag"};
+    EXPECT_EQ(Calls(), expected) << "events of one frame are replayed in order";
+    Calls().clear();
+    joystick->GetComponent<PointerRecorder>()->SetEnabled(false);
+    h->TouchDown(0, Centre);
+    h->Step();
+    EXPECT_TRUE(Calls().empty()) << "disabled handlers hear nothing";
+    EXPECT_TRUE(Events().IsPointerOverGameObject(0)) << "the handle still covers the point";
+    (void)handle;
+}
+
+TEST_F(UiRouting, ZeroThresholdOrAHandlerRequestStartsTheDragAtTheFirstMove) {
+    auto* canvas = MakeCanvas("Canvas");
+    auto* pad = MakeElement(canvas, "Pad", {0, 0}, {600, 600});
+    auto* rec = pad->AddComponent<PointerRecorder>();
+    const auto run = [&] {
+        Calls().clear();
+        h->TouchDown(0, Centre);
+        h->TouchMove(0, Centre + Vector2(1, 0));
+        h->TouchUp(0, Centre + Vector2(1, 0));
+        h->Step();
+        return Calls();
+    };
+    EXPECT_EQ(run().size(), 4u) << "down, init, up, click: one pixel is no drag";
+    rec->noDragThreshold = true;
+    EXPECT_EQ(run()[2], "Pad:BeginDrag");
+    rec->noDragThreshold = false;
+    Events().SetPixelDragThreshold(0);
+    EXPECT_EQ(Events().PixelDragThreshold(), 0.f);
+    EXPECT_EQ(run()[2], "Pad:BeginDrag");
+}
+
+TEST_F(UiRouting, TwoTouchesAreIndependent) {
+    auto* canvas = MakeCanvas("Canvas");
+    MakeElement(canvas, "Left", {-300, 0}, {400, 400})->AddComponent<PointerRecorder>();
+    MakeElement(canvas, "Right", {300, 0}, {400, 400})->AddComponent<PointerRecorder>();
+    const Vector2 l = Centre + Vector2(-300, 0), r = Centre + Vector2(300, 0);
+    h->TouchDown(0, l);
+    h->TouchDown(1, r);
+    h->Step();
+    h->TouchMove(0, l + Vector2(0, 50));
+    h->TouchMove(1, r + Vector2(0, -50));
+    h->Step();
+    h->TouchUp(0, l + Vector2(0, 50));
+    h->Step();
+    EXPECT_TRUE(Events().GetPointer(1)->dragging) << "the other finger still drags";
+    h->TouchMove(1, r + Vector2(0, -80));
+    h->TouchUp(1, Centre); // released outside Right: no click
+    h->Step();
+    const std::vector<std::string> expected = {
+        "Left:Down",    "Left:InitDrag",     "Right:Down#1", "Right:InitDrag#1", "Left:BeginDrag",
+        "Left:Drag",    "Right:BeginDrag#1", "Right:Drag#1", "Left:Up",          "Left:Click",
+        "Left:EndDrag", "Right:Drag#1",      "Right:Up#1",   "Right:EndDrag#1"};
+    EXPECT_EQ(Calls(), expected);
+}
+
+TEST_F(UiRouting, MouseIsPointerMinusOne) {
+    auto* canvas = MakeCanvas("Canvas");
+    auto* rec = MakeElement(canvas, "Pad", {0, 0}, {200, 200})->AddComponent<PointerRecorder>();
+    h->MouseDown(Centre);
+    h->MouseUp(Centre);
+    h->Step();
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"Pad:Down#-1", "Pad:InitDrag#-1", "Pad:Up#-1", "Pad:Click#-1"}));
+    EXPECT_EQ(rec->received[0].pointerId, MousePointerId);
+    EXPECT_EQ(rec->received[0].button, PointerButton::Left);
+    // The secondary button arrives as pointer -2 and is told apart by its button.
+    Calls().clear();
+    h->GetEngine().InputData().Push({RawPointerEvent::Kind::Down, -2, Centre});
+    h->Step();
+    ASSERT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(rec->received.back().button, PointerButton::Right);
+}
+
+TEST_F(UiRouting, CancelledPressGetsUpButNoClick) {
+    auto* canvas = MakeCanvas("Canvas");
+    MakeElement(canvas, "Pad", {0, 0}, {200, 200})->AddComponent<PointerRecorder>();
+    h->TouchDown(0, Centre);
+    h->Step();
+    h->GetEngine().InputData().Push({RawPointerEvent::Kind::Cancel, 0, Centre});
+    h->Step();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Pad:Down", "Pad:InitDrag", "Pad:Up"}));
+    // A second press of a finger never released ends the first one the same way.
+    Calls().clear();
+    h->TouchDown(0, Centre);
+    h->Step();
+    h->TouchDown(0, Centre);
+    h->Step();
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"Pad:Down", "Pad:InitDrag", "Pad:Up", "Pad:Down", "Pad:InitDrag"}));
+}
+
+TEST_F(UiRouting, HandlersDestroyedOrDisabledMidPressAreSkipped) {
+    auto* canvas = MakeCanvas("Canvas");
+    auto* pad = MakeElement(canvas, "Pad", {0, 0}, {200, 200});
+    pad->AddComponent<PointerRecorder>();
+    h->TouchDown(0, Centre);
+    h->Step();
+    Object::Destroy(pad);
+    h->Step();
+    h->TouchMove(0, Centre + Vector2(50, 0));
+    h->TouchUp(0, Centre + Vector2(50, 0));
+    h->Step();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Pad:Down", "Pad:InitDrag"}));
+    EXPECT_FALSE(Events().IsPointerOverGameObject(0));
+}
+
+// ---- is the pointer over the UI ------------------------------------------------------------
+
+using PointerOverUi = UiFixture;
+
+/// Asks, like the game's touch input does in Update, whether new touches are on the UI.
+class TouchProbe : public Component {
+public:
+    std::vector<std::pair<int, bool>> began;
+    void Update() override {
+        for (int i = 0; i < Input::TouchCount(); ++i) {
+            const Touch t = Input::GetTouch(i);
+            if (t.phase == TouchPhase::Began)
+                began.push_back({t.fingerId, EventSystem::Current()->IsPointerOverGameObject(t.fingerId)});
+        }
+    }
+};
+
+TEST_F(PointerOverUi, TouchesOnButtonsAreSeenAsOverTheUi) {
+    auto* canvas = MakeCanvas("Canvas");
+    auto* button = MakeElement(canvas, "Button", {0, -800}, {300, 200});
+    button->AddComponent<Button>();
+    auto* label = MakeElement(canvas, "Hint", {0, 300}, {300, 200});
+    label->GetComponent<Image>()->raycastTarget = false;
+    auto* probe = (new GameObject("Probe"))->AddComponent<TouchProbe>();
+    h->Step();
+
+    h->TouchDown(0, {540, 160});  // on the button
+    h->TouchDown(1, {540, 1400}); // on the game world
+    h->TouchDown(2, {540, 1260}); // on a label that takes no hits
+    h->Step();
+    EXPECT_EQ(probe->began, (std::vector<std::pair<int, bool>>{{0, true}, {1, false}, {2, false}}));
+    EXPECT_TRUE(Events().IsPointerOverGameObject(0));
+    EXPECT_FALSE(Events().IsPointerOverGameObject(1));
+    EXPECT_FALSE(Events().IsPointerOverGameObject(5)) << "an unknown finger";
+    EXPECT_FALSE(Events().IsPointerOverGameObject()) << "the mouse has not been seen";
+
+    h->TouchMove(1, {540, 160});
+    h->TouchUp(0);
+    h->Step();
+    EXPECT_TRUE(Events().IsPointerOverGameObject(1)) << "the finger's current position counts";
+    EXPECT_TRUE(Events().IsPointerOverGameObject(0)) << "released this frame: still known";
+    h->Step();
+    EXPECT_FALSE(Events().IsPointerOverGameObject(0)) << "forgotten the frame after";
+
+    // The UI moving under a finger that stays put is noticed the next frame.
+    button->SetActive(false);
+    h->Step();
+    EXPECT_FALSE(Events().IsPointerOverGameObject(1));
+}
+
+TEST_F(PointerOverUi, MousePositionCountsWithoutAPress) {
+    auto* canvas = MakeCanvas("Canvas");
+    MakeElement(canvas, "Panel", {0, 0}, {200, 200});
+    h->MouseMove(Centre);
+    h->Step();
+    EXPECT_TRUE(Events().IsPointerOverGameObject());
+    EXPECT_TRUE(Events().IsPointerOverGameObject(MousePointerId));
+    h->MouseDown({10, 10});
+    h->MouseUp({10, 10});
+    h->Step();
+    EXPECT_FALSE(Events().IsPointerOverGameObject());
+    h->Step();
+    EXPECT_NE(Events().GetPointer(MousePointerId), nullptr) << "the mouse stays known after its release";
+}
+
+// ---- buttons ------------------------------------------------------------------------------
+
+using UiButton = UiFixture;
+
+TEST_F(UiButton, ClicksOnlyWhenReleasedOverIt) {
+    struct Case {
+        const char* name;
+        Vector2 down, up;
+        bool interactable, groupInteractable;
+        int clicks;
+    };
+    const Vector2 on = Centre, off = {100, 100}, edge = Centre + Vector2(140, 0);
+    const Case cases[] = {
+        {"press and release on it", on, on, true, true, 1},
+        {"moved but still on it", on, edge, true, true, 1},
+        {"released elsewhere", on, off, true, true, 0},
+        {"pressed elsewhere, released on it", off, on, true, true, 0},
+        {"not interactable", on, on, false, true, 0},
+        {"in a group that is not interactable", on, on, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        auto* canvas = MakeCanvas("Canvas");
+        auto* go = MakeElement(canvas, "Button", {0, 0}, {300, 100});
+        auto* button = go->AddComponent<Button>();
+        button->interactable = c.interactable;
+        canvas->AddComponent<CanvasGroup>()->interactable = c.groupInteractable;
+        int clicks = 0;
+        button->onClick.AddListener([&] { ++clicks; });
+        h->TouchDown(0, c.down);
+        h->Step();
+        h->TouchMove(0, c.up);
+        h->Step();
+        h->TouchUp(0, c.up);
+        h->Step();
+        EXPECT_EQ(clicks, c.clicks) << c.name;
+        Object::DestroyImmediate(canvas);
+    }
+}
+
+TEST_F(UiButton, PressedStateAndTint) {
+    auto* canvas = MakeCanvas("Canvas");
+    auto* button = MakeElement(canvas, "Button", {0, 0}, {300, 100})->AddComponent<Button>();
+    EXPECT_EQ(button->targetGraphic.Get(), button->GetComponent<Image>());
+    h->TouchDown(0, Centre);
+    h->Step();
+    EXPECT_TRUE(button->IsPressed());
+    EXPECT_EQ(button->CurrentSelectionState(), SelectionState::Pressed);
+    EXPECT_EQ(button->CurrentTint(), button->colors.pressedColor);
+    h->TouchDown(1, Centre); // a second finger does not take over
+    h->TouchUp(1, Centre);
+    h->Step();
+    EXPECT_TRUE(button->IsPressed());
+    h->TouchUp(0, Centre);
+    h->Step();
+    EXPECT_FALSE(button->IsPressed());
+    button->interactable = false;
+    EXPECT_EQ(button->CurrentSelectionState(), SelectionState::Disabled);
+}
+
+TEST_F(UiButton, ADragTakenByAParentEndsThePressWithoutAClick) {
+    auto* canvas = MakeCanvas("Canvas");
+    auto* list = MakeElement(canvas, "List", {0, 0}, {600, 600});
+    list->AddComponent<PointerRecorder>();
+    auto* button = MakeElement(list, "Button", {0, 0}, {300, 100})->AddComponent<Button>();
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+    h->TouchDown(0, Centre);
+    h->Step();
+    EXPECT_TRUE(button->IsPressed());
+    h->TouchMove(0, Centre + Vector2(0, 30));
+    h->Step();
+    EXPECT_FALSE(button->IsPressed()) << "the drag on the list ended the button's press";
+    h->TouchUp(0, Centre);
+    h->Step();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"List:InitDrag", "List:BeginDrag", "List:Drag", "List:EndDrag"}));
+}
+
+TEST_F(UiButton, ListenersAddedOrRemovedDuringAClick) {
+    auto* canvas = MakeCanvas("Canvas");
+    auto* button = MakeElement(canvas, "Button", {0, 0}, {300, 100})->AddComponent<Button>();
+    std::vector<std::string> log;
+    int second = 0;
+    button->onClick.AddListener([&] {
+        log.push_back("first");
+        button->onClick.RemoveListener(second);
+        button->onClick.AddListener([&] { log.push_back("late"); });
+    });
+    second = button->onClick.AddListener([&] { log.push_back("second"); });
+    button->Press();
+    EXPECT_EQ(log, (std::vector<std::string>{"first"})) << "removed ones are skipped, added ones wait";
+    log.clear();
+    button->Press();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "late"}));
+}
+
+// ---- sliders and toggles ------------------------------------------------------------------
+
+using UiSlider = UiFixture;
+
+struct SliderParts {
+    Slider* slider;
+    RectTransform* fill;
+    RectTransform* handle;
+};
+
+/// A 400 x 40 slider at the screen centre (x 340..740) with fill and handle areas over all of it.
+SliderParts MakeSlider(GameObject* canvas) {
+    auto* go = UiFixture::MakeElement(canvas, "Slider", {0, 0}, {400, 40});
+    auto* fillArea = UiFixture::MakeStretched(go, "Fill Area", false);
+    auto* fill = UiFixture::MakeStretched(fillArea, "Fill");
+    auto* handleArea = UiFixture::MakeStretched(go, "Handle Slide Area", false);
+    auto* handle = UiFixture::MakeElement(handleArea, "Handle", {0, 0}, {40, 40});
+    auto* slider = go->AddComponent<Slider>();
+    slider->fillRect = fill->GetComponent<RectTransform>();
+    slider->handleRect = handle->GetComponent<RectTransform>();
+    slider->UpdateVisuals();
+    return {slider, slider->fillRect.Get(), slider->handleRect.Get()};
+}
+
+TEST_F(UiSlider, PressAndDragSetTheValueFromThePointer) {
+    auto parts = MakeSlider(MakeCanvas("Canvas"));
+    std::vector<float> changes;
+    parts.slider->onValueChanged.AddListener([&](float v) { changes.push_back(v); });
+    h->TouchDown(0, {440, 960}); // a quarter along the track
+    h->Step();
+    EXPECT_FLOAT_EQ(parts.slider->Value(), 0.25f);
+    EXPECT_EQ(parts.fill->AnchorMax(), Vector2(0.25f, 1.f));
+    EXPECT_EQ(parts.handle->AnchorMin(), Vector2(0.25f, 0.f));
+    EXPECT_NEAR(parts.handle->ScreenRect().Center().x, 440, 1e-3f);
+    h->TouchMove(0, {640, 990}); // sliders drag from the first move, and vertical movement does not matter
+    h->Step();
+    EXPECT_FLOAT_EQ(parts.slider->Value(), 0.75f);
+    h->TouchMove(0, {900, 960});
+    h->Step();
+    EXPECT_FLOAT_EQ(parts.slider->Value(), 1.f) << "clamped at the end";
+    h->TouchMove(0, {901, 960});
+    h->Step();
+    h->TouchUp(0);
+    h->Step();
+    EXPECT_EQ(changes, (std::vector<float>{0.25f, 0.75f, 1.f})) << "no event without a change";
+}
+
+TEST_F(UiSlider, GrabbingTheHandleDoesNotJump) {
+    auto parts = MakeSlider(MakeCanvas("Canvas"));
+    parts.slider->SetValue(0.5f);
+    h->TouchDown(0, {548, 960}); // 8 pixels right of the handle's centre
+    h->Step();
+    EXPECT_FLOAT_EQ(parts.slider->Value(), 0.5f);
+    h->TouchMove(0, {588, 960});
+    h->Step();
+    EXPECT_NEAR(parts.slider->Value(), 0.6f, 1e-5f);
+}
+
+TEST_F(UiSlider, RangeWholeNumbersDirectionAndFilledFill) {
+    auto parts = MakeSlider(MakeCanvas("Canvas"));
+    auto* s = parts.slider;
+    s->SetMaxValue(10);
+    s->SetWholeNumbers(true);
+    s->SetValue(2.5f);
+    EXPECT_FLOAT_EQ(s->Value(), 2.f) << "halves round to even";
+    s->SetValue(3.5f);
+    EXPECT_FLOAT_EQ(s->Value(), 4.f);
+    s->SetValue(-3);
+    EXPECT_FLOAT_EQ(s->Value(), 0.f);
+    EXPECT_FLOAT_EQ(s->NormalizedValue(), 0.f);
+
+    s->SetWholeNumbers(false);
+    s->direction = SliderDirection::RightToLeft;
+    h->TouchDown(0, {440, 960});
+    h->TouchUp(0, {440, 960});
+    h->Step();
+    EXPECT_FLOAT_EQ(s->Value(), 7.5f) << "a quarter from the left is three quarters from the right";
+    EXPECT_EQ(parts.fill->AnchorMin(), Vector2(0.25f, 0.f));
+
+    parts.fill->gameObject()->GetComponent<Image>()->imageType = ImageType::Filled;
+    s->SetValueWithoutNotify(2);
+    EXPECT_FLOAT_EQ(parts.fill->gameObject()->GetComponent<Image>()->FillAmount(), 0.2f);
+    EXPECT_EQ(parts.fill->AnchorMin(), Vector2(0, 0)) << "a filled image keeps its full rectangle";
+    EXPECT_EQ(parts.fill->AnchorMax(), Vector2(1, 1));
+
+    s->SetMinValue(5);
+    s->SetMaxValue(5);
+    EXPECT_FLOAT_EQ(s->NormalizedValue(), 0.f) << "an empty range";
+    s->interactable = false;
+    h->TouchDown(0, {700, 960});
+    h->Step();
+    EXPECT_FLOAT_EQ(s->Value(), 5.f);
+}
+
+TEST_F(UiSlider, ToggleFlipsOnClick) {
+    auto* canvas = MakeCanvas("Canvas");
+    auto* go = MakeElement(canvas, "Toggle", {0, 0}, {100, 100});
+    auto* check = MakeElement(go, "Check", {0, 0}, {60, 60});
+    check->GetComponent<Image>()->raycastTarget = false;
+    auto* toggle = go->AddComponent<Toggle>();
+    toggle->graphic = check->GetComponent<Image>();
+    std::vector<bool> changes;
+    toggle->onValueChanged.AddListener([&](bool on) { changes.push_back(on); });
+    h->TouchDown(0, Centre);
+    h->TouchUp(0, Centre);
+    h->Step();
+    EXPECT_FALSE(toggle->IsOn());
+    EXPECT_FALSE(check->GetComponent<Image>()->Enabled());
+    toggle->SetIsOnWithoutNotify(true);
+    EXPECT_TRUE(check->GetComponent<Image>()->Enabled());
+    toggle->SetIsOn(true);
+    EXPECT_EQ(changes, (std::vector<bool>{false}));
+}
+
+} // namespace
