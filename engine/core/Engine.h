@@ -78,6 +78,8 @@ public:
     /// Quit notifications, then the store is flushed. The host stops calling Frame.
     void NotifyQuit();
     bool QuitRequested() const { return _app.quitRequested; }
+    /// True while the destructor tears the scenes down.
+    bool ShuttingDown() const { return _shuttingDown; }
 
     TimeState& TimeData() { return _time; }
     InputState& InputData() { return _input; }

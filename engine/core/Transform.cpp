@@ -10,6 +10,14 @@
 
 namespace engine {
 
+namespace {
+std::uint64_t s_hierarchyVersion = 0;
+}
+
+std::uint64_t Transform::HierarchyVersion() {
+    return s_hierarchyVersion;
+}
+
 void Transform::MarkDirty() {
     // Invariant: a dirty transform has only dirty descendants, so the walk can
     // stop at the first one that is already dirty.
@@ -245,6 +253,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         engine.UnregisterRoot(go);
 
     _parent = parent;
+    ++s_hierarchyVersion;
     if (parent) {
         parent->_children.push_back(this);
     } else {

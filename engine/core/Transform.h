@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/math/Types.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -78,6 +79,9 @@ public:
     void SetAsLastSibling();
     bool IsChildOf(const Transform* other) const;
     void DetachChildren();
+    /// Grows by one with every reparenting anywhere, so caches of hierarchy facts
+    /// (such as which rigid body a collider moves with) can tell they may be stale.
+    static std::uint64_t HierarchyVersion();
 
 private:
     friend class GameObject;

@@ -1,0 +1,191 @@
+#pragma once
+// The physics world of one Engine: the enabled colliders and rigid bodies, a
+// uniform grid over their bounds, the contacts of the last step, and the layer
+// settings. Each physics step (OnFixedStep, after the FixedUpdate calls):
+//   1. shapes are brought up to date with their transforms;
+//   2. every non-kinematic body moves by its velocity (gravity and drag first,
+//      constraints applied), in sub-steps short enough not to skip through thin
+//      walls, and after each one is pushed out of the solid static colliders it
+//      overlaps (non-trigger colliders without a body, or on a kinematic body),
+//      along the shortest way out; the velocity component into the wall is removed,
+//      so a body pushed against a wall slides along it. Kinematic bodies take their
+//      MovePosition/MoveRotation targets. Dynamic bodies do not push each other;
+//   3. trigger contacts: every pair of colliders where at least one is a trigger and
+//      at least one has a rigid body (not the same one) and whose shapes overlap.
+//
+// Trigger messages go to every component that overrides them on the collider's
+// object, and on its rigid body's object when that is another one (a parent).
+// Disabled components get them too; components of objects that are being
+// destroyed do not. For each pair, once per step:
+//   - OnTriggerEnter on the first step of overlap;
+//   - OnTriggerStay on each later step while the overlap lasts (not on the Enter step:
+//     a pair seen on N steps gets 1 Enter, N - 1 Stays and then 1 Exit);
+//   - OnTriggerExit on the first step without overlap, or at once when one of the two
+//     colliders is disabled, deactivated or destroyed. In that case only the sides that
+//     stay alive are told: a side whose object is being destroyed gets nothing, a side
+//     that is merely disabled or deactivated does. Scene loads end contacts with the
+//     objects of the outgoing scene silently, except towards objects kept alive across
+//     the load, and the engine's shutdown sends nothing.
+// In one step, Exits are sent first, then Enters and Stays in the order the pairs
+// were found. Callbacks may move, enable, disable and destroy anything; a collider
+// enabled during a step takes part from the next one.
+#include "engine/core/EngineSystem.h"
+#include "engine/core/Object.h"
+#include "engine/math/Types.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Geometry.h"
+#include "engine/physics/Ray.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+class Engine;
+class GameObject;
+class Component;
+class Transform;
+
+class PhysicsWorld final : public EngineSystem {
+public:
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+
+    /// The world of the running engine, or null.
+    static PhysicsWorld* Current();
+
+    void OnFixedStep(float dt) override { Step(dt); }
+    void OnSceneUnloading() override;
+    void OnShutdown() override;
+
+    /// One physics step of `dt` seconds (the engine calls it; benchmarks and tools may too).
+    void Step(float dt);
+    void SyncTransforms();
+
+    // Queries (see Physics.h).
+    bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+                 QueryTriggerInteraction triggers, RaycastHit* hit);
+    std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                       int layerMask, QueryTriggerInteraction triggers);
+    std::vector<RaycastHit> SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
+                                          float maxDistance, int layerMask, QueryTriggerInteraction triggers);
+    std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, int layerMask,
+                                         QueryTriggerInteraction triggers);
+    bool CheckSphere(const Vector3& center, float radius, int layerMask, QueryTriggerInteraction triggers);
+
+    // Settings.
+    const Vector3& Gravity() const { return _gravity; }
+    void SetGravity(const Vector3& g) { _gravity = g; }
+    bool QueriesHitTriggers() const { return _queriesHitTriggers; }
+    void SetQueriesHitTriggers(bool hit) { _queriesHitTriggers = hit; }
+    void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
+    bool GetIgnoreLayerCollision(int layer1, int layer2) const;
+    bool LayersCollide(int layer1, int layer2) const;
+    /// Layer names, read from the project file at start; -1 / empty when unknown.
+    int LayerIndex(std::string_view name) const;
+    const std::string& LayerName(int layer) const;
+    void SetLayerName(int layer, std::string name);
+    /// Edge of a broadphase grid cell in world units (4 by default).
+    float CellSize() const { return _cellSize; }
+    void SetCellSize(float size);
+
+    // Counts, for tools and tests.
+    std::size_t ColliderCount() const { return _colliders.size(); }
+    std::size_t BodyCount() const { return _bodies.size(); }
+    /// Trigger pairs currently in contact.
+    std::size_t ContactCount() const;
+
+    // Called by the components.
+    void AddCollider(Collider* c);
+    void RemoveCollider(Collider* c);
+    void AddBody(Rigidbody* rb);
+    void RemoveBody(Rigidbody* rb);
+    /// Finds the body a collider is attached to, using a cache that enabling or
+    /// disabling any body, or reparenting anything, invalidates (seen at the next sync).
+    Rigidbody* AttachedBody(const Collider* c) const;
+    /// A collider's own settings changed: re-read its shape at the next sync.
+    void NoteShapeChanged(Collider* c) { _pendingShapes.push_back(c); }
+    /// The same without a cache: the nearest enabled body on the object or a parent.
+    static Rigidbody* FindBody(const Collider* c);
+
+private:
+    enum class Message { Enter, Stay, Exit };
+    struct Contact {
+        std::uint64_t lo = 0, hi = 0; // the two colliders' join order numbers
+        Handle<Collider> a, b;
+        bool enteredA = false, enteredB = false;
+        bool dead = false;
+        std::uint64_t seen = 0; // last step that found the overlap
+    };
+    struct PairHash {
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const {
+            return std::hash<std::uint64_t>()(p.first * 0x9E3779B97F4A7C15ull ^ p.second);
+        }
+    };
+    struct ExitNote {
+        Handle<Collider> self, other;
+    };
+
+    void LoadLayerNames();
+    bool UpdateCollider(Collider* c);
+    void RebuildBodyLists();
+    void GridInsert(Collider* c);
+    void GridRemove(Collider* c);
+    long long CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) const; // -1 when not finite
+    bool CellRange(const geom::Aabb& box, int lo[3], int hi[3]) const;     // fits in the grid
+    void Gather(const geom::Aabb& box, std::vector<Collider*>& out);
+    void GatherAlong(const Vector3& origin, const Vector3& dir, float maxDistance, float radius,
+                     std::vector<Collider*>& out);
+    bool Accept(const Collider* c, int layerMask, QueryTriggerInteraction triggers) const;
+
+    void Integrate(Rigidbody* rb, float dt);
+    void RefreshBody(Rigidbody* rb);
+    void Depenetrate(Rigidbody* rb);
+    void FindTriggerPairs();
+    void DispatchContacts();
+    void Deliver(Collider* self, Collider* other, Message m, std::size_t contact);
+    void DeliverExits(const std::vector<ExitNote>& exits);
+    void KillContact(std::size_t i);
+    void CompactContacts();
+
+    Engine& _engine;
+    // The sync walks these every query and step: what it needs lies side by side.
+    struct SyncEntry {
+        Transform* transform;
+        Matrix4x4 matrix; // the transform matrix the collider's shape was built from
+    };
+    std::vector<Collider*> _colliders;
+    std::vector<SyncEntry> _sync; // same order as _colliders
+    std::vector<Collider*> _pendingShapes;
+    std::vector<Rigidbody*> _bodies;
+    std::vector<Collider*> _dynamic; // colliders with a body
+    std::uint64_t _nextSeq = 1;
+    mutable std::uint64_t _bodyGeneration = 1;
+    std::uint64_t _listsGeneration = 0; // body generation _dynamic and the bodies' lists were built for
+    mutable std::uint64_t _hierarchyVersion = 0;
+
+    float _cellSize = 4.f;
+    std::unordered_map<std::uint64_t, std::vector<Collider*>> _cells;
+    std::vector<Collider*> _oversized; // too big for the grid: always candidates
+    unsigned _stamp = 0;
+    std::vector<Collider*> _scratch;
+
+    std::vector<std::pair<Collider*, Collider*>> _pairs; // overlaps found this step
+    std::vector<Contact> _contacts;
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, PairHash> _contactIndex;
+    std::uint64_t _stepCount = 0;
+    bool _stepping = false;
+
+    Vector3 _gravity{0.f, -9.81f, 0.f};
+    bool _queriesHitTriggers = true;
+    std::array<std::uint32_t, 32> _ignoreLayers{}; // bit j of entry i: layers i and j do not meet
+    std::array<std::string, 32> _layerNames{};
+};
+
+} // namespace engine

@@ -1,0 +1,293 @@
+// Ray casts, sphere sweeps and overlap queries against colliders built in code.
+#include "PhysicsTestSupport.h"
+
+#include "engine/core/Log.h"
+#include "engine/math/Mathf.h"
+
+#include <cmath>
+#include <optional>
+
+using namespace engine;
+using physics_test::PhysicsFixture;
+
+namespace {
+
+constexpr float kSqrt2 = 1.41421356f;
+
+std::vector<std::string> Names(const std::vector<RaycastHit>& hits) {
+    std::vector<std::string> out;
+    for (auto& h : hits)
+        out.push_back(h.collider->Name());
+    return out;
+}
+
+struct RayScene : PhysicsFixture {
+    void SetUp() override {
+        Boot(R"("layers": {"Item": 8, "Wall": 9})");
+        Box("Box", {0, 0, 10}, {2, 2, 2})->gameObject()->SetLayer(9);
+        Sphere("Ball", {5, 0, 10}, 1.f)->gameObject()->SetLayer(8);
+        Capsule("Pill", {-5, 0, 10}, 0.5f, 3.f);
+        Box("Turned", {0, 5, 10}, {2, 2, 2})->transform()->SetEulerAngles({0, 45, 0});
+        Box("Zone", {10, 0, 10}, {2, 2, 2}, true);
+        auto* scaled = Sphere("Scaled", {-10, 0, 10}, 0.5f);
+        scaled->transform()->SetLocalScale({2, 3, 1}); // radius grows by the largest scale
+        auto* parent = Object("Parent", {0, -5, 10});
+        parent->transform()->SetLocalScale({2, 2, 2});
+        auto* child = Object("Child", {0, 0, 0});
+        child->transform()->SetParent(parent->transform(), false);
+        child->AddComponent<BoxCollider>(); // unit box, twice as big through its parent
+    }
+};
+
+TEST_F(RayScene, RaycastHitsAndMisses) {
+    struct Case {
+        Vector3 origin, direction;
+        float maxDistance;
+        std::string expect; // empty: no hit
+        float distance;
+        std::optional<Vector3> normal;
+    };
+    const float inf = Physics::Infinity;
+    const Vector3 towardBall = glm::normalize(Vector3(5, 0, 10));
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 1}, inf, "Box", 9.f, Vector3(0, 0, -1)},
+        {{0, 0, 20}, {0, 0, -1}, inf, "Box", 9.f, Vector3(0, 0, 1)},
+        {{0, 3, 10}, {0, -1, 0}, inf, "Box", 2.f, Vector3(0, 1, 0)},
+        {{0, 0, 0}, {0, 0, 1}, 8.9f, "", 0, {}}, // too short
+        {{0, 0, 0}, {0, 0, -1}, inf, "", 0, {}}, // pointing away
+        {{0, 0, 10}, {0, 0, 1}, inf, "", 0, {}}, // starts inside the box
+        {{5, 0, 0}, {0, 0, 0}, inf, "", 0, {}},  // no direction
+        {{5, 0, 0}, {0, 0, 1}, inf, "Ball", 9.f, Vector3(0, 0, -1)},
+        {{5, 0.5f, 0}, {0, 0, 1}, inf, "Ball", 10.f - std::sqrt(0.75f), {}},
+        {{0, 0, 0}, {5, 0, 10}, inf, "Ball", std::sqrt(125.f) - 1.f, -towardBall},
+        {{-5, 0, 0}, {0, 0, 1}, inf, "Pill", 9.5f, Vector3(0, 0, -1)},
+        {{-5, 1.3f, 0}, {0, 0, 1}, inf, "Pill", 9.6f, {}}, // the rounded cap
+        {{-5, 1.6f, 0}, {0, 0, 1}, inf, "", 0, {}},        // above the cap
+        {{0, 5, 0}, {0, 0, 1}, inf, "Turned", 10.f - kSqrt2, {}},
+        {{10, 0, 0}, {0, 0, 1}, inf, "Zone", 9.f, Vector3(0, 0, -1)},
+        {{-10, 0, 0}, {0, 0, 1}, inf, "Scaled", 8.5f, Vector3(0, 0, -1)},
+        {{0, -5, 0}, {0, 0, 1}, inf, "Child", 9.f, Vector3(0, 0, -1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("from (" + std::to_string(c.origin.x) + ", " + std::to_string(c.origin.y) + ", " +
+                     std::to_string(c.origin.z) + ") expecting '" + c.expect + "'");
+        RaycastHit hit;
+        const bool got = Physics::Raycast(c.origin, c.direction, hit, c.maxDistance);
+        EXPECT_EQ(Physics::Raycast(c.origin, c.direction, c.maxDistance), got);
+        if (c.expect.empty()) {
+            EXPECT_FALSE(got);
+            continue;
+        }
+        ASSERT_TRUE(got);
+        EXPECT_EQ(hit.collider->Name(), c.expect);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+        const Vector3 expectedPoint = c.origin + glm::normalize(c.direction) * c.distance;
+        EXPECT_NEAR(glm::length(hit.point - expectedPoint), 0.f, 1e-4f);
+        if (c.normal) {
+            EXPECT_NEAR(glm::length(hit.normal - *c.normal), 0.f, 1e-4f);
+        }
+        EXPECT_EQ(hit.transform(), hit.collider->transform());
+    }
+}
+
+TEST_F(RayScene, RaycastAllReportsEveryColliderNearestFirst) {
+    const Vector3 o(-20, 0, 10), d(1, 0, 0);
+    auto hits = Physics::RaycastAll(o, d);
+    EXPECT_EQ(Names(hits), (std::vector<std::string>{"Scaled", "Pill", "Box", "Ball", "Zone"}));
+    const float expected[] = {8.5f, 14.5f, 19.f, 24.f, 29.f};
+    for (std::size_t i = 0; i < hits.size() && i < 5; ++i)
+        EXPECT_NEAR(hits[i].distance, expected[i], 1e-4f);
+
+    EXPECT_EQ(Names(Physics::RaycastAll(o, d, 20.f)), (std::vector<std::string>{"Scaled", "Pill", "Box"}));
+    EXPECT_EQ(Names(Physics::RaycastAll(o, d, Physics::Infinity, Physics::AllLayers,
+                                        QueryTriggerInteraction::Ignore)),
+              (std::vector<std::string>{"Scaled", "Pill", "Box", "Ball"}));
+    Physics::SetQueriesHitTriggers(false);
+    EXPECT_EQ(Names(Physics::RaycastAll(o, d)).size(), 4u) << "UseGlobal follows the global switch";
+    EXPECT_EQ(Names(Physics::RaycastAll(o, d, Physics::Infinity, Physics::AllLayers,
+                                        QueryTriggerInteraction::Collide))
+                  .size(),
+              5u);
+}
+
+TEST_F(RayScene, LayerMasksSelectColliders) {
+    const Vector3 o(-20, 0, 10), d(1, 0, 0);
+    EXPECT_EQ(LayerMask::NameToLayer("Item"), 8);
+    EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
+    EXPECT_EQ(LayerMask::NameToLayer("Nothing"), -1);
+    EXPECT_EQ(LayerMask::LayerToName(9), "Wall");
+    EXPECT_EQ(LayerMask::GetMask("Item", "Wall"), (1 << 8) | (1 << 9));
+
+    EXPECT_EQ(Names(Physics::RaycastAll(o, d, Physics::Infinity, LayerMask::GetMask("Item"))),
+              std::vector<std::string>{"Ball"});
+    EXPECT_EQ(Names(Physics::RaycastAll(o, d, Physics::Infinity, LayerMask::GetMask("Item", "Wall"))),
+              (std::vector<std::string>{"Box", "Ball"}));
+    EXPECT_EQ(Names(Physics::RaycastAll(o, d, Physics::Infinity, ~LayerMask::GetMask("Wall"))),
+              (std::vector<std::string>{"Scaled", "Pill", "Ball", "Zone"}));
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, Physics::Infinity, ~LayerMask::GetMask("Wall")));
+    EXPECT_TRUE(Physics::RaycastAll(o, d, Physics::Infinity, 0).empty());
+
+    // Other queries take the mask the same way.
+    EXPECT_TRUE(Physics::CheckSphere({5, 0, 10}, 0.1f, LayerMask::GetMask("Item")));
+    EXPECT_FALSE(Physics::CheckSphere({5, 0, 10}, 0.1f, LayerMask::GetMask("Wall")));
+    EXPECT_EQ(Names(Physics::SphereCastAll({-20, 0, 10}, 0.1f, d, 100.f, LayerMask::GetMask("Wall"))),
+              std::vector<std::string>{"Box"});
+
+    LogCapture log;
+    EXPECT_EQ(LayerMask::GetMask("Item", "Nope"), 1 << 8);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Nope"));
+}
+
+TEST_F(RayScene, OverlapSphereFindsTouchingCollidersInEnableOrder) {
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 10}, 0.1f).size(), 1u);
+    std::vector<std::string> names;
+    for (auto* c : Physics::OverlapSphere({0, 0, 10}, 5.5f))
+        names.push_back(c->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Box", "Ball", "Pill", "Turned", "Child"}));
+    // Touching counts: a sphere that just reaches the ball's surface finds it.
+    EXPECT_TRUE(Physics::CheckSphere({2, 0, 10}, 2.f, LayerMask::GetMask("Item")));
+    EXPECT_FALSE(Physics::CheckSphere({1.5f, 0, 10}, 2.4f, LayerMask::GetMask("Item")));
+    EXPECT_TRUE(Physics::OverlapSphere({10, 0, 10}, 0.5f, Physics::AllLayers, QueryTriggerInteraction::Ignore)
+                    .empty());
+}
+
+TEST_F(RayScene, QueriesSeeTransformsAsTheyAreNow) {
+    GameObject* ball = h->Find("Ball");
+    h->Step();
+    ball->transform()->SetPosition({0, 0, 4});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider->Name(), "Ball") << "moved this frame, found where it is";
+    EXPECT_NEAR(hit.distance, 3.f, 1e-5f);
+
+    // Moving a parent moves the collider of its child.
+    GameObject* parent = h->Find("Parent");
+    parent->transform()->SetPosition({0, -5, 2});
+    ASSERT_TRUE(Physics::Raycast({0, -5, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider->Name(), "Child");
+    EXPECT_NEAR(hit.distance, 1.f, 1e-5f);
+
+    // Size changes are seen at once too, and disabled colliders are not seen at all.
+    ball->GetComponent<SphereCollider>()->SetRadius(2.f);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 2.f, 1e-5f);
+    ball->GetComponent<SphereCollider>()->SetEnabled(false);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider->Name(), "Box");
+    ball->SetActive(false);
+    ball->SetActive(true);
+    ball->GetComponent<SphereCollider>()->SetEnabled(true);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider->Name(), "Ball");
+}
+
+TEST_F(PhysicsFixture, SphereCastAllReturnsEveryHitWithItsDistance) {
+    Boot();
+    Box("Wall", {0, 0, 10}, {2, 2, 2});
+    Sphere("Near", {0.6f, 0, 4}, 0.25f);
+    Sphere("Far", {0.8f, 0, 4}, 0.25f);                 // passes 0.05 beside the sweep
+    Sphere("Start", {0, 0.5f, 0}, 0.2f);                // touching at the start
+    Box("Corner", {0.5f, 0.5f, 6}, {0.4f, 0.4f, 0.4f}); // met at its corner (0.3, 0.3, 5.8)
+    Box("Beside", {0.9f, 0, 7}, {0.4f, 0.4f, 0.4f});    // face at x 0.7, out of reach
+    Capsule("Rod", {0, 0, 14}, 0.3f, 4.f, 0);
+    Box("Diamond", {0, 0, 17}, {1, 1, 1})->transform()->SetEulerAngles({0, 45, 0});
+    Sphere("Behind", {0, 0, -3}, 0.5f);
+    Sphere("Beyond", {0, 0, 25}, 0.5f);
+    Sphere("Sensor", {0, 0, 19}, 0.5f, true);
+
+    struct Expect {
+        std::string name;
+        float distance;
+    };
+    const Expect expected[] = {
+        {"Start", 0.f},
+        {"Near", 4.f - std::sqrt(0.75f * 0.75f - 0.36f)},
+        {"Corner", 5.8f - std::sqrt(0.25f - 0.18f)},
+        {"Wall", 8.5f},
+        {"Rod", 13.2f},
+        {"Diamond", 17.f - kSqrt2 / 2.f - 0.5f},
+        {"Sensor", 18.f},
+    };
+    const auto hits = Physics::SphereCastAll({0, 0, 0}, 0.5f, {0, 0, 1}, 20.f);
+    ASSERT_EQ(hits.size(), std::size(expected)) << ::testing::PrintToString(Names(hits));
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(hits[i].collider->Name(), expected[i].name);
+        EXPECT_NEAR(hits[i].distance, expected[i].distance, 1e-4f);
+        if (hits[i].distance > 0.f) {
+            // The contact point is on the collider, one radius from the swept centre.
+            const Vector3 centre(0, 0, hits[i].distance);
+            EXPECT_NEAR(glm::length(hits[i].point - centre), 0.5f, 1e-4f);
+            EXPECT_NEAR(glm::length(hits[i].collider->ClosestPoint(hits[i].point) - hits[i].point), 0.f,
+                        1e-4f);
+        }
+    }
+    EXPECT_NEAR(hits[3].normal.z, -1.f, 1e-5f);
+    // The overlap at the start reports the collider's nearest point.
+    EXPECT_NEAR(glm::length(hits[0].point - Vector3(0, 0.3f, 0)), 0.f, 1e-5f);
+
+    EXPECT_EQ(Physics::SphereCastAll({0, 0, 0}, 0.5f, {0, 0, 1}, 20.f, Physics::AllLayers,
+                                     QueryTriggerInteraction::Ignore)
+                  .size(),
+              std::size(expected) - 1);
+    RaycastHit first;
+    ASSERT_TRUE(Physics::SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, first, 20.f));
+    EXPECT_EQ(first.collider->Name(), "Start");
+    // Without a direction only what touches at the start is reported.
+    EXPECT_EQ(Names(Physics::SphereCastAll({0, 0, 0}, 0.5f, {0, 0, 0}, 20.f)),
+              std::vector<std::string>{"Start"});
+}
+
+TEST_F(PhysicsFixture, UpwardSweepFindsItemsInAPile) {
+    // As the player collects: a sphere swept straight up from the feet through a pile.
+    Boot(R"("layers": ["Default", "", "", "", "", "", "", "", "Item"])");
+    const int item = LayerMask::GetMask("Item");
+    auto onItems = [](Collider* c) {
+        c->gameObject()->SetLayer(8);
+        return c;
+    };
+    onItems(Box("Low", {0.5f, 0.25f, 0}, {0.5f, 0.5f, 0.5f}));
+    onItems(Box("High", {0, 3, 0}, {0.5f, 0.5f, 0.5f}));
+    onItems(Box("Aside", {1.4f, 5, 0}, {0.5f, 0.5f, 0.5f})); // face at x 1.15: out of a radius of 1
+    onItems(Box("Top", {0, 30, 0}, {0.5f, 0.5f, 0.5f}));     // beyond the 25 units swept
+    Box("Floor", {0, -0.5f, 0}, {20, 1, 20});                // not an item
+    const auto hits = Physics::SphereCastAll({0, 0, 0}, 1.f, Vectors::Up, 25.f, item);
+    ASSERT_EQ(Names(hits), (std::vector<std::string>{"Low", "High"}));
+    EXPECT_EQ(hits[0].distance, 0.f);
+    EXPECT_NEAR(hits[1].distance, 1.75f, 1e-5f);
+}
+
+TEST_F(PhysicsFixture, ColliderShapeHelpers) {
+    Boot();
+    auto* box = Box("Box", {1, 2, 3}, {2, 2, 2});
+    box->transform()->SetEulerAngles({0, 45, 0});
+    const Bounds b = box->bounds();
+    EXPECT_NEAR(b.extents.x, kSqrt2, 1e-5f);
+    EXPECT_NEAR(b.extents.y, 1.f, 1e-5f);
+    EXPECT_NEAR(b.center.z, 3.f, 1e-5f);
+
+    auto* ball = Sphere("Ball", {0, 0, 0}, 1.f);
+    ball->SetCenter({0, 1, 0});
+    EXPECT_NEAR(glm::length(ball->ClosestPoint({0, 5, 0}) - Vector3(0, 2, 0)), 0.f, 1e-6f);
+    EXPECT_EQ(ball->ClosestPoint({0, 1.5f, 0}), Vector3(0, 1.5f, 0)) << "inside: the point itself";
+
+    auto* pill = Capsule("Pill", {0, 0, 0}, 0.5f, 3.f, 2);
+    EXPECT_NEAR(pill->bounds().extents.z, 1.5f, 1e-6f);
+    RaycastHit hit;
+    EXPECT_TRUE(pill->Raycast(Ray({0, 0, -5}, {0, 0, 1}), hit, 10.f));
+    EXPECT_NEAR(hit.distance, 3.5f, 1e-5f);
+    EXPECT_EQ(hit.collider, pill);
+    EXPECT_FALSE(pill->Raycast(Ray({0, 0, -5}, {0, 0, 1}), hit, 3.f));
+    // Too short for its radius, a capsule is a sphere.
+    pill->SetHeight(0.5f);
+    EXPECT_NEAR(pill->bounds().extents.z, 0.5f, 1e-6f);
+
+    LogCapture log;
+    ball->SetRadius(-1.f);
+    EXPECT_EQ(ball->Radius(), 1.f);
+    pill->SetDirection(3);
+    EXPECT_EQ(pill->Direction(), 2);
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+}
+
+} // namespace
