@@ -6,8 +6,9 @@
 // A collider takes part while it is enabled on an active object: it joins the
 // world in OnEnable and leaves in OnDisable. Its placement is read from the
 // object's transform whenever the world looks at it; sizes are in the object's
-// local units and scale with it (box size by the world scale per axis, sphere
-// radius by the largest scale component).
+// local units and scale with it: a box's size by the world scale per axis, a
+// sphere's radius by the largest scale component, a capsule's height by the scale
+// along its axis and its radius by the larger of the other two.
 #include "engine/core/Component.h"
 #include "engine/math/Types.h"
 #include "engine/physics/Bounds.h"

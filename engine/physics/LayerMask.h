@@ -4,7 +4,10 @@
 // project file:
 //   "layers": ["Default", "", "", "", "", "", "", "", "Item", "Player"]   (by position)
 //   "layers": {"Item": 8, "Player": 9}                                      (by name)
-// Layer 0 is "Default" unless the project names it otherwise.
+// Layer 0 is "Default" unless the project names it otherwise. Layers that should
+// neither push each other nor raise trigger messages are listed in pairs:
+//   "ignoreLayerCollisions": [["Player", "Item"]]
+// (Physics::IgnoreLayerCollision changes the same table at run time.)
 #include "engine/content/Fields.h"
 
 #include <initializer_list>

@@ -67,7 +67,7 @@ geom::Aabb Inflate(const geom::Aabb& b, float r) {
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : _engine(engine) {
     _layerNames[0] = "Default";
-    LoadLayerNames();
+    LoadProjectSettings();
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -88,7 +88,7 @@ PhysicsWorld* PhysicsWorld::Current() {
     return e ? e->GetSystem<PhysicsWorld>() : nullptr;
 }
 
-void PhysicsWorld::LoadLayerNames() {
+void PhysicsWorld::LoadProjectSettings() {
     const auto& root = _engine.ContentRoot();
     if (root.empty()) return;
     const auto file = root / "Project.json";
@@ -101,9 +101,14 @@ void PhysicsWorld::LoadLayerNames() {
         return; // the scene manager reports a broken project file
     }
     if (!j.is_object()) return;
+    ReadLayerNames(j, file.string());
+    ReadIgnoredCollisions(j, file.string());
+}
+
+void PhysicsWorld::ReadLayerNames(const Json& j, const std::string& file) {
     auto it = j.find("layers");
     if (it == j.end()) return;
-    const std::string where = file.string() + ": layers";
+    const std::string where = file + ": layers";
     std::array<std::string, 32> names = _layerNames;
     std::array<std::string, 32> origin; // where each name was given, for messages
     if (it->is_array()) {
@@ -147,6 +152,38 @@ void PhysicsWorld::LoadLayerNames() {
             }
     }
     _layerNames = names;
+}
+
+void PhysicsWorld::ReadIgnoredCollisions(const Json& j, const std::string& file) {
+    auto it = j.find("ignoreLayerCollisions");
+    if (it == j.end()) return;
+    const std::string where = file + ": ignoreLayerCollisions";
+    if (!it->is_array()) {
+        Log::Error(where + ": expected a list of layer pairs such as [[\"Player\", \"Item\"]], got " +
+                   DescribeJsonType(*it));
+        return;
+    }
+    auto layerOf = [&](const Json& e, const std::string& at) {
+        if (e.is_number_integer() && e.get<long long>() >= 0 && e.get<long long>() <= 31)
+            return static_cast<int>(e.get<long long>());
+        if (e.is_string()) {
+            const int layer = LayerIndex(e.get_ref<const std::string&>());
+            if (layer < 0) Log::Error(at + ": no layer is named \"" + e.get<std::string>() + "\"");
+            return layer;
+        }
+        Log::Error(at + ": expected a layer name or a number 0..31, got " + DescribeJsonType(e));
+        return -1;
+    };
+    for (std::size_t i = 0; i < it->size(); ++i) {
+        const Json& pair = (*it)[i];
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        if (!pair.is_array() || pair.size() != 2) {
+            Log::Error(at + ": expected a pair of layers");
+            continue;
+        }
+        const int a = layerOf(pair[0], at + "[0]"), b = layerOf(pair[1], at + "[1]");
+        if (a >= 0 && b >= 0) IgnoreLayerCollision(a, b, true);
+    }
 }
 
 void PhysicsWorld::OnShutdown() {

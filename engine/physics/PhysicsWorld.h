@@ -9,7 +9,10 @@
 //      overlaps (non-trigger colliders without a body, or on a kinematic body),
 //      along the shortest way out; the velocity component into the wall is removed,
 //      so a body pushed against a wall slides along it. Kinematic bodies take their
-//      MovePosition/MoveRotation targets. Dynamic bodies do not push each other;
+//      MovePosition/MoveRotation targets. Bodies go in the order they were enabled,
+//      so a kinematic body enabled first pushes a dynamic one in the same step.
+//      Dynamic bodies do not push each other, and layer pairs set to be ignored
+//      (Physics::IgnoreLayerCollision, "ignoreLayerCollisions") neither push nor touch;
 //   3. trigger contacts: every pair of colliders where at least one is a trigger and
 //      at least one has a rigid body (not the same one) and whose shapes overlap.
 //
@@ -29,6 +32,7 @@
 // In one step, Exits are sent first, then Enters and Stays in the order the pairs
 // were found. Callbacks may move, enable, disable and destroy anything; a collider
 // enabled during a step takes part from the next one.
+#include "engine/content/Json.h"
 #include "engine/core/EngineSystem.h"
 #include "engine/core/Object.h"
 #include "engine/math/Types.h"
@@ -132,7 +136,9 @@ private:
         Handle<Collider> self, other;
     };
 
-    void LoadLayerNames();
+    void LoadProjectSettings();
+    void ReadLayerNames(const Json& project, const std::string& file);
+    void ReadIgnoredCollisions(const Json& project, const std::string& file);
     bool UpdateCollider(Collider* c);
     void RebuildBodyLists();
     void GridInsert(Collider* c);

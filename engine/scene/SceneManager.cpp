@@ -112,7 +112,7 @@ public:
             float maxDelta = _engine.TimeData().maximumDeltaTime;
             f("productName", product)("version", version)("scenes", scenes)("targetFrameRate", fps)(
                 "fixedDeltaTime", fixed)("maximumDeltaTime", maxDelta);
-            f.CheckUnknown({"referenceResolution", "layers"});
+            f.CheckUnknown({"referenceResolution", "layers", "ignoreLayerCollisions"});
             _engine.App().productName = product;
             _engine.App().version = version;
             _engine.App().targetFrameRate = fps;

@@ -1,3 +1,8 @@
+// GCC 12 at -O2 and above reports a false -Wrestrict inside the big integer's decimal formatting
+// (a known false positive of its string copy analysis); nothing here copies overlapping memory.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 #include "game/Production/MoneySystem.h"
 
 #include "engine/core/Log.h"

@@ -41,10 +41,15 @@ MuteState& Mute() {
 std::shared_ptr<IAdService> AdServices::CurrentShared() {
     auto& system = System();
     if (!system.service) {
-        auto settings = engine::Resources::Load<AdServiceSettings>(GameAdService::SettingsPath);
+        std::string error;
+        auto asset = engine::Resources::LoadAsset(GameAdService::SettingsPath, &error,
+                                                  [] { return std::make_unique<AdServiceSettings>(); });
+        auto settings = std::dynamic_pointer_cast<AdServiceSettings>(asset);
         if (!settings) {
-            engine::Log::Warning("Ad service settings \"" + std::string(GameAdService::SettingsPath) +
-                                 "\" missing; the built-in ones apply");
+            engine::Log::Error("Ad service settings unusable, the built-in ones apply: " +
+                               (error.empty() ? "\"" + std::string(GameAdService::SettingsPath) +
+                                                    "\" is no AdServiceSettings"
+                                              : error));
             settings = std::make_shared<AdServiceSettings>();
         }
         system.service = std::make_shared<GameAdService>(*settings);

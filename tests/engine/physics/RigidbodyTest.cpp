@@ -225,6 +225,19 @@ TEST_F(Bodies, ACollidersBodyFollowsReparenting) {
     EXPECT_NEAR(Where().x, 1.3f - 0.25f - 0.5f, 1e-3f);
 }
 
+TEST_F(Bodies, LayersTheProjectKeepsApartDoNotMeet) {
+    Boot(R"("layers": {"Item": 8, "Player": 9}, "ignoreLayerCollisions": [["Player", "Item"], [9, 9]])");
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(8, 9));
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 9));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(0, 9));
+    Box("Item", {2, 0.25f, 0}, {0.5f, 0.5f, 0.5f})->gameObject()->SetLayer(8);
+    Box("Wall", {4, 1.5f, 0}, {1, 3, 20});
+    Character({0, 0, 0})->SetLayer(9);
+    driver->velocity = {5, 0, 0};
+    h->Step(30);
+    EXPECT_NEAR(Where().x, 3.f, 1e-3f) << "walks through the item, stops at the wall";
+}
+
 TEST_F(Bodies, MovePositionIsStoppedByWalls) {
     Boot();
     Box("Wall", {3, 1.5f, 0}, {1, 3, 20});
@@ -309,9 +322,14 @@ TEST_F(PhysicsFixture, BadLayerNamesInTheProjectAreReported) {
     h.reset();
 
     log.Clear();
-    Boot(R"("layers": ["Default", "Item", "Item"])");
+    Boot(R"("layers": ["Default", "Item", "Item"], "ignoreLayerCollisions": [["Item", "Nope"], [1], "x"])");
     EXPECT_EQ(LayerMask::NameToLayer("Item"), 1);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "already used by layer 1")) << log.Text();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "ignoreLayerCollisions[0][1]: no layer is named \"Nope\""))
+        << log.Text();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "ignoreLayerCollisions[1]")) << log.Text();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "ignoreLayerCollisions[2]")) << log.Text();
+    EXPECT_EQ(log.Count(LogLevel::Error), 4) << "the project file itself still reads: " << log.Text();
 }
 
 } // namespace

@@ -338,6 +338,27 @@ TEST_F(Triggers, CallbacksMayDestroyObjectsOnTheSpot) {
     EXPECT_EQ(World().ColliderCount(), 0u);
 }
 
+TEST_F(Triggers, PairsThatStopQualifyingExitAtTheNextStep) {
+    Boot();
+    auto* zone = Box("Gate", {0, 0, 0}, {1, 1, 1}, true);
+    auto* log = Log(zone->gameObject());
+    auto* runner = RestingBody("Runner", {0, 0, 0});
+    Steps(2);
+    // Without its body the runner is a static collider, and static pairs do not count.
+    runner->GetComponent<Rigidbody>()->SetEnabled(false);
+    Steps(1);
+    EXPECT_EQ(log->events.back(), "Exit:Runner@3");
+    runner->GetComponent<Rigidbody>()->SetEnabled(true);
+    Steps(1);
+    EXPECT_EQ(log->events.back(), "Enter:Runner@4");
+    // Two solid colliders are no trigger pair either.
+    zone->SetIsTrigger(false);
+    Steps(1);
+    EXPECT_EQ(log->events.back(), "Exit:Runner@5");
+    EXPECT_EQ(log->enter, 2);
+    EXPECT_EQ(log->exit, 2);
+}
+
 TEST_F(Triggers, IgnoredLayerPairsGetNoMessages) {
     Boot();
     auto* zone = Box("Gate", {0, 0, 0}, {1, 1, 1}, true);

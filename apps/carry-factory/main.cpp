@@ -1,0 +1,316 @@
+// carry-factory: the game in a desktop window.
+#include "apps/carry-factory/DemoScene.h"
+#include "apps/carry-factory/InputScript.h"
+#include "engine/backends/desktop/DesktopAudio.h"
+#include "engine/backends/desktop/DesktopWindow.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/StatsOverlay.h"
+#include "engine/render/gl/GLRenderer.h"
+#include "engine/runtime/Headless.h"
+#include "engine/scene/SceneManager.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int ExitNoDisplay = 2;
+constexpr const char* NoDisplayLine =
+    "carry-factory: no display available; run the headless autoplay instead: "
+    "./build/release/apps/carry-autoplay/carry-autoplay --levels 3 --data /tmp/cf";
+
+/// $XDG_DATA_HOME/carry-factory, else ~/.local/share/carry-factory.
+fs::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "carry-factory";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "share" / "carry-factory";
+    return fs::current_path() / "carry-factory-data";
+}
+
+bool ParseSize(const std::string& s, int& w, int& h) {
+    char x = 0, extra = 0;
+    std::istringstream in(s);
+    return (in >> w >> x >> h) && (x == 'x' || x == 'X') && !(in >> extra) && w >= 64 && h >= 64 &&
+           w <= 16384 && h <= 16384;
+}
+
+bool WritePng(engine::Renderer& renderer, const std::string& file) {
+    int w = 0, h = 0;
+    const auto pixels = renderer.ReadPixels(w, h);
+    if (fs::path(file).has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(fs::path(file).parent_path(), ec);
+    }
+    if (!stbi_write_png(file.c_str(), w, h, 4, pixels.data(), w * 4)) {
+        std::fprintf(stderr, "carry-factory: cannot write the screenshot %s\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------------------
+// Adapter points for parts of the game that plug into the window.
+// ------------------------------------------------------------------------------
+
+/// --autoplay: hands the joystick to the game's autopilot.
+bool StartAutoplay(engine::Engine&) {
+    std::fprintf(stderr,
+                 "carry-factory: --autoplay needs the game's autopilot, which this build does not have\n");
+    return false;
+}
+
+/// The game's sound: the audio system's Mix fills the device buffer. Runs on the
+/// audio thread.
+engine::AudioPull GameAudioSource() {
+    return [](float* out, int frames, int channels, int) {
+        std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.f);
+    };
+}
+
+/// The screen UI: canvases are drawn into the batch here, after the scene.
+void DrawScreenUI(engine::Batch2D& batch, bool demo) {
+    if (demo) carry::DrawDemoUI(batch);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Carry Factory: steer with the mouse (drag anywhere) or a touch screen."};
+    std::string dataDir, windowSize = "540x960", screenshot, scriptFile, drag;
+    std::vector<std::string> captures;
+    int frames = 0, dragStart = 20, dragFrames = 30, demoBoxes = 0;
+    bool autoplay = false, stats = false, es = false, noCap = false, report = false;
+    cli.add_option("--data", dataDir, "Folder for the saved game (default: the user's data folder)");
+    cli.add_option("--window", windowSize, "Window size WxH in window units")->capture_default_str();
+    cli.add_option("--screenshot", screenshot, "Write a PNG of the frame after --frames frames, then exit");
+    cli.add_option("--frames", frames, "Run this many frames (with a fixed 1/60 s step), then exit");
+    cli.add_option("--capture", captures, "FRAME:FILE, write a PNG after that frame (repeatable)");
+    cli.add_flag("--autoplay", autoplay, "Let the autopilot play");
+    cli.add_flag("--stats", stats, "Show frame time and draw calls");
+    cli.add_option("--script", scriptFile, "Scripted pointer input (see apps/carry-factory/InputScript.h)");
+    cli.add_option("--drag", drag,
+                   "Scripted drag x1,y1,x2,y2 in fractions of the window (origin bottom-left)");
+    cli.add_option("--drag-start", dragStart, "Frame of the drag's press")->capture_default_str();
+    cli.add_option("--drag-frames", dragFrames, "Frames the drag takes to reach its end")
+        ->capture_default_str();
+    cli.add_flag("--gles", es, "Use an OpenGL ES 3.0 context");
+    cli.add_flag("--no-frame-cap", noCap, "Do not cap the frame rate (measurements)");
+    cli.add_flag("--report", report, "Print frame time and draw-call figures at exit");
+    cli.add_option("--demo-boxes", demoBoxes, "Add a grid of this many boxes and coins to the demo scene");
+    CLI11_PARSE(cli, argc, argv);
+
+    int winW = 0, winH = 0;
+    if (!ParseSize(windowSize, winW, winH)) {
+        std::fprintf(stderr, "carry-factory: --window: expected WxH (for example 540x960), got \"%s\"\n",
+                     windowSize.c_str());
+        return 1;
+    }
+    if (!screenshot.empty() && frames <= 0) {
+        std::fprintf(stderr, "carry-factory: --screenshot needs --frames N (N > 0)\n");
+        return 1;
+    }
+
+    std::vector<carry::ScriptedEvent> script;
+    std::string error;
+    if (!scriptFile.empty()) {
+        std::ifstream in(scriptFile);
+        if (!in) {
+            std::fprintf(stderr, "carry-factory: --script: cannot read %s\n", scriptFile.c_str());
+            return 1;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!carry::ParseInputScript(text.str(), scriptFile, script, &error)) {
+            std::fprintf(stderr, "carry-factory: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!drag.empty() && !carry::MakeDrag(drag, dragStart, dragFrames, script, &error)) {
+        std::fprintf(stderr, "carry-factory: %s\n", error.c_str());
+        return 1;
+    }
+    std::stable_sort(script.begin(), script.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
+    std::multimap<long long, std::string> captureAt;
+    for (const std::string& c : captures) {
+        const auto colon = c.find(':');
+        long long f = -1;
+        if (colon != std::string::npos) f = std::atoll(c.substr(0, colon).c_str());
+        if (colon == std::string::npos || f <= 0 || colon + 1 >= c.size()) {
+            std::fprintf(stderr, "carry-factory: --capture: expected FRAME:FILE, got \"%s\"\n", c.c_str());
+            return 1;
+        }
+        captureAt.emplace(f, c.substr(colon + 1));
+    }
+
+    engine::DesktopWindow window;
+    engine::DesktopWindowOptions wo;
+    wo.width = winW;
+    wo.height = winH;
+    wo.es = es;
+    switch (window.Open(wo, &error)) {
+    case engine::WindowOpenResult::Ok:
+        break;
+    case engine::WindowOpenResult::NoDisplay:
+        std::puts(NoDisplayLine);
+        return ExitNoDisplay;
+    case engine::WindowOpenResult::Failed:
+        std::fprintf(stderr, "carry-factory: %s\n", error.c_str());
+        return 1;
+    }
+
+    const fs::path data = dataDir.empty() ? DefaultDataDir() : fs::path(dataDir);
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (ec) {
+        std::fprintf(stderr, "carry-factory: cannot use the data folder %s: %s\n", data.string().c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
+
+    const engine::Vector2Int drawable = window.DrawableSize();
+    engine::EngineConfig config;
+    config.contentRoot = engine::DefaultContentRoot();
+    config.dataDir = data;
+    config.platform = engine::RuntimePlatform::Desktop;
+    config.screenWidth = drawable.x;
+    config.screenHeight = drawable.y;
+    if (const float dpi = window.Dpi(); dpi > 0.f) config.dpi = dpi;
+
+    int exitCode = 0;
+    {
+        engine::Engine engine(config);
+
+        auto renderer = engine::CreateGLRenderer({.es = window.IsES()});
+        if (!renderer->Initialize({.contentRoot = config.contentRoot, .fontFile = {}}, &error)) {
+            std::fprintf(stderr, "carry-factory: the renderer cannot start: %s\n", error.c_str());
+            return 1;
+        }
+
+        engine.Boot();
+        const bool demo = engine::SceneManager::SceneCountInBuildSettings() == 0;
+        if (!demo)
+            engine::SceneManager::LoadSceneNow(0);
+        else
+            carry::BuildDemoScene(demoBoxes);
+        if (autoplay) StartAutoplay(engine);
+
+        engine::DesktopAudio audio;
+        if (audio.Open(&error))
+            audio.SetSource(GameAudioSource());
+        else
+            engine::Log::Warning("No sound: " + error);
+
+        engine::DrawList drawList;
+        engine::Batch2D batch;
+        batch.SetFont(&renderer->Font());
+        engine::FrameTimer timer;
+        // Measured over every frame after the first few (shader and mesh set-up).
+        double measuredSeconds = 0.0;
+        long long measuredFrames = 0;
+        long long drawCallSum = 0;
+        double stageSeconds[4] = {0, 0, 0, 0}; // engine frame, draw list, GL submission, swap
+        const bool fixedStep = frames > 0;
+        std::size_t nextScripted = 0;
+        double last = window.Now();
+
+        for (long long frame = 1;; ++frame) {
+            const double frameStart = window.Now();
+            // Scripted input goes in as window events, so it takes the same path as a real mouse.
+            while (nextScripted < script.size() && script[nextScripted].frame <= frame) {
+                const auto& e = script[nextScripted++];
+                const engine::Vector2Int ws = window.WindowSize();
+                const engine::Vector2 at(e.at.x * static_cast<float>(ws.x),
+                                         (1.f - e.at.y) * static_cast<float>(ws.y));
+                using A = engine::DesktopWindow::MouseAction;
+                window.InjectMouse(e.action == carry::ScriptedEvent::Action::Down ? A::Down
+                                   : e.action == carry::ScriptedEvent::Action::Up ? A::Up
+                                                                                  : A::Move,
+                                   at);
+            }
+            if (!window.PumpEvents(engine)) break;
+            audio.SetMuted(window.Paused());
+
+            const double now = window.Now();
+            const float dt = fixedStep ? 1.f / 60.f : static_cast<float>(now - last);
+            last = now;
+            const double t0 = window.Now();
+            engine.Frame(dt);
+            const double t1 = window.Now();
+            if (engine.QuitRequested()) {
+                window.NotifyQuitOnce(engine);
+                break;
+            }
+
+            const engine::Vector2Int size = window.DrawableSize();
+            renderer->BeginFrame(size.x, size.y);
+            engine::BuildDrawList(drawList);
+            const double t2 = window.Now();
+            const float aspect = size.y > 0 ? static_cast<float>(size.x) / static_cast<float>(size.y) : 1.f;
+            renderer->DrawScene(drawList, engine::FindMainCameraView(aspect));
+            batch.Begin(size.x, size.y);
+            DrawScreenUI(batch, demo);
+            if (stats) engine::DrawStatsOverlay(batch, timer, renderer->Stats());
+            renderer->DrawScreen(batch);
+            renderer->EndFrame();
+
+            for (auto [it, end] = captureAt.equal_range(frame); it != end; ++it)
+                if (!WritePng(*renderer, it->second)) exitCode = 1;
+            if (!screenshot.empty() && frame == frames && !WritePng(*renderer, screenshot)) exitCode = 1;
+            const double t3 = window.Now();
+            window.Swap();
+            const double t4 = window.Now();
+
+            const double spent = window.Now() - frameStart;
+            timer.Add(static_cast<float>(spent));
+            if (frame > 10) {
+                measuredSeconds += spent;
+                ++measuredFrames;
+                drawCallSum += renderer->Stats().drawCalls;
+                stageSeconds[0] += t1 - t0;
+                stageSeconds[1] += t2 - t1;
+                stageSeconds[2] += t3 - t2;
+                stageSeconds[3] += t4 - t3;
+            }
+            if (frames > 0 && frame >= frames) {
+                window.NotifyQuitOnce(engine);
+                break;
+            }
+            // Paused (minimised or hidden): a slow trickle of frames, sound off.
+            const int cap = window.Paused() ? 10 : (noCap ? 0 : engine::Application::TargetFrameRate());
+            window.WaitForNextFrame(cap);
+        }
+
+        if (report && measuredFrames > 0) {
+            const double ms = measuredSeconds / static_cast<double>(measuredFrames) * 1000.0;
+            const engine::Vector2Int size = window.DrawableSize();
+            std::printf("carry-factory: %dx%d, %lld frames measured: %.2f ms per frame (%.1f fps), "
+                        "%.1f draw calls, %d mesh instances, %d triangles\n",
+                        size.x, size.y, measuredFrames, ms, 1000.0 / ms,
+                        static_cast<double>(drawCallSum) / static_cast<double>(measuredFrames),
+                        renderer->Stats().meshInstances, renderer->Stats().triangles);
+            const double n = static_cast<double>(measuredFrames) / 1000.0;
+            std::printf("carry-factory: per frame: engine %.2f ms, draw list %.2f ms, drawing %.2f ms, swap "
+                        "%.2f ms\n",
+                        stageSeconds[0] / n, stageSeconds[1] / n, stageSeconds[2] / n, stageSeconds[3] / n);
+        }
+        audio.Close();
+    }
+    return exitCode;
+}

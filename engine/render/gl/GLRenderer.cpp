@@ -1,0 +1,640 @@
+#include "engine/render/gl/GLRenderer.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/BuiltinSprites.h"
+#include "engine/render/gl/GLApi.h"
+#include "engine/render/gl/Shaders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
+
+// Image decoding is compiled privately into this file.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+namespace engine {
+
+namespace {
+
+struct GpuInstance {
+    float model[16];
+    float normal[9];
+    float color[4];
+};
+static_assert(sizeof(GpuInstance) == 29 * sizeof(float));
+
+struct GpuBlob {
+    float center[3];
+    float radiusX;
+    float radiusZ;
+    float strength;
+};
+
+struct WorldVertex {
+    Vector3 position;
+    Vector2 uv;
+    Color color;
+    float mode;
+};
+
+struct MeshGpu {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+};
+
+/// Corners of one flat face share a vertex (same position, same normal), so the
+/// GPU shades each once. Faces never share: their normals differ.
+void IndexMesh(const MeshData& data, std::vector<MeshVertex>& vertices, std::vector<std::uint16_t>& indices) {
+    struct Key {
+        float v[6];
+        bool operator==(const Key& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            std::size_t h = 1469598103934665603ull;
+            const auto* b = reinterpret_cast<const unsigned char*>(k.v);
+            for (std::size_t i = 0; i < sizeof k.v; ++i)
+                h = (h ^ b[i]) * 1099511628211ull;
+            return h;
+        }
+    };
+    std::unordered_map<Key, std::uint16_t, KeyHash> seen;
+    vertices.clear();
+    indices.clear();
+    for (const MeshVertex& v : data.vertices) {
+        const Key k{{v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z}};
+        auto [it, added] = seen.emplace(k, static_cast<std::uint16_t>(vertices.size()));
+        if (added) vertices.push_back(v);
+        indices.push_back(it->second);
+    }
+}
+
+GLuint Compile(GLenum type, const char* body, bool es, std::string* error) {
+    const GLuint s = glCreateShader(type);
+    const char* parts[2] = {gl::ShaderPrefix(es), body};
+    glShaderSource(s, 2, parts, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        if (error) *error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const char* vs, const char* fs, bool es, const char* name, std::string* error) {
+    const GLuint v = Compile(GL_VERTEX_SHADER, vs, es, error);
+    if (!v) {
+        if (error) *error = std::string(name) + ": " + *error;
+        return 0;
+    }
+    const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, es, error);
+    if (!f) {
+        glDeleteShader(v);
+        if (error) *error = std::string(name) + ": " + *error;
+        return 0;
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        if (error) *error = std::string(name) + ": link: " + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+const void* Offset(std::size_t bytes) {
+    return reinterpret_cast<const void*>(bytes);
+}
+
+class GLRenderer final : public Renderer {
+public:
+    explicit GLRenderer(GLRendererOptions o) : _glOptions(o) {}
+    ~GLRenderer() override { Release(); }
+
+    bool Initialize(const RendererOptions& options, std::string* error) override {
+        _options = options;
+        const bool es = _glOptions.es;
+        _meshProgram = Link(shaders::MeshVertex, shaders::MeshFragment, es, "mesh shader", error);
+        _blobProgram = Link(shaders::BlobVertex, shaders::BlobFragment, es, "shadow shader", error);
+        _quadProgram = Link(shaders::QuadVertex, shaders::QuadFragment, es, "quad shader", error);
+        if (!_meshProgram || !_blobProgram || !_quadProgram) return false;
+
+        _uMeshViewProj = glGetUniformLocation(_meshProgram, "u_viewProj");
+        _uLightDir = glGetUniformLocation(_meshProgram, "u_toLight");
+        _uLightColor = glGetUniformLocation(_meshProgram, "u_lightColor");
+        _uAmbientSky = glGetUniformLocation(_meshProgram, "u_ambientSky");
+        _uAmbientGround = glGetUniformLocation(_meshProgram, "u_ambientGround");
+        _uBlobViewProj = glGetUniformLocation(_blobProgram, "u_viewProj");
+        _uBlobColor = glGetUniformLocation(_blobProgram, "u_shadowColor");
+        _uQuadMatrix = glGetUniformLocation(_quadProgram, "u_matrix");
+        glUseProgram(_quadProgram);
+        glUniform1i(glGetUniformLocation(_quadProgram, "u_tex"), 0);
+        glUseProgram(0);
+
+        glGenBuffers(1, &_instanceVbo);
+
+        // Shadow blobs: a unit square, one instance per blob.
+        const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+        glGenVertexArrays(1, &_blobVao);
+        glGenBuffers(1, &_blobQuadVbo);
+        glGenBuffers(1, &_blobVbo);
+        glBindVertexArray(_blobVao);
+        glBindBuffer(GL_ARRAY_BUFFER, _blobQuadVbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), Offset(0));
+        glBindBuffer(GL_ARRAY_BUFFER, _blobVbo);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(GpuBlob), Offset(0));
+        glVertexAttribDivisor(1, 1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GpuBlob), Offset(4 * sizeof(float)));
+        glVertexAttribDivisor(2, 1);
+
+        // World quads (sprites, texts).
+        glGenVertexArrays(1, &_worldVao);
+        glGenBuffers(1, &_worldVbo);
+        glBindVertexArray(_worldVao);
+        glBindBuffer(GL_ARRAY_BUFFER, _worldVbo);
+        SetQuadAttributes(3, sizeof(WorldVertex), offsetof(WorldVertex, uv), offsetof(WorldVertex, color),
+                          offsetof(WorldVertex, mode));
+
+        // Screen quads.
+        glGenVertexArrays(1, &_screenVao);
+        glGenBuffers(1, &_screenVbo);
+        glGenBuffers(1, &_screenIbo);
+        glBindVertexArray(_screenVao);
+        glBindBuffer(GL_ARRAY_BUFFER, _screenVbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _screenIbo);
+        SetQuadAttributes(2, sizeof(Vertex2D), offsetof(Vertex2D, uv), offsetof(Vertex2D, color),
+                          offsetof(Vertex2D, mode));
+        glBindVertexArray(0);
+
+        const std::uint8_t white[4] = {255, 255, 255, 255};
+        _whiteTexture = MakeTexture(1, 1, GL_RGBA8, GL_RGBA, white, false);
+
+        std::string fontError;
+        const auto fontFile =
+            _options.fontFile.empty() ? DefaultFontPath(_options.contentRoot) : _options.fontFile;
+        if (!_font.LoadFile(fontFile, &fontError)) Log::Warning("Texts are not drawn: " + fontError);
+        glGenTextures(1, &_fontTexture);
+        return true;
+    }
+
+    void BeginFrame(int width, int height) override {
+        _stats = {};
+        _width = std::max(1, width);
+        _height = std::max(1, height);
+        glViewport(0, 0, _width, _height);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+    }
+
+    void DrawScene(const DrawList& list, const CameraView& camera) override {
+        glClearColor(camera.clear.r, camera.clear.g, camera.clear.b, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const Matrix4x4 viewProj = camera.ViewProjection();
+        DrawMeshes(list, viewProj);
+        DrawBlobs(list, viewProj);
+        DrawWorldQuads(list, camera, viewProj);
+    }
+
+    void DrawScreen(const Batch2D& batch) override {
+        if (batch.Empty()) return;
+        SyncFontTexture();
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(_quadProgram);
+        const Matrix4x4 ortho = glm::ortho(0.f, static_cast<float>(_width), 0.f, static_cast<float>(_height));
+        glUniformMatrix4fv(_uQuadMatrix, 1, GL_FALSE, glm::value_ptr(ortho));
+        glBindVertexArray(_screenVao);
+        glBindBuffer(GL_ARRAY_BUFFER, _screenVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.Vertices().size() * sizeof(Vertex2D)),
+                     batch.Vertices().data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(batch.Indices().size() * sizeof(std::uint32_t)),
+                     batch.Indices().data(), GL_STREAM_DRAW);
+        glActiveTexture(GL_TEXTURE0);
+        for (const Batch2DCommand& c : batch.Commands()) {
+            if (c.indexCount == 0) continue;
+            if (c.clipped) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(static_cast<GLint>(std::floor(c.clip.x)), static_cast<GLint>(std::floor(c.clip.y)),
+                          static_cast<GLsizei>(std::ceil(c.clip.width)),
+                          static_cast<GLsizei>(std::ceil(c.clip.height)));
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+            GLuint tex = _whiteTexture;
+            if (c.texture == Batch2D::FontTexture)
+                tex = _fontTexture;
+            else if (c.texture >= 2)
+                tex = SpriteTexture(batch.TextureName(c.texture));
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
+                           Offset(c.firstIndex * sizeof(std::uint32_t)));
+            ++_stats.drawCalls;
+        }
+        _stats.screenQuads += static_cast<int>(batch.Indices().size() / 6);
+        glDisable(GL_SCISSOR_TEST);
+        glBindVertexArray(0);
+    }
+
+    void EndFrame() override { glBindVertexArray(0); }
+
+    std::vector<std::uint8_t> ReadPixels(int& width, int& height) override {
+        width = _width;
+        height = _height;
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height) *
+                                       4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        // GL's rows run bottom to top; images run top to bottom.
+        std::vector<std::uint8_t> out(rows.size());
+        const std::size_t stride = static_cast<std::size_t>(_width) * 4;
+        for (int y = 0; y < _height; ++y)
+            std::memcpy(out.data() + static_cast<std::size_t>(y) * stride,
+                        rows.data() + static_cast<std::size_t>(_height - 1 - y) * stride, stride);
+        for (std::size_t i = 3; i < out.size(); i += 4)
+            out[i] = 255;
+        return out;
+    }
+
+    const RenderStats& Stats() const override { return _stats; }
+    SceneLighting& Lighting() override { return _lighting; }
+    FontAtlas& Font() override { return _font; }
+
+private:
+    static void SetQuadAttributes(int positionSize, std::size_t stride, std::size_t uv, std::size_t color,
+                                  std::size_t mode) {
+        const auto s = static_cast<GLsizei>(stride);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, positionSize, GL_FLOAT, GL_FALSE, s, Offset(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, s, Offset(uv));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, s, Offset(color));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, s, Offset(mode));
+    }
+
+    static GLuint MakeTexture(int w, int h, GLint internalFormat, GLenum format, const void* pixels,
+                              bool linear) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return t;
+    }
+
+    void SyncFontTexture() {
+        if (!_font.Loaded() || _font.Revision() == _fontRevision) return;
+        _fontRevision = _font.Revision();
+        glBindTexture(GL_TEXTURE_2D, _fontTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, _font.Width(), _font.Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     _font.Pixels().data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+
+    /// Images are read from content Sprites/<name>.png when first drawn.
+    GLuint SpriteTexture(const std::string& name) {
+        if (name.empty()) return _whiteTexture;
+        auto it = _sprites.find(name);
+        if (it != _sprites.end()) return it->second;
+        GLuint tex = _whiteTexture;
+        if (IsBuiltinSprite(name)) {
+            const SpriteImage img = MakeBuiltinSprite(name);
+            tex = MakeTexture(img.width, img.height, GL_RGBA8, GL_RGBA, img.rgba.data(), true);
+            _sprites.emplace(name, tex);
+            return tex;
+        }
+        std::filesystem::path file = _options.contentRoot / "Sprites" / name;
+        if (!file.has_extension()) file += ".png";
+        int w = 0, h = 0, n = 0;
+        stbi_set_flip_vertically_on_load(1); // v grows upwards, like screen y
+        if (unsigned char* px = stbi_load(file.string().c_str(), &w, &h, &n, 4)) {
+            tex = MakeTexture(w, h, GL_RGBA8, GL_RGBA, px, true);
+            stbi_image_free(px);
+        } else {
+            Log::Warning("Sprite \"" + name + "\": cannot read " + file.string() + "; drawn as a plain quad");
+        }
+        _sprites.emplace(name, tex);
+        return tex;
+    }
+
+    MeshGpu& MeshFor(const MeshShape& shape) {
+        auto it = _meshes.find(shape);
+        if (it != _meshes.end()) return it->second;
+        std::vector<MeshVertex> vertices;
+        std::vector<std::uint16_t> indices;
+        IndexMesh(GenerateMesh(shape), vertices, indices);
+        MeshGpu g;
+        g.indexCount = static_cast<GLsizei>(indices.size());
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
+                     vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              Offset(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              Offset(offsetof(MeshVertex, normal)));
+        glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+        for (GLuint a = 2; a <= 9; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        glBindVertexArray(0);
+        return _meshes.emplace(shape, g).first->second;
+    }
+
+    void DrawMeshes(const DrawList& list, const Matrix4x4& viewProj) {
+        const std::size_t total = list.InstanceCount();
+        if (total == 0) return;
+        _instances.resize(total);
+        std::size_t n = 0;
+        for (const MeshBatch& b : list.batches)
+            for (const MeshInstance& i : b.instances) {
+                GpuInstance& g = _instances[n++];
+                std::memcpy(g.model, glm::value_ptr(i.model), sizeof g.model);
+                std::memcpy(g.normal, glm::value_ptr(i.normal), sizeof g.normal);
+                g.color[0] = i.color.r;
+                g.color[1] = i.color.g;
+                g.color[2] = i.color.b;
+                g.color[3] = i.color.a;
+            }
+        glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(GpuInstance)), _instances.data(),
+                     GL_STREAM_DRAW);
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        // Meshes wind with outward cross products in a left-handed world, which the
+        // view's z flip mirrors: front faces arrive clockwise.
+        glFrontFace(GL_CW);
+        glUseProgram(_meshProgram);
+        glUniformMatrix4fv(_uMeshViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        const Vector3 toLight = -glm::normalize(_lighting.direction);
+        glUniform3f(_uLightDir, toLight.x, toLight.y, toLight.z);
+        const float k = _lighting.intensity;
+        glUniform3f(_uLightColor, _lighting.lightColor.r * k, _lighting.lightColor.g * k,
+                    _lighting.lightColor.b * k);
+        glUniform3f(_uAmbientSky, _lighting.ambientSky.r, _lighting.ambientSky.g, _lighting.ambientSky.b);
+        glUniform3f(_uAmbientGround, _lighting.ambientGround.r, _lighting.ambientGround.g,
+                    _lighting.ambientGround.b);
+
+        std::size_t first = 0;
+        for (const MeshBatch& b : list.batches) {
+            if (b.instances.empty()) continue;
+            MeshGpu& m = MeshFor(b.shape);
+            glBindVertexArray(m.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+            const std::size_t base = first * sizeof(GpuInstance);
+            const auto stride = static_cast<GLsizei>(sizeof(GpuInstance));
+            for (GLuint c = 0; c < 4; ++c)
+                glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                      Offset(base + c * 4 * sizeof(float)));
+            for (GLuint c = 0; c < 3; ++c)
+                glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                                      Offset(base + (16 + c * 3) * sizeof(float)));
+            glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + 25 * sizeof(float)));
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, Offset(0),
+                                    static_cast<GLsizei>(b.instances.size()));
+            ++_stats.drawCalls;
+            _stats.meshInstances += static_cast<int>(b.instances.size());
+            _stats.triangles += m.indexCount / 3 * static_cast<int>(b.instances.size());
+            first += b.instances.size();
+        }
+        glBindVertexArray(0);
+        glDisable(GL_CULL_FACE);
+    }
+
+    void DrawBlobs(const DrawList& list, const Matrix4x4& viewProj) {
+        if (list.shadows.empty()) return;
+        _blobs.resize(list.shadows.size());
+        for (std::size_t i = 0; i < list.shadows.size(); ++i) {
+            const ShadowBlob& s = list.shadows[i];
+            _blobs[i] = {{s.center.x, s.center.y, s.center.z}, s.radiusX, s.radiusZ, s.strength};
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, _blobVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_blobs.size() * sizeof(GpuBlob)), _blobs.data(),
+                     GL_STREAM_DRAW);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.f, -4.f);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        glUseProgram(_blobProgram);
+        glUniformMatrix4fv(_uBlobViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        const Color& c = _lighting.shadowColor;
+        glUniform4f(_uBlobColor, c.r, c.g, c.b, _lighting.shadowOpacity);
+        glBindVertexArray(_blobVao);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(_blobs.size()));
+        ++_stats.drawCalls;
+        _stats.shadowBlobs = static_cast<int>(_blobs.size());
+        glBindVertexArray(0);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDepthMask(GL_TRUE);
+    }
+
+    struct WorldItem {
+        float depth;
+        int order;
+        bool text;
+        std::size_t index;
+    };
+
+    void DrawWorldQuads(const DrawList& list, const CameraView& camera, const Matrix4x4& viewProj) {
+        if (list.sprites.empty() && list.texts.empty()) return;
+        SyncFontTexture();
+        const Vector3 camPos = camera.Position(), camFwd = camera.Forward();
+        const Vector3 camRight = camera.Right(), camUp = camera.Up();
+        _items.clear();
+        for (std::size_t i = 0; i < list.sprites.size(); ++i)
+            _items.push_back({glm::dot(Vector3(list.sprites[i].model[3]) - camPos, camFwd),
+                              list.sprites[i].sortingOrder, false, i});
+        for (std::size_t i = 0; i < list.texts.size(); ++i)
+            _items.push_back({glm::dot(Vector3(list.texts[i].model[3]) - camPos, camFwd),
+                              list.texts[i].sortingOrder, true, i});
+        // Sorting order first, then back to front.
+        std::stable_sort(_items.begin(), _items.end(), [](const WorldItem& a, const WorldItem& b) {
+            if (a.order != b.order) return a.order < b.order;
+            return a.depth > b.depth;
+        });
+
+        _worldVertices.clear();
+        _runs.clear();
+        auto corner = [&](const Matrix4x4& model, bool face, Vector2 local) {
+            if (!face) return Vector3(model * Vector4(local.x, local.y, 0.f, 1.f));
+            const Vector3 scale(glm::length(Vector3(model[0])), glm::length(Vector3(model[1])), 1.f);
+            return Vector3(model[3]) + camRight * (local.x * scale.x) + camUp * (local.y * scale.y);
+        };
+        auto quad = [&](GLuint tex, const Vector3(&p)[4], const Vector2(&uv)[4], Color c, float mode) {
+            if (_runs.empty() || _runs.back().texture != tex)
+                _runs.push_back({tex, static_cast<GLint>(_worldVertices.size()), 0});
+            static constexpr int order[6] = {0, 1, 2, 0, 2, 3};
+            for (int k : order)
+                _worldVertices.push_back({p[k], uv[k], c, mode});
+            _runs.back().count += 6;
+        };
+        for (const WorldItem& item : _items) {
+            if (!item.text) {
+                const SpriteDraw& s = list.sprites[item.index];
+                const float x0 = -s.pivot.x * s.size.x, x1 = x0 + s.size.x;
+                const float y0 = -s.pivot.y * s.size.y, y1 = y0 + s.size.y;
+                const Vector3 p[4] = {
+                    corner(s.model, s.faceCamera, {x0, y0}), corner(s.model, s.faceCamera, {x1, y0}),
+                    corner(s.model, s.faceCamera, {x1, y1}), corner(s.model, s.faceCamera, {x0, y1})};
+                const float u0 = s.flipX ? 1.f : 0.f, u1 = 1.f - u0, v0 = s.flipY ? 1.f : 0.f, v1 = 1.f - v0;
+                const Vector2 uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+                const GLuint tex = s.sprite.empty() ? _whiteTexture : SpriteTexture(s.sprite);
+                quad(tex, p, uv, s.color, 0.f);
+                ++_stats.sprites;
+            } else {
+                const TextDraw& t = list.texts[item.index];
+                if (!_font.Loaded()) continue;
+                TextLayoutOptions o;
+                o.size = t.lineHeight;
+                o.anchor = t.anchor;
+                o.alignment = t.alignment;
+                o.lineSpacing = t.lineSpacing;
+                LayoutText(_font, t.text, o, _layout);
+                for (const GlyphQuad& g : _layout.quads) {
+                    const Vector3 p[4] = {corner(t.model, t.faceCamera, g.min),
+                                          corner(t.model, t.faceCamera, {g.max.x, g.min.y}),
+                                          corner(t.model, t.faceCamera, g.max),
+                                          corner(t.model, t.faceCamera, {g.min.x, g.max.y})};
+                    const Vector2 uv[4] = {g.uv0, {g.uv1.x, g.uv0.y}, g.uv1, {g.uv0.x, g.uv1.y}};
+                    quad(_fontTexture, p, uv, t.color, 1.f);
+                }
+                ++_stats.texts;
+            }
+        }
+        SyncFontTexture(); // layouts may have baked new glyphs
+        if (_worldVertices.empty()) return;
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(_quadProgram);
+        glUniformMatrix4fv(_uQuadMatrix, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glBindVertexArray(_worldVao);
+        glBindBuffer(GL_ARRAY_BUFFER, _worldVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_worldVertices.size() * sizeof(WorldVertex)),
+                     _worldVertices.data(), GL_STREAM_DRAW);
+        glActiveTexture(GL_TEXTURE0);
+        for (const Run& r : _runs) {
+            glBindTexture(GL_TEXTURE_2D, r.texture);
+            glDrawArrays(GL_TRIANGLES, r.first, r.count);
+            ++_stats.drawCalls;
+        }
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+    }
+
+    void Release() {
+        for (auto& [shape, m] : _meshes) {
+            glDeleteVertexArrays(1, &m.vao);
+            glDeleteBuffers(1, &m.vbo);
+            glDeleteBuffers(1, &m.ibo);
+        }
+        _meshes.clear();
+        for (auto& [name, tex] : _sprites)
+            if (tex != _whiteTexture) glDeleteTextures(1, &tex);
+        _sprites.clear();
+        const GLuint buffers[] = {_instanceVbo, _blobQuadVbo, _blobVbo, _worldVbo, _screenVbo, _screenIbo};
+        for (GLuint b : buffers)
+            if (b) glDeleteBuffers(1, &b);
+        const GLuint arrays[] = {_blobVao, _worldVao, _screenVao};
+        for (GLuint a : arrays)
+            if (a) glDeleteVertexArrays(1, &a);
+        if (_whiteTexture) glDeleteTextures(1, &_whiteTexture);
+        if (_fontTexture) glDeleteTextures(1, &_fontTexture);
+        for (GLuint p : {_meshProgram, _blobProgram, _quadProgram})
+            if (p) glDeleteProgram(p);
+    }
+
+    struct Run {
+        GLuint texture;
+        GLint first;
+        GLsizei count;
+    };
+
+    GLRendererOptions _glOptions;
+    RendererOptions _options;
+    SceneLighting _lighting;
+    RenderStats _stats;
+    FontAtlas _font;
+    std::uint64_t _fontRevision = 0;
+    int _width = 1, _height = 1;
+
+    GLuint _meshProgram = 0, _blobProgram = 0, _quadProgram = 0;
+    GLint _uMeshViewProj = -1, _uLightDir = -1, _uLightColor = -1, _uAmbientSky = -1, _uAmbientGround = -1;
+    GLint _uBlobViewProj = -1, _uBlobColor = -1, _uQuadMatrix = -1;
+    GLuint _instanceVbo = 0;
+    GLuint _blobVao = 0, _blobQuadVbo = 0, _blobVbo = 0;
+    GLuint _worldVao = 0, _worldVbo = 0;
+    GLuint _screenVao = 0, _screenVbo = 0, _screenIbo = 0;
+    GLuint _whiteTexture = 0, _fontTexture = 0;
+
+    std::unordered_map<MeshShape, MeshGpu, MeshShapeHash> _meshes;
+    std::unordered_map<std::string, GLuint> _sprites;
+    std::vector<GpuInstance> _instances;
+    std::vector<GpuBlob> _blobs;
+    std::vector<WorldItem> _items;
+    std::vector<WorldVertex> _worldVertices;
+    std::vector<Run> _runs;
+    TextLayoutResult _layout;
+};
+
+} // namespace
+
+std::unique_ptr<Renderer> CreateGLRenderer(GLRendererOptions options) {
+    return std::make_unique<GLRenderer>(options);
+}
+
+} // namespace engine

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Smoke test of the game window: runs carry-factory under a virtual X server with
+# software OpenGL, drags the pointer across the lower screen like a joystick, and
+# checks the screenshots: the scene is drawn (many colours, no single colour
+# covering the frame) and the picture changed while dragging (the character moved).
+# The same run is repeated on an OpenGL ES 3.0 context when one can be made.
+#
+#   scripts/smoke.sh [path/to/carry-factory]
+# Exit codes: 0 passed, 1 failed, 77 skipped (no xvfb-run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bin=${1:-build/release/apps/carry-factory/carry-factory}
+if ! command -v xvfb-run >/dev/null 2>&1; then
+  echo "smoke: xvfb-run is not installed; skipped"
+  exit 77
+fi
+if [ ! -x "$bin" ]; then
+  echo "smoke: no game binary at $bin" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# In a sanitizer build, leak checks stay off here: software GL compiles shaders
+# to machine code at run time and its allocations from that code cannot be told
+# apart from ours (the unit tests check our leaks). Memory errors still fail the run.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export LIBGL_ALWAYS_SOFTWARE=1
+export SDL_AUDIODRIVER=dummy
+
+run() { # name, extra arguments...
+  local name=$1
+  shift
+  xvfb-run -a -s "-screen 0 1080x1920x24" "$bin" --window 540x960 --data "$work/data-$name" \
+    --frames 90 --drag 0.5,0.25,0.5,0.45 --drag-start 20 --drag-frames 30 \
+    --capture "15:$work/$name-before.png" --screenshot "$work/$name-after.png" "$@" \
+    >"$work/$name.log" 2>&1
+}
+
+check() { # name
+  python3 - "$work/$1-before.png" "$work/$1-after.png" <<'PY'
+import struct, sys, zlib
+
+def read_png(path):
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise SystemExit(f"{path}: not a PNG")
+    pos, idat, w = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or ctype not in (2, 6):
+                raise SystemExit(f"{path}: unsupported PNG (depth {depth}, colour type {ctype})")
+            bpp = 3 if ctype == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = w * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(h):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    pixels = [tuple(r[x * bpp:x * bpp + 3]) for r in rows for x in range(w)]
+    return w, h, pixels
+
+before, after = read_png(sys.argv[1]), read_png(sys.argv[2])
+w, h, px = after
+counts = {}
+for p in px:
+    counts[p] = counts.get(p, 0) + 1
+top = max(counts.values()) / len(px)
+print(f"smoke: {w}x{h}, {len(counts)} distinct colours, most common covers {top:.0%}")
+if len(counts) < 16 or top > 0.97:
+    raise SystemExit("smoke: the frame looks blank")
+if before[:2] != after[:2]:
+    raise SystemExit("smoke: the screenshots differ in size")
+changed = sum(1 for a, b in zip(before[2], px) if max(abs(a[i] - b[i]) for i in range(3)) > 24)
+print(f"smoke: {changed / len(px):.2%} of the pixels changed during the drag")
+if changed < len(px) * 0.002:
+    raise SystemExit("smoke: nothing moved while dragging")
+PY
+}
+
+status=0
+if run gl && check gl; then
+  echo "smoke: OpenGL 3.3 core: passed"
+else
+  echo "smoke: OpenGL 3.3 core: FAILED" >&2
+  cat "$work/gl.log" >&2 || true
+  status=1
+fi
+
+if run es --gles; then
+  check es && echo "smoke: OpenGL ES 3.0: passed" || { echo "smoke: OpenGL ES 3.0: FAILED" >&2; status=1; }
+elif grep -q "cannot create an OpenGL ES" "$work/es.log"; then
+  echo "smoke: no OpenGL ES 3.0 context on this machine; ES run skipped"
+else
+  echo "smoke: OpenGL ES 3.0: FAILED" >&2
+  cat "$work/es.log" >&2 || true
+  status=1
+fi
+exit $status

@@ -1,0 +1,224 @@
+// Gathering the frame's drawing from the scene: instancing groups, what is
+// skipped, placement, and where blob shadows land.
+#include "engine/render/DrawList.h"
+#include "engine/core/GameObject.h"
+#include "engine/math/Mathf.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/runtime/Headless.h"
+#include "support/TempContent.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using testing_support::TempDir;
+
+namespace {
+
+HeadlessOptions Options(const TempDir& dir) {
+    HeadlessOptions o;
+    o.contentRoot = dir.Path();
+    return o;
+}
+
+struct DrawListFixture : ::testing::Test {
+    TempDir dir;
+    Headless h{Options(dir)};
+    DrawList list;
+
+    void SetUp() override { h.Boot(); }
+
+    MeshRenderer* Add(MeshKind kind, Vector3 position, Vector3 size = Vector3(1.f),
+                      Transform* parent = nullptr) {
+        auto* go = new GameObject("Mesh");
+        if (parent) go->transform()->SetParent(parent, false);
+        go->transform()->SetLocalPosition(position);
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->mesh = kind;
+        r->size = size;
+        return r;
+    }
+    const MeshBatch* Batch(MeshKind kind) const {
+        for (auto& b : list.batches)
+            if (b.shape.kind == kind && !b.instances.empty()) return &b;
+        return nullptr;
+    }
+};
+
+TEST_F(DrawListFixture, GroupsInstancesByShape) {
+    for (int i = 0; i < 10; ++i)
+        Add(MeshKind::Box, {float(i), 0, 0}, {0.5f, 0.5f + 0.1f * float(i), 0.5f});
+    for (int i = 0; i < 5; ++i)
+        Add(MeshKind::Coin, {float(i), 0, 3}, {0.4f, 0.1f, 0.4f});
+    for (int i = 0; i < 3; ++i)
+        Add(MeshKind::Capsule, {float(i), 0, 6}, {1.f, 2.f, 1.f});
+    Add(MeshKind::Capsule, {0, 0, 9}, {2.f, 2.f, 2.f});    // rounder: its own mesh
+    Add(MeshKind::Capsule, {0, 0, 12}, {0.5f, 1.f, 0.5f}); // same proportions as the first three
+
+    BuildDrawList(list);
+    EXPECT_EQ(list.ActiveBatchCount(), 4u);
+    EXPECT_EQ(list.InstanceCount(), 20u);
+    ASSERT_NE(Batch(MeshKind::Box), nullptr);
+    EXPECT_EQ(Batch(MeshKind::Box)->instances.size(), 10u); // sizes differ, the mesh is shared
+    EXPECT_EQ(Batch(MeshKind::Coin)->instances.size(), 5u);
+    std::size_t capsules = 0;
+    for (auto& b : list.batches)
+        if (b.shape.kind == MeshKind::Capsule) {
+            EXPECT_TRUE(b.instances.size() == 4u || b.instances.size() == 1u);
+            capsules += b.instances.size();
+        }
+    EXPECT_EQ(capsules, 5u);
+}
+
+TEST_F(DrawListFixture, SkipsInactiveObjectsAndDisabledRenderers) {
+    Add(MeshKind::Box, {0, 0, 0});
+    Add(MeshKind::Box, {1, 0, 0})->gameObject()->SetActive(false);
+    Add(MeshKind::Box, {2, 0, 0})->SetEnabled(false);
+    MeshRenderer* parent = Add(MeshKind::Sphere, {3, 0, 0});
+    Add(MeshKind::Box, {0, 1, 0}, Vector3(1.f), parent->transform());
+    parent->gameObject()->SetActive(false); // takes its child with it
+    auto* text = (new GameObject("Label"))->AddComponent<TextMesh>();
+    auto* blank = (new GameObject("Blank"))->AddComponent<TextMesh>();
+    text->text = "MAX";
+    blank->text = "";
+    (new GameObject("Sign"))->AddComponent<SpriteRenderer>()->SetEnabled(false);
+
+    BuildDrawList(list);
+    EXPECT_EQ(list.InstanceCount(), 1u);
+    EXPECT_EQ(list.sprites.size(), 0u);
+    ASSERT_EQ(list.texts.size(), 1u);
+    EXPECT_EQ(list.texts[0].text, "MAX");
+
+    // Back on: drawn again next frame; the list does not keep stale entries.
+    parent->gameObject()->SetActive(true);
+    BuildDrawList(list);
+    EXPECT_EQ(list.InstanceCount(), 3u);
+    BuildDrawList(list);
+    EXPECT_EQ(list.InstanceCount(), 3u);
+}
+
+TEST_F(DrawListFixture, DestroyedObjectsLeaveTheList) {
+    MeshRenderer* r = Add(MeshKind::Box, {0, 0, 0});
+    Add(MeshKind::Box, {1, 0, 0});
+    Object::Destroy(r->gameObject());
+    h.Step();
+    BuildDrawList(list);
+    EXPECT_EQ(list.InstanceCount(), 1u);
+}
+
+TEST_F(DrawListFixture, InstanceMapsTheUnitMeshOntoTheRenderer) {
+    auto* parent = new GameObject("Parent");
+    parent->transform()->SetPosition({10, 0, 0});
+    MeshRenderer* r = Add(MeshKind::Box, {1, 2, 3}, {2, 4, 6}, parent->transform());
+    r->center = {0, 2, 0}; // resting on its pivot
+    r->color = {0.2f, 0.4f, 0.6f, 1.f};
+    BuildDrawList(list);
+    ASSERT_EQ(list.InstanceCount(), 1u);
+    const MeshInstance& i = Batch(MeshKind::Box)->instances[0];
+    const Vector3 top(i.model * Vector4(0.5f, 0.5f, 0.5f, 1.f));
+    const Vector3 bottom(i.model * Vector4(-0.5f, -0.5f, -0.5f, 1.f));
+    EXPECT_NEAR(top.x, 12.f, 1e-4f);
+    EXPECT_NEAR(top.y, 6.f, 1e-4f);
+    EXPECT_NEAR(top.z, 6.f, 1e-4f);
+    EXPECT_NEAR(bottom.y, 2.f, 1e-4f);
+    EXPECT_EQ(i.color, r->color);
+    // A slanted face's normal stays perpendicular to the face under a rotated,
+    // non-uniform scale: normal (1, 1, 0) spans edges (1, -1, 0) and (0, 0, 1).
+    parent->transform()->SetRotation(Mathf::Euler(0, 0, 30));
+    BuildDrawList(list);
+    const MeshInstance& j = Batch(MeshKind::Box)->instances[0];
+    const Vector3 n = j.normal * Vector3(1, 1, 0);
+    EXPECT_NEAR(glm::dot(n, Vector3(j.model * Vector4(1, -1, 0, 0))), 0.f, 1e-4f);
+    EXPECT_NEAR(glm::dot(n, Vector3(j.model * Vector4(0, 0, 1, 0))), 0.f, 1e-4f);
+}
+
+TEST_F(DrawListFixture, BlobsLandOnTheFloorOrTheReceivingPlaneBelow) {
+    MeshRenderer* onFloor = Add(MeshKind::Box, {0, 0.5f, 0});
+    MeshRenderer* high = Add(MeshKind::Box, {5, 3.5f, 0});
+    MeshRenderer* plane = Add(MeshKind::Plane, {10, 1, 0}, {4, 1, 4});
+    MeshRenderer* onPlane = Add(MeshKind::Box, {10, 1.5f, 0});
+    MeshRenderer* noShadow = Add(MeshKind::Box, {-5, 0.5f, 0});
+    noShadow->castShadow = false;
+    Add(MeshKind::Box, {0, -3, 9}); // under the floor: nothing to land on
+
+    DrawListOptions o;
+    o.shadowFadeHeight = 4.f;
+    o.minShadowStrength = 0.25f;
+    BuildDrawList(list, o);
+    ASSERT_EQ(list.shadows.size(), 3u); // planes and non-casters cast none
+    auto blobAt = [&](float x) -> const ShadowBlob* {
+        for (auto& s : list.shadows)
+            if (std::abs(s.center.x - x) < 1e-4f) return &s;
+        return nullptr;
+    };
+    ASSERT_NE(blobAt(0), nullptr);
+    EXPECT_FLOAT_EQ(blobAt(0)->center.y, 0.f);
+    EXPECT_FLOAT_EQ(blobAt(0)->strength, 1.f);
+    EXPECT_NEAR(blobAt(0)->radiusX, 0.5f * o.shadowScale, 1e-5f);
+    ASSERT_NE(blobAt(5), nullptr);
+    EXPECT_NEAR(blobAt(5)->strength, 1.f + (0.25f - 1.f) * (3.f / 4.f), 1e-5f); // 3 units up
+    ASSERT_NE(blobAt(10), nullptr);
+    EXPECT_FLOAT_EQ(blobAt(10)->center.y, 1.f);
+    EXPECT_FLOAT_EQ(blobAt(10)->strength, 1.f);
+
+    // A plane that does not receive lets the blob through to the floor.
+    plane->receiveShadow = false;
+    BuildDrawList(list, o);
+    ASSERT_NE(blobAt(10), nullptr);
+    EXPECT_FLOAT_EQ(blobAt(10)->center.y, 0.f);
+    (void)onFloor;
+    (void)high;
+    (void)onPlane;
+}
+
+TEST_F(DrawListFixture, StackedCastersShareOneBlob) {
+    auto* carrier = new GameObject("Carrier");
+    carrier->transform()->SetPosition({2, 0, 2});
+    for (int i = 0; i < 20; ++i)
+        Add(MeshKind::Box, {0, 0.2f + 0.4f * float(i), 0}, {0.5f, 0.4f, 0.5f}, carrier->transform());
+    Add(MeshKind::Box, {2, 0.5f, 4}); // a separate spot keeps its own
+    BuildDrawList(list);
+    ASSERT_EQ(list.shadows.size(), 2u);
+    EXPECT_FLOAT_EQ(list.shadows[0].strength, 1.f); // the strongest of the stack wins
+}
+
+TEST_F(DrawListFixture, SpritesAndTextsCarryTheirSettings) {
+    auto* go = new GameObject("Door");
+    go->transform()->SetPosition({1, 2, 3});
+    auto* t = go->AddComponent<TextMesh>();
+    t->text = "50%";
+    t->fontSize = 40;
+    t->characterSize = 0.05f;
+    t->anchor = TextAnchorPoint::LowerRight;
+    t->faceCamera = true;
+    auto* s = (new GameObject("Arrow"))->AddComponent<SpriteRenderer>();
+    s->sprite = "Arrow";
+    s->size = {2, 1};
+    BuildDrawList(list);
+    ASSERT_EQ(list.texts.size(), 1u);
+    EXPECT_FLOAT_EQ(list.texts[0].lineHeight, 0.2f);
+    EXPECT_EQ(list.texts[0].anchor, TextAnchorPoint::LowerRight);
+    EXPECT_TRUE(list.texts[0].faceCamera);
+    EXPECT_EQ(Vector3(list.texts[0].model[3]), Vector3(1, 2, 3));
+    ASSERT_EQ(list.sprites.size(), 1u);
+    EXPECT_EQ(list.sprites[0].sprite, "Arrow");
+    EXPECT_EQ(list.sprites[0].size, Vector2(2, 1));
+}
+
+TEST_F(DrawListFixture, FirstEnabledDirectionalLightLightsTheFrame) {
+    BuildDrawList(list);
+    EXPECT_FALSE(list.light.has_value());
+    auto* off = (new GameObject("Off"))->AddComponent<DirectionalLight>();
+    off->SetEnabled(false);
+    auto* sun = new GameObject("Sun");
+    sun->transform()->SetRotation(Mathf::Euler(90, 0, 0)); // pointing straight down
+    sun->AddComponent<DirectionalLight>()->intensity = 0.8f;
+    BuildDrawList(list);
+    ASSERT_TRUE(list.light.has_value());
+    EXPECT_NEAR(list.light->direction.y, -1.f, 1e-5f);
+    EXPECT_FLOAT_EQ(list.light->intensity, 0.8f);
+    sun->SetActive(false);
+    BuildDrawList(list);
+    EXPECT_FALSE(list.light.has_value());
+}
+
+} // namespace

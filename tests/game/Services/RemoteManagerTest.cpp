@@ -1,0 +1,162 @@
+// Remote values: defaults, parsing, switches, fresh reads and where the document comes from.
+#include "game/Services/RemoteManager.h"
+#include "engine/core/Log.h"
+#include "game/GameFlow/GameTestSupport.h"
+#include "game/Services/RemoteConfigService.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace engine;
+using namespace game_testing;
+using Kaldor::Services::RemoteConfigService;
+
+namespace {
+
+struct RemoteTest : GameStaticsTest {
+    MiniProject project;
+    LogCapture log;
+    std::unique_ptr<Headless> h;
+    void SetUp() override {
+        GameStaticsTest::SetUp();
+        project.Scenes({{"Empty", "[]"}});
+        project.Base("[]");
+        h = MakeGame(project.Root());
+    }
+};
+
+TEST_F(RemoteTest, EachAccessorReadsItsKeyWithItsDefault) {
+    struct Case {
+        const char* key;
+        std::function<double()> read;
+        double defaultValue;
+        bool isSwitch;
+    };
+    const Case cases[] = {
+        {"StartMoney", [] { return RemoteManager::GetStartMoney(); }, 0, false},
+        {"RateUsTime", [] { return RemoteManager::GetRateUsTime(); }, 180, false},
+        {"InGameOfferShowDuration", [] { return RemoteManager::GetOfferShowDuration(); }, 30, false},
+        {"InGameOfferFirstTime", [] { return RemoteManager::GetOfferFirstTime(); }, 240, false},
+        {"InGameOfferSpawnRatio", [] { return RemoteManager::GetOfferSpawnFrequency(); }, 25, false},
+        {"BoosterDuration", [] { return RemoteManager::GetBoosterDuration(); }, 30, false},
+        {"CollectSpeed", [] { return RemoteManager::GetCollectSpeedRatio(); }, 5.0, false},
+        {"CharacterSpeedRatio", [] { return RemoteManager::GetCharacterSpeedRatio(); }, 1.5, false},
+        {"InterstitialWithButtons", [] { return RemoteManager::GetInterstitialWithButtons(); }, 0, true},
+        {"InterstitialFirstTime", [] { return RemoteManager::GetInterstitialFirstTime(); }, 150, false},
+        {"InterstitialNormalFrequency", [] { return RemoteManager::GetInterstitialNormalFrequency(); }, 120,
+         false},
+        {"InterstitialRewardedFrequency", [] { return RemoteManager::GetInterstitialRewardedFrequency(); },
+         240, false},
+        {"ResetInterstitialTimer", [] { return RemoteManager::GetResetInterstitialTimer(); }, 1, true},
+        {"RewardedFirstTime", [] { return RemoteManager::GetRewardedFirstTime(); }, 240, false},
+        {"UpgradeRewardedFrequency", [] { return RemoteManager::GetRewardedFrequency(); }, 15, false},
+        {"QuickSellPopUpDuration", [] { return RemoteManager::GetQuickSellPopUpDuration(); }, 10, false},
+        {"QuickSellFirstShowTime", [] { return RemoteManager::GetQuickSellFirstShowTime(); }, 260, false},
+        {"QuickSellNeededStackCount", [] { return RemoteManager::GetQuickSellNeededStackCount(); }, 15,
+         false},
+    };
+    for (const auto& c : cases) {
+        UseRemoteValues("{}");
+        EXPECT_DOUBLE_EQ(c.read(), c.defaultValue) << c.key;
+        if (c.isSwitch) {
+            UseRemoteValues(std::string("{\"") + c.key + "\": \"On\"}");
+            EXPECT_EQ(c.read(), 1.0) << c.key;
+            UseRemoteValues(std::string("{\"") + c.key + "\": \"Off\"}");
+            EXPECT_EQ(c.read(), 0.0) << c.key;
+        } else {
+            UseRemoteValues(std::string("{\"") + c.key + "\": \"7\"}");
+            EXPECT_DOUBLE_EQ(c.read(), 7.0) << c.key;
+        }
+    }
+    EXPECT_TRUE(log.Lines().empty()) << "absent values are not reported: " << log.Text();
+}
+
+TEST_F(RemoteTest, NumbersParseWithAPointWhateverTheLocale) {
+    struct Case {
+        const char* text;
+        float asFloat; // with the default 5
+        int asInt;     // with the default 150
+    };
+    const Case cases[] = {
+        {"2.5", 2.5f, 150}, {"2,5", 5.f, 150},  {"90.5", 90.5f, 150}, {" 42 ", 42.f, 42},
+        {"+7", 7.f, 7},     {"-3", -3.f, -3},   {"1e3", 1000.f, 150}, {"abc", 5.f, 150},
+        {"", 5.f, 150},     {"inf", 5.f, 150},  {"nan", 5.f, 150},    {"99999999999", 99999999999.f, 150},
+        {".5", 0.5f, 150},  {"1e39", 5.f, 150}, {"0x10", 5.f, 150},   {"12abc", 5.f, 150},
+    };
+    for (const auto& c : cases) {
+        UseRemoteValues(std::string(R"({"CollectSpeed": ")") + c.text + R"(", "InterstitialFirstTime": ")" +
+                        c.text + "\"}");
+        EXPECT_FLOAT_EQ(RemoteManager::GetCollectSpeedRatio(), c.asFloat) << "\"" << c.text << "\"";
+        EXPECT_EQ(RemoteManager::GetInterstitialFirstTime(), c.asInt) << "\"" << c.text << "\"";
+    }
+    // A JSON number works the same as its text.
+    UseRemoteValues(R"({"CollectSpeed": 2.5, "InterstitialFirstTime": 90.5})");
+    EXPECT_FLOAT_EQ(RemoteManager::GetCollectSpeedRatio(), 2.5f);
+    EXPECT_EQ(RemoteManager::GetInterstitialFirstTime(), 150);
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning,
+                     "\"InterstitialFirstTime\" = \"90.5\" is not a whole number; using the default 150"));
+}
+
+TEST_F(RemoteTest, SwitchesAreOnOnlyForExactlyOn) {
+    const std::pair<const char*, bool> cases[] = {{"On", true},    {"on", false}, {"ON", false},
+                                                  {"true", false}, {"1", false},  {"Off", false},
+                                                  {" On", false}};
+    for (auto [text, on] : cases) {
+        UseRemoteValues(std::string(R"({"InterstitialWithButtons": ")") + text +
+                        R"(", "ResetInterstitialTimer": ")" + text + "\"}");
+        EXPECT_EQ(RemoteManager::GetInterstitialWithButtons(), on) << text;
+        EXPECT_EQ(RemoteManager::GetResetInterstitialTimer(), on) << text;
+    }
+    UseRemoteValues(R"({"ResetInterstitialTimer": true})");
+    EXPECT_TRUE(RemoteManager::GetResetInterstitialTimer())
+        << "a JSON boolean is no text: the default applies";
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "\"ResetInterstitialTimer\" is a boolean"));
+}
+
+TEST_F(RemoteTest, EveryCallReadsAfresh) {
+    std::string doc = R"({"StartMoney": 10})";
+    RemoteConfigService::SetDocumentSource({[&] { return std::optional<std::string>(doc); }, "changing"});
+    EXPECT_EQ(RemoteManager::GetStartMoney(), 10);
+    doc = R"({"StartMoney": 20})";
+    EXPECT_EQ(RemoteManager::GetStartMoney(), 20);
+    doc = "{ not json";
+    EXPECT_EQ(RemoteManager::GetStartMoney(), 0);
+    EXPECT_EQ(RemoteManager::GetStartMoney(), 0);
+    int warnings = 0;
+    for (const auto& l : log.Lines())
+        warnings += l.message.find("Remote configuration unreadable") != std::string::npos;
+    EXPECT_EQ(warnings, 1) << "a damaged document is reported once";
+}
+
+TEST_F(RemoteTest, TheDataFolderDocumentComesBeforeTheShippedOne) {
+    RemoteConfigService::ResetForTests(); // files, not the test source
+    testing_support::TempDir data;
+    project.Write("Remote/remote-config.json", R"({"StartMoney": 11, "RateUsTime": 5})");
+    h.reset();
+    h = MakeGame(project.Root(), nullptr, data.Path());
+    EXPECT_EQ(RemoteManager::GetStartMoney(), 11);
+    EXPECT_EQ(RemoteConfigService::DocumentPath(), project.Root() / "Remote/remote-config.json");
+    data.Write("remote-config.json", R"({"StartMoney": 22})");
+    EXPECT_EQ(RemoteManager::GetStartMoney(), 22);
+    EXPECT_EQ(RemoteManager::GetRateUsTime(), 180) << "the whole document is replaced, not merged";
+    data.Write("remote-config.json", "[1, 2]");
+    EXPECT_EQ(RemoteManager::GetStartMoney(), 0);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "is not a JSON object"));
+}
+
+TEST_F(RemoteTest, TheShippedDocumentHoldsTheBuiltInDefaults) {
+    RemoteConfigService::ResetForTests();
+    h.reset();
+    h = MakeGame(DefaultContentRoot());
+    ASSERT_TRUE(RemoteConfigService::DocumentPath());
+    EXPECT_EQ(RemoteManager::GetInterstitialFirstTime(), 150);
+    EXPECT_EQ(RemoteManager::GetRewardedFirstTime(), 240);
+    EXPECT_FLOAT_EQ(RemoteManager::GetCollectSpeedRatio(), 5.f);
+    EXPECT_FALSE(RemoteManager::GetInterstitialWithButtons());
+    EXPECT_TRUE(RemoteManager::GetResetInterstitialTimer());
+    EXPECT_TRUE(log.Lines().empty()) << log.Text();
+}
+
+} // namespace
