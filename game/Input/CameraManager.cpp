@@ -1,0 +1,37 @@
+#include "game/Input/CameraManager.h"
+
+#include "engine/content/Registry.h"
+#include "engine/core/Time.h"
+#include "engine/math/Mathf.h"
+
+void CameraManager::Awake() {
+    Singleton<CameraManager>::Awake();
+    // Until a target is given the rig holds its place rather than drifting to the origin.
+    _targetPos = transform()->Position();
+}
+
+void CameraManager::SetTarget(engine::Transform* target) {
+    _target = engine::Handle<engine::Transform>(target);
+    _isActive = target != nullptr;
+}
+
+void CameraManager::Stop(const engine::Transform& point) {
+    _isActive = false;
+    _targetPos = point.Position();
+}
+
+void CameraManager::FixedUpdate() {
+    if (_isActive) {
+        // A target destroyed while followed leaves the rig heading for where it was last seen.
+        if (auto* target = _target.Get())
+            _targetPos = target->Position();
+        else
+            _isActive = false;
+    }
+    const float k = engine::Mathf::Clamp01(smoothValue * _smoothFactor * engine::Time::DeltaTime());
+    auto* rig = transform();
+    const engine::Vector3 position = rig->Position();
+    rig->SetPosition(position + (_targetPos - position) * k);
+}
+
+CF_REGISTER_COMPONENT(CameraManager);
