@@ -14,6 +14,8 @@ public:
     engine::Handle<engine::Slider> slider;
 
     void Serialize(engine::Fields& f) override { f("slider", slider); }
+    /// Registers the bar and plugs it into the area manager's progress calls.
+    void Awake() override;
 
     /// Maximum and value of the slider, and the slider shown.
     void InitBar(int maxValue, int value);
