@@ -17,6 +17,12 @@ void InformationText::Serialize(engine::Fields& f) {
 }
 
 void InformationText::Awake() {
+    // A template written without the references still has the two children by name.
+    if (!pivot)
+        if (auto* p = transform()->Find("Pivot")) pivot = engine::Handle<engine::Transform>(p);
+    if (!infoText)
+        if (auto* t = transform()->Find("Pivot/Text"))
+            infoText = engine::Handle<engine::TextMesh>(t->gameObject()->GetComponent<engine::TextMesh>());
     if (auto* camera = engine::Camera::Main())
         _cameraTransform = engine::Handle<engine::Transform>(camera->transform());
 }
