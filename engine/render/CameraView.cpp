@@ -1,5 +1,8 @@
 #include "engine/render/CameraView.h"
 
+#include "engine/camera/Camera.h"
+#include "engine/core/Engine.h"
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace engine {
@@ -59,6 +62,13 @@ CameraView MakeLookAtView(const Vector3& eye, const Vector3& target, float fov, 
 // (ViewMatrix must already include the z flip described in CameraView.h.)
 // ---------------------------------------------------------------------------------
 CameraView FindMainCameraView(float aspect) {
+    if (const Camera* cam = Engine::Current() ? Camera::Main() : nullptr) {
+        CameraView v;
+        v.view = cam->ViewMatrix();
+        v.proj = cam->ProjectionMatrix();
+        v.clear = cam->backgroundColor;
+        return v;
+    }
     return MakeLookAtView({0.f, 12.f, -10.f}, {0.f, 0.f, 0.f}, 50.f, aspect);
 }
 

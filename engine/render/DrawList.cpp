@@ -63,7 +63,13 @@ struct Gather {
             // Flattened to nothing (a zero size or scale): only a plane may still show.
             if (r.mesh != MeshKind::Plane) return;
         }
-        const glm::mat3 normal = std::abs(det) < 1e-12f ? m3 : glm::inverseTranspose(m3);
+        glm::mat3 basis = m3;
+        if (std::abs(det) < 1e-12f) {
+            // A plane given no thickness: its normal still points along its own up.
+            basis[1] = glm::normalize(glm::cross(basis[2], basis[0]));
+            if (!std::isfinite(basis[1].x)) return;
+        }
+        const glm::mat3 normal = glm::inverseTranspose(basis);
         out.BatchFor(r.Shape()).instances.push_back({model, normal, r.color});
 
         // World-space box around the unit mesh.

@@ -1,5 +1,7 @@
 #include "game/Pooling/PoolingSystem.h"
 
+#include "game/GameFlow/EventManager.h"
+
 #include "engine/content/Resources.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -37,6 +39,9 @@ void PoolingSystem::Initialize() {
         pool->InitializePool();
         dictionary.emplace(pool->poolTag, std::move(pool));
     }
+    // Pooled copies live in the scene; every scene load rebuilds them.
+    EventManager::OnSceneLoaded().RemoveListener(&PoolingSystem::ResetPools);
+    EventManager::OnSceneLoaded().AddListener(&PoolingSystem::ResetPools);
 }
 
 void PoolingSystem::ResetPools() {
