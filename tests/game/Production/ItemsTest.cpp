@@ -6,6 +6,8 @@
 #include "game/Production/BoxFormation.h"
 #include "game/Production/Item.h"
 #include "game/Production/ItemManager.h"
+#include "game/Production/ItemObject.h"
+#include "game/Stacking/StackObject.h"
 #include "game/Stacking/StackingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +246,58 @@ TEST(PointText, OneDecimalPlaceEachInParentheses) {
     EXPECT_EQ((Point{{10, 0, 3}, {}}).GridPointText(), "(10.0, 0.0, 3.0)");
     EXPECT_EQ((Point{{1, 2, 3}, {0.5f, 0, 0}}), (Point{{1, 2, 3}, {0.5f, 0, 0}}));
     EXPECT_NE((Point{{1, 2, 3}, {0.5f, 0, 0}}), (Point{{1, 2, 3}, {0.5f, 0, 1e-6f}}));
+}
+
+} // namespace
+
+namespace {
+
+// ---- the item templates of the game --------------------------------------------------------------
+
+TEST_F(CatalogueTest, EveryItemTemplateIsAPickableStackableItemOfItsKind) {
+    h->Boot();
+    const auto* items = ItemManager::Instance();
+    ASSERT_GE(items->items.size(), 3u);
+    for (const auto& item : items->items) {
+        auto* go = Instantiate(*item->TemplateObject());
+        ASSERT_NE(go, nullptr) << item->Key();
+        auto* io = go->GetComponent<ItemObject>();
+        auto* so = go->GetComponent<Kaldor::Stacking::StackObject>();
+        ASSERT_NE(io, nullptr) << item->Key();
+        ASSERT_NE(so, nullptr) << item->Key();
+        EXPECT_EQ(io->Item(), item.get()) << "the template names its own catalogue entry";
+        EXPECT_EQ(so->StackKey(), item->Key());
+        ASSERT_TRUE(io->col) << item->Key();
+        EXPECT_TRUE(io->col->Enabled());
+        EXPECT_EQ(go->Layer(), 8) << "items sit on the item layer";
+        const auto* box = dynamic_cast<const BoxCollider*>(io->col.Get());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Size(), so->StackSize()) << item->Key() << ": the collider matches the item's extent";
+        EXPECT_GT(so->ObjectSize().y, 0.f);
+    }
+}
+
+TEST_F(CatalogueTest, PricesAndSlotsOfAnItemObject) {
+    h->Boot();
+    auto* go = Instantiate(*ItemManager::Instance()->GetItem("Metal")->TemplateObject(), Vector3(0, 0, 0),
+                           Mathf::Euler(0, 45, 0));
+    auto* io = go->GetComponent<ItemObject>();
+    auto* parent = new GameObject("Pile");
+    parent->transform()->SetPosition({10, 0, 0});
+    const Point slot{{1, 0, 1}, {0.8f, 0.12f, 0.8f}};
+    io->Init(slot, parent->transform(), 34);
+    EXPECT_EQ(io->Price(), 34);
+    EXPECT_EQ(io->Point(), slot);
+    EXPECT_EQ(go->transform()->Parent(), parent->transform());
+    EXPECT_EQ(go->transform()->LocalPosition(), slot.position);
+    EXPECT_LT(Mathf::Angle(go->transform()->Rotation(), Mathf::Euler(0, 45, 0)), 1e-3f)
+        << "rotation as instantiated";
+    EXPECT_TRUE(io->col->Enabled());
+    io->SetPrice(51);
+    EXPECT_EQ(io->Price(), 51);
+    EXPECT_FALSE(io->col->Enabled()) << "a priced-on-restore item cannot be picked up";
+    io->StackItem(); // not lying in a spawn point: nothing else happens
+    EXPECT_EQ(go->transform()->Parent(), parent->transform());
 }
 
 } // namespace
