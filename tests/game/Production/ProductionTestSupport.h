@@ -10,6 +10,7 @@
 #include "engine/runtime/Headless.h"
 #include "game/Framework/MyPrefs.h"
 #include "game/GameFlow/GameTestSupport.h"
+#include "game/Input/InputSystem.h"
 #include "game/Pooling/PoolingSystem.h"
 #include "game/Production/Hooks.h"
 #include "game/Upgrades/UpgradeSystem.h"
@@ -41,6 +42,8 @@ struct ProductionFixture : ::testing::Test {
         runner.reset();
         ProductionHooks::Reset();
         game_testing::ResetGameStatics();
+        // The game installs this channel once, at start-up; put it back for the tests after us.
+        GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());
     }
 
     /// The game's content that the production components stand on, with the money pool serving
