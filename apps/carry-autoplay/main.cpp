@@ -29,14 +29,13 @@ constexpr int ExitBadSetup = 2;
 /// The progress line on stderr: rewritten in place on a terminal, an occasional line otherwise.
 class ProgressLine {
 public:
-    ProgressLine() : _terminal(::isatty(STDERR_FILENO) != 0) {}
+    ProgressLine() : _terminal(::isatty(STDERR_FILENO) != 0), _last(std::chrono::steady_clock::now()) {}
 
     void Show(const Autoplay::PlayProgress& p) {
         const auto now = std::chrono::steady_clock::now();
         const auto every = _terminal ? std::chrono::milliseconds(100) : std::chrono::milliseconds(5000);
-        if (_shown && now - _last < every) return;
+        if (now - _last < every) return;
         _last = now;
-        _shown = true;
         char line[200];
         std::snprintf(line, sizeof line, "level %d: %.0f s, produced %d of %d, money %s, %s", p.level,
                       p.seconds, p.produced, p.goal, p.money.str().c_str(),
@@ -59,7 +58,6 @@ public:
 
 private:
     bool _terminal;
-    bool _shown = false;
     bool _open = false;
     std::chrono::steady_clock::time_point _last;
 };

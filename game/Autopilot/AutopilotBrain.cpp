@@ -154,6 +154,12 @@ Intent AutopilotBrain::Decide(const WorldView& view) {
         if (view.InFlight() > 0) return Stand(_task);
     }
 
+    // Back from unloading with a grown pile: take it before the next load.
+    const bool backFromUnloading = _task == Task::Unload || _task == Task::CollectMoney;
+    if (backFromUnloading && view.hasMoneyArea && view.moneyCount > 0 &&
+        (view.moneyCount >= _settings.moneyPileWorthATrip || _task == Task::CollectMoney))
+        return GoInto(Task::CollectMoney, view.moneyArea);
+
     if (!floorBare && !view.StackFull()) {
         const ItemView* item = NearestItem(view);
         return GoTo(Task::Collect, item->position, view.collectRadius * _settings.itemReach);

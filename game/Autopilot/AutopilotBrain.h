@@ -1,8 +1,9 @@
 #pragma once
 // The autopilot's choices: what to do next in a level, from what it sees. It sweeps up items until
 // the stack is full or the floor is bare, carries them into the unload zone whose machines take
-// them and stays while they go in, collects the money pile, waits in the money area while machines
-// work, and once the door opens collects what is left of the pile and walks through the door.
+// them and stays while they go in, collects the money pile on the way back when it has grown,
+// waits in the money area while machines work, and once the door opens collects what is left of
+// the pile and walks through the door.
 //
 // It only chooses where to go; Steering turns that into a joystick push.
 #include "game/Autopilot/WorldView.h"
@@ -41,9 +42,12 @@ public:
         /// How deep into a zone to stand, from its edges.
         float zoneMargin = 0.6f;
         /// Items are approached to this fraction of the collection radius.
-        float itemReach = 0.6f;
+        float itemReach = 0.8f;
         /// Close enough to the door's entrance point to be inside its trigger.
         float doorReach = 0.25f;
+        /// A pile of at least this many money objects is collected on the way back from
+        /// unloading (smaller ones wait until there is nothing else to do).
+        int moneyPileWorthATrip = 10;
     };
 
     AutopilotBrain() = default;

@@ -86,11 +86,23 @@ std::string AutoplaySession::Describe(const WorldView& v, Task task) {
     return out.str();
 }
 
+bool AutoplaySession::LevelCannotAppear() {
+    // The level manager creates its level as it wakes: a manager without one will not get one
+    // until the scene loads again.
+    const auto* manager = LevelManager::Instance();
+    return manager && manager->LevelCount() > 0 && !manager->CurrentLevel();
+}
+
 bool AutoplaySession::Start(std::string& error, const Limits& limits) {
     _headless.Boot();
     const int frames = static_cast<int>(limits.loadSeconds / _headless.FrameTime());
-    if (_headless.RunUntil([] { return WhatIsMissing().empty(); }, frames)) return true;
-    error = "no level became playable within " + Seconds(limits.loadSeconds) + " s: " + WhatIsMissing();
+    _headless.RunUntil([] { return WhatIsMissing().empty() || LevelCannotAppear(); }, frames);
+    if (WhatIsMissing().empty()) return true;
+    const auto* manager = LevelManager::Instance();
+    if (LevelCannotAppear())
+        error = "level " + std::to_string(manager->FakeLevel()) + " cannot be played: " + WhatIsMissing();
+    else
+        error = "no level became playable within " + Seconds(limits.loadSeconds) + " s: " + WhatIsMissing();
     return false;
 }
 
@@ -105,15 +117,21 @@ bool AutoplaySession::PlayUntil(const std::function<bool()>& done, long long max
 AutoplaySession::Outcome AutoplaySession::PlayLevel(const Limits& limits, const Hooks& hooks) {
     Outcome outcome;
     const double dt = _headless.FrameTime();
-    const int level = SceneProbe::CurrentLevelNumber();
     LevelReport& report = outcome.report;
+    if (!WhatIsMissing().empty()) {
+        const auto* manager = LevelManager::Instance();
+        outcome.failure =
+            (manager ? "level " + std::to_string(manager->FakeLevel()) : std::string("the game")) +
+            " cannot be played: " + WhatIsMissing();
+        return outcome;
+    }
+    const int level = SceneProbe::CurrentLevelNumber();
     report.level = level;
     const BigInteger totalBefore = MoneySystem::TotalMoney();
     auto fail = [&](const std::string& why) {
         outcome.failure = "level " + std::to_string(level) + " cannot be completed: " + why;
         return outcome;
     };
-    if (level == 0) return fail(WhatIsMissing());
 
     Activity last;
     double quietSince = 0.0;
@@ -121,8 +139,9 @@ AutoplaySession::Outcome AutoplaySession::PlayLevel(const Limits& limits, const 
     double missingSince = -1.0;
     for (;;) {
         const double t = static_cast<double>(report.frames) * dt;
-        const int now = SceneProbe::CurrentLevelNumber();
-        if (now != level && now != 0 && WhatIsMissing().empty()) break; // the next level is playable
+        // Done once the scene has loaded again for the next level (playable or not: that is the
+        // next level's business).
+        if (const auto* manager = LevelManager::Instance(); manager && manager->FakeLevel() != level) break;
 
         Step();
         ++report.frames;
@@ -144,7 +163,7 @@ AutoplaySession::Outcome AutoplaySession::PlayLevel(const Limits& limits, const 
             nextProgress = t + hooks.progressSeconds;
         }
 
-        // Between levels the scene reloads: a level may be missing for a while, not for long.
+        // While the scene reloads no level runs, for a moment only.
         if (!WhatIsMissing().empty()) {
             if (missingSince < 0.0) missingSince = t;
             if (t - missingSince > limits.loadSeconds)

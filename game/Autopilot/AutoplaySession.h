@@ -89,6 +89,8 @@ public:
 
     /// Why no level is playable right now, in words (empty when one is).
     static std::string WhatIsMissing();
+    /// The game scene is there but its level could not be created (its content is wrong).
+    static bool LevelCannotAppear();
     /// A one-line account of the level's state, for failure messages.
     static std::string Describe(const WorldView& view, Task task);
 

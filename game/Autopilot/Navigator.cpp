@@ -48,6 +48,18 @@ void Navigator::Plan(Vector2 position, const Intent& intent) {
             position, [&](Vector2 c) { return glm::distance(c, target) <= radius; },
             [&](Vector2 p) { return std::max(0.f, glm::distance(p, target) - radius); });
     }
+    if (!path) {
+        // Nothing free within reach of the goal (an item inside its pile): the free cells nearest
+        // to it, a cell or two further out, do as well; the last stretch is walked straight.
+        const Vector2 aim = Steering::Aim(position, intent);
+        const auto nearest = _grid.NearestFree(aim);
+        if (nearest) {
+            const float reach = glm::distance(*nearest, aim) + _grid.CellSize();
+            path = _grid.FindPath(
+                position, [&](Vector2 c) { return glm::distance(c, aim) <= reach; },
+                [&](Vector2 p) { return std::max(0.f, glm::distance(p, aim) - reach); });
+        }
+    }
     _found = path.has_value();
     if (path) _route = std::move(*path);
 }
@@ -69,7 +81,7 @@ Vector2 Navigator::Waypoint(Vector2 position, const Intent& intent, float dt) {
         _found = true;
         return aim;
     }
-    if (_replanIn <= 0.f || _route.empty()) {
+    if (_replanIn <= 0.f) {
         Plan(position, intent);
         _replanIn = ReplanSeconds;
     }

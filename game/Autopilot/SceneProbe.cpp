@@ -31,6 +31,7 @@ namespace {
 constexpr float Clearance = 0.1f;
 // How far past the level's objects the map reaches.
 constexpr float MapMargin = 3.f;
+const std::string NoKey;
 
 FloorRect Footprint(const engine::Collider& c) {
     const engine::Bounds b = c.bounds();
@@ -96,23 +97,16 @@ void SceneProbe::LookOver(engine::GameObject* level) {
         }
     }
 
-    // Items stop the character unless their layer and the character's are kept apart.
+    // Items stop the character unless the layers it picks items from are all kept apart from its
+    // own. (Their size is learnt as they show up: the piles spawn after the level is looked over.)
     _itemsStopPlayer = false;
-    float itemHalf = 0.f;
-    for (const auto& s : _spawnPoints) {
-        const SpawnPoint* spawn = s.Get();
-        if (!spawn) continue;
-        for (auto* child : spawn->transform()->Children()) {
-            const auto* item = child->gameObject()->GetComponent<ItemObject>();
-            const engine::Collider* c = item ? ColliderOf(*item) : nullptr;
-            if (!c || c->IsTrigger()) continue;
-            if (!engine::Physics::GetIgnoreLayerCollision(_playerLayer, c->gameObject()->Layer()))
+    _itemHalfSize = 0.f;
+    _sizedKinds.clear();
+    if (const auto* player = Player::Instance())
+        for (int layer = 0; layer < 32; ++layer)
+            if (player->itemLayer.Contains(layer) &&
+                !engine::Physics::GetIgnoreLayerCollision(_playerLayer, layer))
                 _itemsStopPlayer = true;
-            const engine::Vector3 e = c->bounds().extents;
-            itemHalf = std::max(itemHalf, std::sqrt(e.x * e.x + e.z * e.z));
-        }
-    }
-    _itemObstacleRadius = _itemsStopPlayer ? itemHalf + _playerRadius + Clearance : 0.f;
 }
 
 bool SceneProbe::StopsPlayer(const engine::Collider& c) const {
@@ -167,6 +161,10 @@ NavGrid SceneProbe::BuildNavGrid() const {
     return grid;
 }
 
+float SceneProbe::ItemObstacleRadius() const {
+    return _itemsStopPlayer ? _itemHalfSize + _playerRadius + Clearance : 0.f;
+}
+
 std::vector<Vector2> SceneProbe::ItemObstacles(const WorldView& view) const {
     std::vector<Vector2> points;
     if (!_itemsStopPlayer) return points;
@@ -195,6 +193,7 @@ WorldView SceneProbe::Observe() {
         v.stackKeys = stack->GetAllKeys();
     }
 
+    v.items.reserve(_lastItemCount);
     for (const auto& s : _spawnPoints) {
         const SpawnPoint* spawn = s.Get();
         if (!spawn || spawn->IsDisabled()) continue;
@@ -203,9 +202,16 @@ WorldView SceneProbe::Observe() {
             if (!item || !item->IsActiveAndEnabled()) continue;
             const engine::Collider* c = ColliderOf(*item);
             if (!c || !c->IsActiveAndEnabled()) continue; // picked up, on its way to the stack
-            v.items.push_back({Flat(item->transform()->Position()), item->Item() ? item->Item()->Key() : ""});
+            const std::string& key = item->Item() ? item->Item()->Key() : NoKey;
+            v.items.push_back({Flat(item->transform()->Position()), key});
+            if (_sizedKinds.insert(key).second) { // every item of a kind has the same size
+                const engine::Vector3 e = c->bounds().extents;
+                _itemHalfSize = std::max(_itemHalfSize, std::sqrt(e.x * e.x + e.z * e.z));
+            }
         }
     }
+
+    _lastItemCount = v.items.size();
 
     for (const auto& z : _zones) {
         const UnloadArea* zone = z.Get();

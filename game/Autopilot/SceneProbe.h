@@ -7,6 +7,8 @@
 #include "game/Autopilot/NavGrid.h"
 #include "game/Autopilot/WorldView.h"
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -41,7 +43,7 @@ public:
     /// Where items lie that stop the character (empty when items do not stop it), and how far
     /// from such a point the character's centre must stay.
     std::vector<Vector2> ItemObstacles(const WorldView& view) const;
-    float ItemObstacleRadius() const { return _itemObstacleRadius; }
+    float ItemObstacleRadius() const;
 
     /// Whether the level observed last is the one running now.
     bool SameLevel() const;
@@ -58,7 +60,9 @@ private:
     float _playerRadius = 0.45f;
     float _playerHeight = 1.8f;
     bool _itemsStopPlayer = false;
-    float _itemObstacleRadius = 0.f;
+    float _itemHalfSize = 0.f;
+    std::set<std::string> _sizedKinds;
+    std::size_t _lastItemCount = 0;
 };
 
 } // namespace Autoplay

@@ -166,6 +166,31 @@ TEST(AutopilotBrainTest, StaysInTheZoneWhileTheStackGoesIn) {
     EXPECT_EQ(brain.Decide(v).task, Task::CollectMoney);
 }
 
+TEST(AutopilotBrainTest, AGrownPileIsTakenOnTheWayBackFromUnloading) {
+    for (const int pile : {3, 12}) {
+        AutopilotBrain brain;
+        WorldView v = Carrying(Level(), std::vector<std::string>(10, "Wood"));
+        v.moneyCount = pile;
+        ASSERT_EQ(brain.Decide(v).task, Task::Unload);
+        v.playerPosition = {0, 12};
+        v.stackKeys.clear();
+        v.stackCount = 0;
+        const Task next = brain.Decide(v).task;
+        EXPECT_EQ(TaskName(next), TaskName(pile >= 10 ? Task::CollectMoney : Task::Collect)) << pile;
+        if (next != Task::CollectMoney) continue;
+        v.playerPosition = {-7, 12};
+        v.moneyCount = 2; // collected, and a new payout already in
+        EXPECT_EQ(brain.Decide(v).task, Task::CollectMoney) << "stays until the pile is empty";
+        v.moneyCount = 0;
+        EXPECT_EQ(brain.Decide(v).task, Task::Collect);
+    }
+    // A grown pile alone does not interrupt collecting.
+    AutopilotBrain brain;
+    WorldView v = Level();
+    v.moneyCount = 50;
+    EXPECT_EQ(brain.Decide(v).task, Task::Collect);
+}
+
 TEST(AutopilotBrainTest, ItemsStillLandingKeepItInTheZone) {
     AutopilotBrain brain;
     WorldView v = Carrying(Level(), std::vector<std::string>(10, "Wood"));

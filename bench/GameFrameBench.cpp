@@ -1,0 +1,152 @@
+// Cost of the game itself in the headless runner:
+// - one frame of level 1 in full play: the player walking (a finger on the joystick) with 40
+//   items on its stack, the three machines working through full input piles, and 1,000 money
+//   objects in the pile (all restored from a saved game, as a returning player's level would be);
+// - loading the game scene (the level template built, the pile and stack restored);
+// - a frame of the autopilot playing level 1 from a fresh start (its look at the level, its
+//   choices and routes, and the frame it steers).
+#include "engine/core/GameObject.h"
+#include "engine/prefs/MemoryPreferenceBackend.h"
+#include "engine/runtime/Headless.h"
+#include "engine/scene/SceneManager.h"
+#include "game/Autopilot/AutoplaySession.h"
+#include "game/Production/Machine.h"
+#include "game/Production/MoneyArea.h"
+#include "game/Production/Player.h"
+#include "game/Stacking/StackSystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The game's content in a temporary folder, with the money pool serving the production money
+/// object (the shipped pool asset names a placeholder that carries no MoneyObject).
+class BenchContent {
+public:
+    BenchContent() {
+        std::string dir = (fs::temp_directory_path() / "cf-bench-XXXXXX").string();
+        if (!::mkdtemp(dir.data())) std::abort();
+        _root = dir;
+        fs::copy(engine::DefaultContentRoot(), _root, fs::copy_options::recursive);
+        std::ofstream(_root / "Resources/KaldorBase/Pooling/MoneyObject.json")
+            << R"({"type": "Pool", "poolTag": "MoneyObject", "templateObjects": ["Templates/Production/MoneyObject"],
+                  "stackingType": "Random", "startCapacity": 60, "isAutoExpand": true, "hideInEditor": true})";
+    }
+    ~BenchContent() {
+        std::error_code ec;
+        fs::remove_all(_root, ec);
+    }
+    const fs::path& Root() const { return _root; }
+
+private:
+    fs::path _root;
+};
+
+const BenchContent& Content() {
+    static BenchContent content;
+    return content;
+}
+
+/// A saved game in the middle of level 1: 40 items carried, 24 inputs waiting at each machine
+/// (the input capacity upgraded to its last level), 1,000 money objects in the pile.
+engine::PreferenceMap FullPlaySave() {
+    const std::string p = "CarryFactoryKaldor";
+    engine::PreferenceMap m;
+    std::string stack = R"({"data":[)";
+    const char* kinds[] = {"Wood", "Metal", "Plastic"};
+    for (int i = 0; i < 40; ++i)
+        stack += std::string(i ? "," : "") + R"({"key":")" + kinds[i % 3] + R"(","price":10})";
+    stack += "]}";
+    m[p + "PlayerStack1"] = stack;
+    m[p + "Machine_InputCapacity"] = std::int32_t{10};
+    for (const char* k : kinds)
+        m[p + "1_" + k + "_" + k] = std::int32_t{24};
+    m[p + "MoneyCount"] = std::int32_t{1000};
+    m[p + "TotalMoneyPrice"] = std::string("10000");
+    m[p + "FirstTimeUser"] = std::int32_t{0};
+    return m;
+}
+
+std::unique_ptr<engine::Headless> Game(engine::PreferenceMap save) {
+    engine::HeadlessOptions o;
+    o.contentRoot = Content().Root();
+    o.prefsBackend = std::make_shared<engine::MemoryPreferenceBackend>(std::move(save));
+    auto h = std::make_unique<engine::Headless>(o);
+    h->Boot();
+    h->RunUntil([] { return Autoplay::AutoplaySession::WhatIsMissing().empty(); }, 600);
+    h->Step(2);
+    return h;
+}
+
+void BM_GameFrameInFullPlay(benchmark::State& state) {
+    auto h = Game(FullPlaySave());
+    const auto* player = Player::Instance();
+    const auto* money = MoneyArea::Instance();
+    if (!player || !player->Stack() || !money) {
+        state.SkipWithError("level 1 did not start");
+        return;
+    }
+    // A finger on the joystick walking the character round a square behind the start, well clear of
+    // the piles and zones: a quarter turn to the right every 45 frames.
+    const engine::Vector2 centre{540, 640};
+    const engine::Vector2 sides[] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+    h->TouchDown(0, centre);
+    h->TouchMove(0, centre + sides[0] * 125.f);
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame % 45 == 0) h->TouchMove(0, centre + sides[(frame / 45) % 4] * 125.f);
+        h->Step();
+    }
+    int working = 0;
+    for (auto* m :
+         Autoplay::SceneProbe::CurrentLevel()->GetComponentsInChildren<Kaldor::MachineSystem::Machine>())
+        working += m->State() != Kaldor::MachineSystem::Machine::MachineState::Waiting ? 1 : 0;
+    state.counters["stack"] = player->Stack()->GetTotalCount();
+    state.counters["z"] = player->transform()->Position().z;
+    state.counters["pile"] = money->Count();
+    state.counters["machinesWorking"] = working;
+}
+// 2,000 frames are 33 s of play: the machines' 24 inputs at 2 s each last all of it.
+BENCHMARK(BM_GameFrameInFullPlay)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadGameScene(benchmark::State& state) {
+    auto h = Game(FullPlaySave());
+    for (auto _ : state)
+        h->LoadScene("Game");
+}
+BENCHMARK(BM_LoadGameScene)->Unit(benchmark::kMillisecond);
+
+// The load and the level's first frame, where the piles spawn, the stack and the money pile
+// (1,000 objects) are rebuilt and the machines start on their restored inputs.
+void BM_LoadGameSceneAndFirstFrame(benchmark::State& state) {
+    auto h = Game(FullPlaySave());
+    for (auto _ : state) {
+        h->LoadScene("Game");
+        h->Step();
+    }
+    state.counters["pile"] = MoneyArea::Instance() ? MoneyArea::Instance()->Count() : 0;
+}
+BENCHMARK(BM_LoadGameSceneAndFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_AutopilotFrame(benchmark::State& state) {
+    auto h = Game({});
+    Autoplay::Autopilot pilot(Autoplay::PointerOf(*h));
+    for (auto _ : state) {
+        pilot.Tick(h->FrameTime());
+        h->Step();
+    }
+    state.counters["level"] = Autoplay::SceneProbe::CurrentLevelNumber();
+}
+// 3,600 frames: the first minute of level 1.
+BENCHMARK(BM_AutopilotFrame)->Iterations(3600)->Unit(benchmark::kMicrosecond);
+
+} // namespace
