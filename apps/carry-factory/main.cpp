@@ -1,12 +1,14 @@
 // carry-factory: the game in a desktop window.
 #include "apps/carry-factory/DemoScene.h"
 #include "apps/carry-factory/InputScript.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/backends/desktop/DesktopAudio.h"
 #include "engine/backends/desktop/DesktopWindow.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/StatsOverlay.h"
+#include "engine/render/UiDraw.h"
 #include "engine/render/gl/GLRenderer.h"
 #include "engine/runtime/Headless.h"
 #include "engine/scene/SceneManager.h"
@@ -76,17 +78,24 @@ bool StartAutoplay(engine::Engine&) {
     return false;
 }
 
-/// The game's sound: the audio system's Mix fills the device buffer. Runs on the
-/// audio thread.
-engine::AudioPull GameAudioSource() {
-    return [](float* out, int frames, int channels, int) {
-        std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.f);
+/// The game's sound: the audio system's Mix fills the device buffer. The pull runs
+/// on the audio thread, so it holds the system found on the main thread instead of
+/// asking the engine there; Mix only reads the snapshot published at each frame's
+/// end. The device is closed before the engine goes away.
+engine::AudioPull GameAudioSource(engine::AudioSystem* system) {
+    return [system](float* out, int frames, int channels, int rate) {
+        if (system)
+            system->Mix(out, frames, channels, rate);
+        else
+            std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.f);
     };
 }
 
-/// The screen UI: canvases are drawn into the batch here, after the scene.
-void DrawScreenUI(engine::Batch2D& batch, bool demo) {
+/// The screen UI: the scenes' canvases, drawn into the batch after the scene.
+engine::UiDrawStats DrawScreenUI(engine::Batch2D& batch, bool demo) {
+    const engine::UiDrawStats stats = engine::DrawScreenCanvases(batch);
     if (demo) carry::DrawDemoUI(batch);
+    return stats;
 }
 
 } // namespace
@@ -213,7 +222,7 @@ int main(int argc, char** argv) {
 
         engine::DesktopAudio audio;
         if (audio.Open(&error))
-            audio.SetSource(GameAudioSource());
+            audio.SetSource(GameAudioSource(engine.GetSystem<engine::AudioSystem>()));
         else
             engine::Log::Warning("No sound: " + error);
 
