@@ -19,6 +19,7 @@ SpriteInfo BuiltinSpriteInfo(std::string_view sprite) {
     // Kept in step with MakeBuiltinSprite; a test compares the two.
     if (sprite == "builtin/Circle" || sprite == "builtin/Ring") return {128, 128, 0.f};
     if (sprite == "builtin/RoundedRect") return {64, 64, 24.f / 64.f};
+    if (sprite == "builtin/Arrow") return {64, 64, 0.f};
     return {};
 }
 

@@ -304,7 +304,7 @@ TEST_F(UiDraw, SlicedImagesKeepTheirCornersAtTheCanvasScale) {
 }
 
 TEST_F(UiDraw, BuiltinSpriteInfoMatchesTheImages) {
-    for (const char* name : {"builtin/Circle", "builtin/Ring", "builtin/RoundedRect"}) {
+    for (const char* name : {"builtin/Circle", "builtin/Ring", "builtin/RoundedRect", "builtin/Arrow"}) {
         const SpriteImage img = MakeBuiltinSprite(name);
         const SpriteInfo info = BuiltinSpriteInfo(name);
         EXPECT_EQ(info.width, img.width) << name;
