@@ -5,6 +5,7 @@
 #include "engine/backends/desktop/DesktopAudio.h"
 #include "engine/backends/desktop/DesktopWindow.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/StatsOverlay.h"
@@ -91,6 +92,17 @@ engine::AudioPull GameAudioSource(engine::AudioSystem* system) {
     };
 }
 
+/// One line a smoke test can read: where the object tagged "Player" stands, in world units.
+void ReportPlayer(long long frame, const char* when) {
+    if (const engine::GameObject* player = engine::GameObject::FindWithTag("Player")) {
+        const engine::Vector3 p = player->transform()->Position();
+        std::printf("carry-factory: player %s at frame %lld: %.4f %.4f %.4f\n", when, frame, p.x, p.y, p.z);
+    } else {
+        std::printf("carry-factory: player %s at frame %lld: none\n", when, frame);
+    }
+    std::fflush(stdout);
+}
+
 /// The screen UI: the scenes' canvases, drawn into the batch after the scene.
 engine::UiDrawStats DrawScreenUI(engine::Batch2D& batch, bool demo) {
     const engine::UiDrawStats stats = engine::DrawScreenCanvases(batch);
@@ -105,7 +117,7 @@ int main(int argc, char** argv) {
     std::string dataDir, windowSize = "540x960", screenshot, scriptFile, drag;
     std::vector<std::string> captures;
     int frames = 0, dragStart = 20, dragFrames = 30, demoBoxes = 0;
-    bool autoplay = false, stats = false, es = false, noCap = false, report = false;
+    bool autoplay = false, stats = false, es = false, noCap = false, report = false, reportPlayer = false;
     cli.add_option("--data", dataDir, "Folder for the saved game (default: the user's data folder)");
     cli.add_option("--window", windowSize, "Window size WxH in window units")->capture_default_str();
     cli.add_option("--screenshot", screenshot, "Write a PNG of the frame after --frames frames, then exit");
@@ -122,6 +134,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--gles", es, "Use an OpenGL ES 3.0 context");
     cli.add_flag("--no-frame-cap", noCap, "Do not cap the frame rate (measurements)");
     cli.add_flag("--report", report, "Print frame time and draw-call figures at exit");
+    cli.add_flag("--report-player", reportPlayer,
+                 "Print the world position of the object tagged \"Player\" when the scripted input "
+                 "starts (else at the first frame) and at the last frame");
     cli.add_option("--demo-boxes", demoBoxes, "Add a grid of this many boxes and coins to the demo scene");
     CLI11_PARSE(cli, argc, argv);
 
@@ -238,9 +253,19 @@ int main(int argc, char** argv) {
         const bool fixedStep = frames > 0;
         std::size_t nextScripted = 0;
         double last = window.Now();
+        // The player is reported just before the first scripted press reaches the engine.
+        long long reportFrame = 1;
+        for (const auto& e : script)
+            if (e.action == carry::ScriptedEvent::Action::Down) {
+                reportFrame = std::max(1LL, e.frame);
+                break;
+            }
+        long long lastFrame = 0;
 
         for (long long frame = 1;; ++frame) {
             const double frameStart = window.Now();
+            lastFrame = frame;
+            if (reportPlayer && frame == reportFrame) ReportPlayer(frame, "start");
             // Scripted input goes in as window events, so it takes the same path as a real mouse.
             while (nextScripted < script.size() && script[nextScripted].frame <= frame) {
                 const auto& e = script[nextScripted++];
@@ -306,6 +331,7 @@ int main(int argc, char** argv) {
             window.WaitForNextFrame(cap);
         }
 
+        if (reportPlayer) ReportPlayer(lastFrame, "end");
         if (report && measuredFrames > 0) {
             const double ms = measuredSeconds / static_cast<double>(measuredFrames) * 1000.0;
             const engine::Vector2Int size = window.DrawableSize();
