@@ -1,0 +1,62 @@
+#include "game/Production/Area.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "game/Production/AreaManager.h"
+
+#include <algorithm>
+
+CF_REGISTER_COMPONENT(Area);
+
+void Area::Serialize(engine::Fields& f) {
+    f("width", width)("length", length)("space", space)("areaManager", areaManager)("spawnPoints",
+                                                                                    spawnPoints);
+    f("spawnPointSize", spawnPointSize)("objectSize", objectSize);
+    if (f.Has("gridSize")) {
+        // Whole counts per axis: [x, y, z].
+        std::vector<int> counts;
+        f("gridSize", counts);
+        if (counts.size() != 3)
+            f.Fail(f.Child("gridSize"), "expected three whole numbers [x, y, z], got " +
+                                            std::to_string(counts.size()) + " numbers");
+        for (int c : counts)
+            if (c < 0) f.Fail(f.Child("gridSize"), "counts must not be negative");
+        gridSize = {counts[0], counts[1], counts[2]};
+    }
+    f("gridSpace", gridSpace)("spawnPointTemplate", spawnPointTemplate)("item", item)("itemCount", itemCount);
+    f("totalLengthZ", totalLengthZ);
+    _where = f.Context().file + ": " + f.Path();
+}
+
+void Area::Awake() {
+    if (!item) engine::Log::Error(_where + ".item: the area names no item; its spawn points spawn nothing");
+    for (std::size_t i = 0; i < spawnPoints.size(); ++i) {
+        auto* spawnPoint = spawnPoints[i].Get();
+        if (!spawnPoint) {
+            engine::Log::Error(_where + ".spawnPoints[" + std::to_string(i) + "]: names no spawn point");
+            continue;
+        }
+        spawnPoint->CreateBoxFormation(engine::Vector3(gridSize), objectSize, gridSpace, item);
+    }
+    // Empty entries would only be skipped at every walk.
+    std::erase_if(spawnPoints, [](const engine::Handle<SpawnPoint>& h) { return !h; });
+}
+
+void Area::SetItem(int price) {
+    // An empty spawn point removes itself from the list while it is walked, so walk a copy backwards.
+    const auto points = spawnPoints;
+    for (auto it = points.rbegin(); it != points.rend(); ++it)
+        if (auto* spawnPoint = it->Get()) spawnPoint->Spawn(price);
+}
+
+void Area::RemoveSpawnPoint(SpawnPoint* spawnPoint) {
+    std::erase_if(spawnPoints,
+                  [spawnPoint](const engine::Handle<SpawnPoint>& h) { return h.Get() == spawnPoint; });
+}
+
+void Area::Init(const std::string& objName, engine::Transform* parent, AreaManager* manager) {
+    gameObject()->SetName(objName);
+    transform()->SetParent(parent, true);
+    transform()->SetLocalPosition(engine::Vectors::Zero);
+    areaManager = engine::Handle<AreaManager>(manager);
+}

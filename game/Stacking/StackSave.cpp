@@ -1,0 +1,108 @@
+#include "game/Stacking/StackSave.h"
+
+#include "engine/content/Json.h"
+#include "engine/core/Log.h"
+#include "game/Framework/MyPrefs.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace Kaldor::Stacking {
+
+using Wexa::Utilities::MyPrefs;
+
+std::string StackSave::ToJson(const StackSaveObject& data) {
+    // Written by hand so that the member order ("key" before "price") and the absence of
+    // white space do not depend on the JSON library's object ordering.
+    std::string out = "{\"data\":[";
+    bool first = true;
+    for (const auto& entry : data.data) {
+        if (!first) out += ',';
+        first = false;
+        out += "{\"key\":";
+        out += engine::Json(entry.key).dump(-1, ' ', false, engine::Json::error_handler_t::replace);
+        out += ",\"price\":";
+        out += std::to_string(entry.price);
+        out += '}';
+    }
+    out += "]}";
+    return out;
+}
+
+std::optional<StackSaveObject> StackSave::FromJson(std::string_view text, std::string_view origin) {
+    if (text.empty()) return std::nullopt;
+    const auto fail = [&](const std::string& where, const std::string& what) {
+        engine::Log::Error("Stack save " + std::string(origin) + (where.empty() ? "" : ": " + where) + ": " +
+                           what);
+    };
+    engine::Json root = engine::Json::parse(text, nullptr, false);
+    if (root.is_discarded()) {
+        fail("", "not valid JSON; nothing restored");
+        return std::nullopt;
+    }
+    if (!root.is_object()) {
+        fail("", "expected an object, got " + engine::DescribeJsonType(root) + "; nothing restored");
+        return std::nullopt;
+    }
+    const auto data = root.find("data");
+    if (data == root.end()) {
+        fail("data", "missing; nothing restored");
+        return std::nullopt;
+    }
+    if (!data->is_array()) {
+        fail("data", "expected an array, got " + engine::DescribeJsonType(*data) + "; nothing restored");
+        return std::nullopt;
+    }
+    StackSaveObject result;
+    for (std::size_t i = 0; i < data->size(); ++i) {
+        const engine::Json& e = (*data)[i];
+        const std::string where = "data[" + std::to_string(i) + "]";
+        const auto stop = [&](const std::string& field, const std::string& what) {
+            fail(where + field, what + "; the entries from here on are not restored");
+        };
+        if (!e.is_object()) {
+            stop("", "expected an object, got " + engine::DescribeJsonType(e));
+            break;
+        }
+        const auto key = e.find("key");
+        if (key == e.end() || !key->is_string()) {
+            stop(".key",
+                 key == e.end() ? "missing" : "expected a string, got " + engine::DescribeJsonType(*key));
+            break;
+        }
+        const auto price = e.find("price");
+        if (price == e.end() || !(price->is_number_integer() || price->is_number_unsigned())) {
+            stop(".price", price == e.end()
+                               ? "missing"
+                               : "expected a whole number, got " + engine::DescribeJsonType(*price));
+            break;
+        }
+        bool inRange = false;
+        std::int64_t value = 0;
+        if (price->is_number_unsigned()) {
+            const auto u = price->get<std::uint64_t>();
+            inRange = u <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+            value = static_cast<std::int64_t>(u);
+        } else {
+            value = price->get<std::int64_t>();
+            inRange = value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+        }
+        if (!inRange) {
+            stop(".price", "out of range for a 32-bit price");
+            break;
+        }
+        result.data.push_back({key->get<std::string>(), static_cast<int>(value)});
+    }
+    return result;
+}
+
+void StackSave::Save(const StackSaveObject& data, std::string_view key) {
+    MyPrefs::SetString(key, ToJson(data));
+}
+
+std::optional<StackSaveObject> StackSave::Load(std::string_view key) {
+    const std::string text = MyPrefs::GetString(key, "");
+    return FromJson(text, "\"" + std::string(key) + "\"");
+}
+
+} // namespace Kaldor::Stacking

@@ -1,0 +1,300 @@
+#include "game/Stacking/StackSystem.h"
+
+#include "engine/content/Template.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "game/Pooling/PoolingSystem.h"
+#include "game/Production/AreaManager.h"
+#include "game/Production/ItemManager.h"
+#include "game/Production/ItemObject.h"
+#include "game/Stacking/StackContainer.h"
+#include "game/Stacking/StackObject.h"
+#include "game/Stacking/StackPoint.h"
+#include "game/UI/InformationText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kaldor::Stacking {
+
+using Pooling::PoolingSystem;
+
+StackSystem::StackSystem(engine::Transform* stackHolder, std::shared_ptr<const StackSettings> stackSettings,
+                         int stackLimit, std::string saveKey)
+    : _stackHolder(stackHolder), _stackSettings(std::move(stackSettings)), _stackLimit(stackLimit),
+      _life(std::make_shared<int>(0)) {
+    if (!_stackSettings) {
+        // Settings are content; a carrier without them still gets a working (rigid) pile.
+        engine::Log::Error("StackSystem \"" + saveKey +
+                           "\": no stack settings; using the defaults, without sway");
+        auto fallback = std::make_shared<StackSettings>();
+        fallback->flexible = false;
+        _stackSettings = std::move(fallback);
+    }
+    _curve = std::shared_ptr<const engine::AnimationCurve>(_stackSettings, &_stackSettings->flexibilityCurve);
+    _stackSaveKey = std::move(saveKey) + std::to_string(CurrentFakeLevel());
+    if (_stackSettings->flexible) _flex = std::make_unique<StackFlex>(*this, _stackSettings);
+    LoadAll();
+}
+
+StackSystem::~StackSystem() = default;
+
+// ---- saving and restoring ------------------------------------------------------------------------
+
+void StackSystem::WriteSave() {
+    StackSave::Save(_saveObject, _stackSaveKey);
+}
+
+void StackSystem::LoadAll() {
+    _saveObject = StackSaveObject{};
+    const auto saved = StackSave::Load(_stackSaveKey);
+    if (!saved || saved->data.empty()) return;
+    const AreaManager* areas = AreaManager::Instance();
+    const ItemManager* items = ItemManager::Instance();
+    if (!areas || !items) {
+        engine::Log::Error("StackSystem: \"" + _stackSaveKey + "\" holds " +
+                           std::to_string(saved->data.size()) + " items, but there is no " +
+                           (areas ? "item manager" : "area manager") +
+                           " to restore them with; nothing restored");
+        return;
+    }
+    const auto& levelKeys = areas->Keys();
+    const engine::Vector3 at = _stackHolder ? _stackHolder->Position() : engine::Vectors::Zero;
+    for (std::size_t i = 0; i < saved->data.size(); ++i) {
+        const StackSaveData& entry = saved->data[i];
+        if (std::find(levelKeys.begin(), levelKeys.end(), entry.key) == levelKeys.end()) {
+            engine::Log::Warning(
+                "StackSystem: \"" + _stackSaveKey + "\" entry " + std::to_string(i) + " is \"" + entry.key +
+                "\", which this level does not use; it and the entries after it are " + "not restored");
+            return;
+        }
+        const Item* item = items->GetItem(entry.key);
+        if (!item || !item->TemplateObject()) return; // reported by the catalogue
+        engine::GameObject* go = engine::Instantiate(*item->TemplateObject(), at, engine::IdentityRotation());
+        if (!go) return; // reported by the instantiation
+        auto* itemObject = go->GetComponent<ItemObject>();
+        auto* stackObject = go->GetComponent<StackObject>();
+        if (!itemObject || !stackObject) {
+            engine::Log::Error(item->TemplateObject()->Path() +
+                               ": an item template needs an ItemObject and a " +
+                               "StackObject; the stack is not restored further");
+            engine::Object::Destroy(go);
+            return;
+        }
+        itemObject->SetPrice(entry.price);
+        Load(*stackObject);
+    }
+}
+
+// ---- loading and unloading -----------------------------------------------------------------------
+
+void StackSystem::Load(StackObject& stackObject) {
+    auto* itemObject = stackObject.GetComponent<ItemObject>();
+    if (!itemObject || !itemObject->Item()) {
+        engine::Log::Error("StackSystem \"" + _stackSaveKey + "\": \"" + stackObject.Name() +
+                           "\" is not an item (no ItemObject with an item); it is not loaded");
+        return;
+    }
+    auto* containerObject = PoolingSystem::GetPoolObject(StackContainerTag);
+    auto* container = containerObject ? containerObject->GetComponent<StackContainer>() : nullptr;
+    StackPoint* slot = container ? GetNewStackPoint(stackObject) : nullptr;
+    if (!slot) {
+        // Without a carrier or a slot the item cannot join the pile; it stays where it is.
+        engine::Log::Error("StackSystem \"" + _stackSaveKey + "\": the \"" + std::string(StackContainerTag) +
+                           "\" and \"" + std::string(StackPointTag) + "\" pools must give objects with a " +
+                           "StackContainer and a StackPoint; \"" + stackObject.Name() + "\" is not loaded");
+        if (containerObject) containerObject->Deactivate();
+        return;
+    }
+
+    _saveObject.data.push_back({itemObject->Item()->Key(), itemObject->Price()});
+    WriteSave();
+    _stackPoints.push_back(slot);
+    container->LoadTo(*this, stackObject, *slot);
+    StackAvailabilityControl();
+    _onStackCountDelta.Invoke(1);
+    _onStackCountChanged.Invoke(GetTotalCount());
+}
+
+StackPoint* StackSystem::GetNewStackPoint(StackObject& stackObject) {
+    auto* pooled = PoolingSystem::GetPoolObject(StackPointTag);
+    if (!pooled) return nullptr;
+    auto* slot = pooled->GetComponent<StackPoint>();
+    if (!slot) {
+        pooled->Deactivate();
+        return nullptr;
+    }
+    LayOut(static_cast<int>(_stackPoints.size()), *slot, &stackObject);
+    return slot;
+}
+
+void StackSystem::LayOut(int index, StackPoint& slot, const StackObject* newObject) {
+    const StackSettings& s = *_stackSettings;
+    const int h = s.height;
+    const int column = static_cast<int>(std::floor(static_cast<float>(index) / static_cast<float>(h)));
+    const int row = index % h;
+    const engine::Vector3 p = row == 0
+                                  ? engine::Vectors::Zero
+                                  : _stackPoints[static_cast<std::size_t>(index - 1)]->EndPoint() + s.space;
+    const float line = column > 0 ? s.space.z * static_cast<float>(column) : 0.f;
+    const float ratio = GetStackHeightRatio(row);
+    if (newObject)
+        slot.Init(_stackHolder, *newObject, index, p, line, _curve, ratio);
+    else
+        slot.SetStackPosition(index, p, line, ratio);
+    // A pile that does not sway has no flex to place its slots: they stand where the layout puts them.
+    if (!_flex) slot.SetDelta(engine::Vectors::Zero, 0.f);
+}
+
+StackObject* StackSystem::Unload(std::string_view key, StackUnloadTarget& machine) {
+    auto* list = FindList(key);
+    if (!list || list->empty()) return nullptr;
+    StackContainer* container = list->back();
+    StackObject* object = container->StackObject();
+    StackPoint* slot = container->StackPoint();
+    ItemObject* itemObject = object ? object->GetComponent<ItemObject>() : nullptr;
+    if (!object || !slot || !itemObject) return nullptr;
+    engine::Transform* target = machine.GetLoadPoint(itemObject);
+    if (!target) {
+        engine::Log::Warning("StackSystem \"" + _stackSaveKey + "\": the machine has no room for \"" +
+                             std::string(key) + "\"; nothing is unloaded");
+        return nullptr;
+    }
+    GetLastContainer(key);
+
+    // The machine takes the item on arrival only if it still exists then.
+    const engine::Handle<engine::Object> machineLife(dynamic_cast<engine::Object*>(&machine));
+    const bool machineIsObject = static_cast<bool>(machineLife);
+    StackUnloadTarget* machinePtr = &machine;
+    container->UnloadTo(target, [machineLife, machineIsObject, machinePtr](ItemObject* arrived) {
+        if (machineIsObject && !machineLife) return;
+        machinePtr->AddItem(arrived);
+    });
+
+    const auto at = std::find(_stackPoints.begin(), _stackPoints.end(), slot);
+    const std::size_t position = static_cast<std::size_t>(at - _stackPoints.begin());
+    if (position < _saveObject.data.size())
+        _saveObject.data.erase(_saveObject.data.begin() + static_cast<std::ptrdiff_t>(position));
+    WriteSave();
+    const int removedIndex = slot->StackIndex();
+    if (at != _stackPoints.end()) _stackPoints.erase(at);
+
+    if (!_stackPoints.empty()) {
+        for (int i = std::max(0, removedIndex); i < static_cast<int>(_stackPoints.size()); ++i)
+            LayOut(i, *_stackPoints[static_cast<std::size_t>(i)], nullptr);
+    } else {
+        _onEmpty.Invoke();
+    }
+    StackAvailabilityControl();
+    _onUnStacked.Invoke(object->StackKey());
+    _onStackCountDelta.Invoke(-1);
+    _onStackCountChanged.Invoke(GetTotalCount());
+    return object;
+}
+
+// ---- counts and keys -----------------------------------------------------------------------------
+
+void StackSystem::SetLimit(int limit) {
+    _stackLimit = limit;
+    StackAvailabilityControl();
+}
+
+int StackSystem::GetAvailableCount() const {
+    return _stackLimit - GetTotalCount();
+}
+
+int StackSystem::GetTotalCount() const {
+    return static_cast<int>(_stackPoints.size());
+}
+
+std::vector<StackContainer*>* StackSystem::FindList(std::string_view key) {
+    auto it = _stackMap.find(std::string(key));
+    return it == _stackMap.end() ? nullptr : &it->second;
+}
+
+const std::vector<StackContainer*>* StackSystem::FindList(std::string_view key) const {
+    auto it = _stackMap.find(std::string(key));
+    return it == _stackMap.end() ? nullptr : &it->second;
+}
+
+int StackSystem::GetCount(std::string_view key) const {
+    const auto* list = FindList(key);
+    return list ? static_cast<int>(list->size()) : 0;
+}
+
+std::string StackSystem::GetLastKey(const std::vector<std::string>& keys) const {
+    for (auto it = _stackContainers.rbegin(); it != _stackContainers.rend(); ++it) {
+        const StackObject* object = (*it)->StackObject();
+        if (!object) continue;
+        if (std::find(keys.begin(), keys.end(), object->StackKey()) != keys.end()) return object->StackKey();
+    }
+    return {};
+}
+
+std::vector<std::string> StackSystem::GetAllKeys() const {
+    std::vector<std::string> out;
+    for (const auto& key : _keyOrder) {
+        const auto* list = FindList(key);
+        if (list) out.insert(out.end(), list->size(), key);
+    }
+    return out;
+}
+
+float StackSystem::GetStackHeightRatio(int verticalIndex) const {
+    const int h = _stackSettings->height;
+    return static_cast<float>(verticalIndex % h) / static_cast<float>(h);
+}
+
+void StackSystem::Stacked(StackContainer& stackContainer) {
+    const StackObject* object = stackContainer.StackObject();
+    if (!object) return;
+    const std::string& key = object->StackKey();
+    auto [it, added] = _stackMap.try_emplace(key);
+    if (added) _keyOrder.push_back(key);
+    it->second.push_back(&stackContainer);
+    _stackContainers.push_back(&stackContainer);
+    _onStacked.Invoke(key);
+}
+
+StackContainer* StackSystem::GetLastContainer(std::string_view key) {
+    auto* list = FindList(key);
+    if (!list || list->empty()) return nullptr;
+    StackContainer* container = list->back();
+    list->pop_back();
+    if (auto it = std::find(_stackContainers.rbegin(), _stackContainers.rend(), container);
+        it != _stackContainers.rend())
+        _stackContainers.erase(std::next(it).base());
+    return container;
+}
+
+// ---- availability --------------------------------------------------------------------------------
+
+void StackSystem::StackAvailabilityControl() {
+    const int free = GetAvailableCount();
+    _onAvailableCountChanged.Invoke(free);
+    if (free <= 0 && _stackLimitAvailable)
+        StackUnAvailable();
+    else if (free > 0 && !_stackLimitAvailable)
+        StackAvailable();
+    _stackLimitAvailable = free > 0;
+}
+
+void StackSystem::StackUnAvailable() {
+    auto* pooled = PoolingSystem::GetPoolObject(InformationTextTag);
+    if (auto* text = pooled ? pooled->GetComponent<Helpers::InformationText>() : nullptr) {
+        text->SetParent(_stackHolder);
+        text->SetColor(MaxTextColor);
+        text->Execute("MAX", MaxTextPosition, true);
+    } else if (pooled) {
+        engine::Log::Error("StackSystem: the \"" + std::string(InformationTextTag) +
+                           "\" pool gives objects without an InformationText; no \"MAX\" label");
+        pooled->Deactivate();
+    }
+    _onAvailabilityChanged.Invoke(false);
+}
+
+void StackSystem::StackAvailable() {
+    _onAvailabilityChanged.Invoke(true);
+}
+
+} // namespace Kaldor::Stacking

@@ -1,0 +1,98 @@
+// The stored text of a stack's contents and how damaged text is read back.
+#include "game/Stacking/StackSave.h"
+
+#include "engine/core/Log.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "game/Framework/MyPrefs.h"
+#include "game/Stacking/StackingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using namespace Kaldor::Stacking;
+using Wexa::Utilities::MyPrefs;
+
+namespace {
+
+TEST(StackSaveText, CompactJsonInStackOrder) {
+    struct Case {
+        StackSaveObject data;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, R"({"data":[]})"},
+        {{{{"Wood", 10}}}, R"({"data":[{"key":"Wood","price":10}]})"},
+        {{{{"Wood", 10}, {"Metal", 15}, {"Wood", -3}}},
+         R"({"data":[{"key":"Wood","price":10},{"key":"Metal","price":15},{"key":"Wood","price":-3}]})"},
+        {{{{"a\"b\\c", 2147483647}}}, R"({"data":[{"key":"a\"b\\c","price":2147483647}]})"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StackSave::ToJson(c.data), c.text);
+        const auto back = StackSave::FromJson(c.text, "test");
+        ASSERT_TRUE(back.has_value()) << c.text;
+        EXPECT_EQ(*back, c.data) << c.text;
+    }
+}
+
+TEST(StackSaveText, ReadsWhatOtherWritersProduce) {
+    // White space, other member order and extra members do not matter to the reader.
+    const auto back = StackSave::FromJson(
+        R"( { "data" : [ { "price" : 7 , "key" : "Glass", "extra": true } ], "v": 2 } )", "t");
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->data.size(), 1u);
+    EXPECT_EQ(back->data[0], (StackSaveData{"Glass", 7}));
+}
+
+TEST(StackSaveText, DamagedTextIsReportedAndKeepsTheEntriesBeforeTheDamage) {
+    struct Case {
+        const char* text;
+        int restored;        // -1: nothing decoded at all
+        const char* message; // part of the error line
+    };
+    const Case cases[] = {
+        {R"({"data":[{"key":"Wood","price":1})", -1, "not valid JSON"},
+        {R"([1, 2])", -1, "expected an object"},
+        {R"({"items":[]})", -1, "data: missing"},
+        {R"({"data":{"key":"Wood"}})", -1, "data: expected an array"},
+        {R"({"data":[{"key":"Wood","price":1},7]})", 1, "data[1]: expected an object"},
+        {R"({"data":[{"key":"Wood","price":1},{"price":2}]})", 1, "data[1].key: missing"},
+        {R"({"data":[{"key":3,"price":2}]})", 0, "data[0].key: expected a string"},
+        {R"({"data":[{"key":"Wood"}]})", 0, "data[0].price: missing"},
+        {R"({"data":[{"key":"Wood","price":"10"}]})", 0, "data[0].price: expected a whole number"},
+        {R"({"data":[{"key":"Wood","price":1.5}]})", 0, "data[0].price: expected a whole number"},
+        {R"({"data":[{"key":"Wood","price":2147483648}]})", 0, "data[0].price: out of range"},
+        {R"({"data":[{"key":"Wood","price":-2147483649}]})", 0, "data[0].price: out of range"},
+        {R"({"data":[{"key":"A","price":1},{"key":"B","price":2},{"key":"C","price":99999999999}]})", 2,
+         "data[2].price: out of range"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        const auto back = StackSave::FromJson(c.text, "\"PlayerStack3\"");
+        if (c.restored < 0) {
+            EXPECT_FALSE(back.has_value()) << c.text;
+        } else {
+            ASSERT_TRUE(back.has_value()) << c.text;
+            EXPECT_EQ(static_cast<int>(back->data.size()), c.restored) << c.text;
+        }
+        EXPECT_TRUE(log.Contains(LogLevel::Error, c.message)) << c.text << "\n" << log.Text();
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "\"PlayerStack3\"")) << "the message names the save";
+    }
+}
+
+TEST(StackSaveStore, WritesUnderTheLogicalKeyAndReadsBack) {
+    stacking_testing::StackProject project;
+    auto h = stacking_testing::MakeRunner(project.Root());
+    h->Boot();
+    EXPECT_FALSE(StackSave::Load("PlayerStack1").has_value()) << "a missing preference decodes to nothing";
+    MyPrefs::SetString("PlayerStack1", "");
+    EXPECT_FALSE(StackSave::Load("PlayerStack1").has_value()) << "an empty string decodes to nothing";
+
+    StackSave::Save({{{"Metal", 22}, {"Wood", 10}}}, "PlayerStack1");
+    EXPECT_EQ(PlayerPrefs::GetString("CarryFactoryKaldorPlayerStack1", ""),
+              R"({"data":[{"key":"Metal","price":22},{"key":"Wood","price":10}]})");
+    const auto back = StackSave::Load("PlayerStack1");
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->data, (std::vector<StackSaveData>{{"Metal", 22}, {"Wood", 10}}));
+}
+
+} // namespace
