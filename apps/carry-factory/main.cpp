@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     std::string dataDir, windowSize = "540x960", screenshot, scriptFile, drag;
     std::vector<std::string> captures;
     int frames = 0, dragStart = 20, dragFrames = 30, demoBoxes = 0;
-    bool autoplay = false, stats = false, es = false, noCap = false, report = false, reportPlayer = false;
+    bool autoplay = false, stats = false, es = false, noCap = false, report = false, reportPlayer = false,
+         forceDemo = false;
     cli.add_option("--data", dataDir, "Folder for the saved game (default: the user's data folder)");
     cli.add_option("--window", windowSize, "Window size WxH in window units")->capture_default_str();
     cli.add_option("--screenshot", screenshot, "Write a PNG of the frame after --frames frames, then exit");
@@ -137,7 +138,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--report-player", reportPlayer,
                  "Print the world position of the object tagged \"Player\" when the scripted input "
                  "starts (else at the first frame) and at the last frame");
-    cli.add_option("--demo-boxes", demoBoxes, "Add a grid of this many boxes and coins to the demo scene");
+    cli.add_flag("--demo", forceDemo, "Show the demo scene instead of the game's scenes");
+    cli.add_option("--demo-boxes", demoBoxes,
+                   "Show the demo scene with a grid of this many boxes and coins (the renderer measurement)");
     CLI11_PARSE(cli, argc, argv);
 
     int winW = 0, winH = 0;
@@ -228,7 +231,8 @@ int main(int argc, char** argv) {
         }
 
         engine.Boot();
-        const bool demo = engine::SceneManager::SceneCountInBuildSettings() == 0;
+        const bool demo =
+            forceDemo || demoBoxes > 0 || engine::SceneManager::SceneCountInBuildSettings() == 0;
         if (!demo)
             engine::SceneManager::LoadSceneNow(0);
         else
@@ -249,7 +253,9 @@ int main(int argc, char** argv) {
         double measuredSeconds = 0.0;
         long long measuredFrames = 0;
         long long drawCallSum = 0;
-        double stageSeconds[4] = {0, 0, 0, 0}; // engine frame, draw list, GL submission, swap
+        // Engine frame, draw list, drawing (scene, UI and submission), swap, and the UI batch alone.
+        double stageSeconds[5] = {0, 0, 0, 0, 0};
+        double uiSeconds = 0.0;
         const bool fixedStep = frames > 0;
         std::size_t nextScripted = 0;
         double last = window.Now();
@@ -299,7 +305,9 @@ int main(int argc, char** argv) {
             const float aspect = size.y > 0 ? static_cast<float>(size.x) / static_cast<float>(size.y) : 1.f;
             renderer->DrawScene(drawList, engine::FindMainCameraView(aspect));
             batch.Begin(size.x, size.y);
+            const double u0 = window.Now();
             DrawScreenUI(batch, demo);
+            uiSeconds = window.Now() - u0;
             if (stats) engine::DrawStatsOverlay(batch, timer, renderer->Stats());
             renderer->DrawScreen(batch);
             renderer->EndFrame();
@@ -321,6 +329,7 @@ int main(int argc, char** argv) {
                 stageSeconds[1] += t2 - t1;
                 stageSeconds[2] += t3 - t2;
                 stageSeconds[3] += t4 - t3;
+                stageSeconds[4] += uiSeconds;
             }
             if (frames > 0 && frame >= frames) {
                 window.NotifyQuitOnce(engine);
@@ -341,9 +350,11 @@ int main(int argc, char** argv) {
                         static_cast<double>(drawCallSum) / static_cast<double>(measuredFrames),
                         renderer->Stats().meshInstances, renderer->Stats().triangles);
             const double n = static_cast<double>(measuredFrames) / 1000.0;
-            std::printf("carry-factory: per frame: engine %.2f ms, draw list %.2f ms, drawing %.2f ms, swap "
-                        "%.2f ms\n",
-                        stageSeconds[0] / n, stageSeconds[1] / n, stageSeconds[2] / n, stageSeconds[3] / n);
+            std::printf(
+                "carry-factory: per frame: engine %.2f ms, draw list %.2f ms, drawing %.2f ms (screen UI "
+                "batch %.3f ms, %d screen quads), swap %.2f ms\n",
+                stageSeconds[0] / n, stageSeconds[1] / n, stageSeconds[2] / n, stageSeconds[4] / n,
+                renderer->Stats().screenQuads, stageSeconds[3] / n);
         }
         audio.Close();
     }
