@@ -11,12 +11,16 @@
 #       skipped with a note.
 # The same run is repeated on an OpenGL ES 3.0 context when one can be made.
 #
-#   scripts/smoke.sh [path/to/carry-factory]
+#   scripts/smoke.sh [path/to/carry-factory [game options...]]
+# Game options go to every run (for example --demo, to check the test itself on
+# the demo scene, whose capsule walks with the drag).
 # Exit codes: 0 passed, 1 failed, 77 skipped (no xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bin=${1:-build/release/apps/carry-factory/carry-factory}
+shift || true
+extra=("$@")
 if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "smoke: xvfb-run is not installed; skipped"
   exit 77
@@ -46,7 +50,7 @@ run() { # name, extra arguments...
   xvfb-run -a -s "-screen 0 1080x1920x24" "$bin" --window 540x960 --data "$work/data-$name" \
     --frames $frames --drag 0.5,0.25,0.62,0.42 --drag-start $press --drag-frames 30 \
     --capture "$((press - 1)):$work/$name-before.png" --screenshot "$work/$name-after.png" \
-    --report-player "$@" >"$work/$name.log" 2>&1
+    --report-player "${extra[@]}" "$@" >"$work/$name.log" 2>&1
 }
 
 check() { # name

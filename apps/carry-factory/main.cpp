@@ -119,11 +119,14 @@ int main(int argc, char** argv) {
     int frames = 0, dragStart = 20, dragFrames = 30, demoBoxes = 0;
     bool autoplay = false, stats = false, es = false, noCap = false, report = false, reportPlayer = false,
          forceDemo = false;
+    // A repeated option takes its last value, so wrappers (the smoke test) can override theirs.
+    cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     cli.add_option("--data", dataDir, "Folder for the saved game (default: the user's data folder)");
     cli.add_option("--window", windowSize, "Window size WxH in window units")->capture_default_str();
     cli.add_option("--screenshot", screenshot, "Write a PNG of the frame after --frames frames, then exit");
     cli.add_option("--frames", frames, "Run this many frames (with a fixed 1/60 s step), then exit");
-    cli.add_option("--capture", captures, "FRAME:FILE, write a PNG after that frame (repeatable)");
+    cli.add_option("--capture", captures, "FRAME:FILE, write a PNG after that frame (repeatable)")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     cli.add_flag("--autoplay", autoplay, "Let the autopilot play");
     cli.add_flag("--stats", stats, "Show frame time and draw calls");
     cli.add_option("--script", scriptFile, "Scripted pointer input (see apps/carry-factory/InputScript.h)");
