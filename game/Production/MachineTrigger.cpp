@@ -1,0 +1,3 @@
+#include "game/Production/MachineTrigger.h"
+
+CF_REGISTER_COMPONENT(MachineTrigger);

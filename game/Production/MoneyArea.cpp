@@ -1,0 +1,129 @@
+#include "game/Production/MoneyArea.h"
+
+#include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
+#include "game/Framework/MyPrefs.h"
+#include "game/Pooling/PoolingSystem.h"
+#include "game/Production/Hooks.h"
+#include "game/Production/MoneyObject.h"
+#include "game/Production/MoneySystem.h"
+
+#include <limits>
+
+using Wexa::Utilities::MyPrefs;
+
+namespace {
+int ToObjectPrice(std::int64_t price) {
+    if (price > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (price < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(price);
+}
+} // namespace
+
+void MoneyArea::Serialize(engine::Fields& f) {
+    f("moneyFormation", moneyFormation)("moneySize", moneySize);
+}
+
+void MoneyArea::Start() {
+    if (!_initialized) Init();
+}
+
+void MoneyArea::Init() {
+    if (_initialized) return;
+    _initialized = true;
+    auto* formation = moneyFormation.Get();
+    if (!formation) {
+        engine::Log::Error("MoneyArea \"" + Name() +
+                           "\": no moneyFormation is set; the pile cannot be laid out");
+    } else {
+        formation->Init(moneySize, PileLimit);
+    }
+
+    int count = MyPrefs::GetInt(CountKey, 0);
+    if (count < 0) {
+        engine::Log::Error("MoneyArea: the stored \"" + std::string(CountKey) + "\" is " +
+                           std::to_string(count) + "; the pile starts empty");
+        count = 0;
+    }
+    const std::string text = MyPrefs::GetString(PriceKey, "");
+    BigInteger total = 0;
+    if (!text.empty()) {
+        if (auto parsed = MoneySystem::ParseAmount(text)) {
+            total = *parsed;
+        } else {
+            // Only this area writes the key; keep what was there where it can be found again.
+            const std::string backupKey = std::string(PriceKey) + std::string(MoneySystem::UnreadableSuffix);
+            if (MyPrefs::GetString(backupKey, "").empty()) MyPrefs::SetString(backupKey, text);
+            engine::Log::Error("MoneyArea: the stored \"" + std::string(PriceKey) + "\" is \"" + text +
+                               "\", not a decimal amount; it is kept under \"" + backupKey +
+                               "\" and the pile is rebuilt with no value");
+        }
+    }
+    std::int64_t price = 0;
+    if (count > 0 && total > 0) {
+        const BigInteger limit = std::numeric_limits<std::int64_t>::max();
+        const std::int64_t t =
+            total > limit ? std::numeric_limits<std::int64_t>::max() : total.convert_to<std::int64_t>();
+        price = t / count;
+    }
+    _totalMoneyPrice = 0;
+    AddMoney(count, price);
+}
+
+void MoneyArea::AddMoney(int count, std::int64_t price) {
+    if (!_initialized) Init();
+    auto* formation = moneyFormation.Get();
+    const int value = ToObjectPrice(price);
+    for (int i = 0; i < count; ++i) {
+        auto* pooled = Kaldor::Pooling::PoolingSystem::GetPoolObject(MoneyObject::PoolTag);
+        MoneyObject* money = pooled ? pooled->GetComponent<MoneyObject>() : nullptr;
+        if (!money) {
+            if (pooled) {
+                engine::Log::Error("MoneyArea: the \"MoneyObject\" pool's template has no MoneyObject");
+                pooled->Deactivate();
+            }
+            break;
+        }
+        engine::Transform* point = formation ? formation->GetPoint(money->ItemObj()) : nullptr;
+        if (!point && formation) money->transform()->SetPosition(formation->transform()->Position());
+        money->Init(point, value);
+        _moneyList.emplace_back(money);
+        _totalMoneyPrice += value;
+    }
+    MyPrefs::SetInt(CountKey, static_cast<int>(_moneyList.size()));
+    MyPrefs::SetString(PriceKey, _totalMoneyPrice.str());
+}
+
+void MoneyArea::SendMoney(engine::Transform* target) {
+    BigInteger sum = 0;
+    for (auto& handle : _moneyList) {
+        MoneyObject* money = handle.Get();
+        if (!money) continue;
+        sum += money->Price();
+        money->SendMoney(target);
+    }
+    _moneyList.clear();
+    MoneySystem::EarnMoney(sum);
+    MyPrefs::SetInt(CountKey, 0);
+    if (auto* formation = moneyFormation.Get()) formation->RemoveAll();
+    ProductionHooks::PlayVibration("Money");
+}
+
+void MoneyArea::UpdateTotalPrice(int price) {
+    _totalMoneyPrice -= price;
+    MyPrefs::SetString(PriceKey, _totalMoneyPrice.str());
+}
+
+void MoneyArea::OnTriggerStay(engine::Collider& other) {
+    if (_moneyList.empty() || !other.CompareTag("Player")) return;
+    SendMoney(other.transform());
+}
+
+std::vector<MoneyObject*> MoneyArea::Objects() const {
+    std::vector<MoneyObject*> out;
+    for (auto& h : _moneyList)
+        if (auto* m = h.Get()) out.push_back(m);
+    return out;
+}
+
+CF_REGISTER_COMPONENT(MoneyArea);

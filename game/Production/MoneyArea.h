@@ -1,0 +1,56 @@
+#pragma once
+// The level's money area: the pile of money objects that machines pay out, and the trigger zone
+// where the player collects it all at once. The pile's object count ("MoneyCount") and total
+// value ("TotalMoneyPrice") are stored, with no level number, and the pile is rebuilt from them
+// when the level starts.
+//
+// Settings (content): `moneyFormation` (its MoneyFormation), `moneySize` (size of one money
+// object).
+//
+// Found through MoneyArea::Instance(). Holds at most 10000 objects; one added beyond that
+// stays at the formation's anchor (it still counts and is collected).
+#include "engine/content/Registry.h"
+#include "engine/core/Transform.h"
+#include "game/Framework/Singleton.h"
+#include "game/Production/MoneyFormation.h"
+#include "game/Utilities/BigInteger.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class MoneyObject;
+
+class MoneyArea final : public Singleton<MoneyArea> {
+public:
+    CF_COMPONENT_NAME("MoneyArea")
+
+    static constexpr std::string_view CountKey = "MoneyCount";
+    static constexpr std::string_view PriceKey = "TotalMoneyPrice";
+    static constexpr int PileLimit = 10000;
+
+    engine::Handle<MoneyFormation> moneyFormation;
+    engine::Vector3 moneySize{0.5f, 0.2f, 0.5f};
+
+    void Serialize(engine::Fields& f) override;
+    void Start() override;
+    void OnTriggerStay(engine::Collider& other) override;
+
+    /// Adds `count` objects worth `price` each.
+    void AddMoney(int count, std::int64_t price);
+    /// Credits the whole pile at once and sends every object flying to `target`.
+    void SendMoney(engine::Transform* target);
+    /// A collected object has landed: the stored total drops by its price.
+    void UpdateTotalPrice(int price);
+    /// Builds the formation and rebuilds the stored pile (at the area's first frame).
+    void Init();
+
+    int Count() const { return static_cast<int>(_moneyList.size()); }
+    const BigInteger& TotalMoneyPrice() const { return _totalMoneyPrice; }
+    std::vector<MoneyObject*> Objects() const;
+
+private:
+    std::vector<engine::Handle<MoneyObject>> _moneyList;
+    BigInteger _totalMoneyPrice = 0;
+    bool _initialized = false;
+};

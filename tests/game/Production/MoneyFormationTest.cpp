@@ -1,0 +1,101 @@
+// The money pile's point grid: layout, lowest-layer-first filling, freeing after a collection.
+#include "game/Production/MoneyFormation.h"
+#include "ProductionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace engine;
+using production_testing::ProductionFixture;
+
+namespace {
+
+struct MoneyFormationTest : ProductionFixture {
+    // The formation only uses items as keys, so any distinct addresses serve.
+    std::array<char, 64> keys{};
+    ItemObject* Key(int i) { return reinterpret_cast<ItemObject*>(&keys[static_cast<std::size_t>(i)]); }
+
+    MoneyFormation* Make(Vector2Int gridSize, Vector3 anchor = {0, 0, 0}) {
+        auto* go = new GameObject("MoneyFormation");
+        go->transform()->SetPosition(anchor);
+        auto* f = go->AddComponent<MoneyFormation>();
+        f->gridSize = gridSize;
+        return f;
+    }
+};
+
+TEST_F(MoneyFormationTest, TenThousandPointsOnAThreeByTwoFootprint) {
+    Start();
+    auto* f = Make({3, 2});
+    f->Init({0.5f, 0.2f, 0.5f}, 10000);
+    ASSERT_NE(f->GetGrid(), nullptr);
+    EXPECT_EQ(f->GetGrid()->GetAllNodes().size(), 10002u) << "1667 layers of six";
+    EXPECT_EQ(f->GetGrid()->GetAllNodes().back()->GridCoordinates().y, 1666);
+    EXPECT_EQ(f->EmptyNodes().size(), 10000u) << "only the first 10000 points of the grid order are usable";
+    EXPECT_EQ(f->CellSize(), Vector3(0.85f, 0.55f, 0.85f));
+
+    for (int i = 0; i < 6; ++i) {
+        Transform* p = f->GetPoint(Key(i));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(f->NodeOf(Key(i))->GridCoordinates().y, 0) << "object " << i;
+    }
+    f->GetPoint(Key(6));
+    EXPECT_EQ(f->NodeOf(Key(6))->GridCoordinates(), Vector3Int(0, 1, 0)) << "the seventh starts layer 1";
+}
+
+TEST_F(MoneyFormationTest, PointsAreCentredOnTheAnchorAndRestOnIt) {
+    Start();
+    auto* f = Make({2, 2}, {10, 1, -4});
+    f->Init({1.f, 0.5f, 1.f}, 8);
+    // Cells of 1.35 x 0.85 x 1.35: the first point is half a cell in from the footprint's corner.
+    Transform* first = f->GetPoint(Key(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->Position().x, 10.f - 0.675f, 1e-5f);
+    EXPECT_NEAR(first->Position().y, 1.f + 0.425f, 1e-5f);
+    EXPECT_NEAR(first->Position().z, -4.f - 0.675f, 1e-5f);
+    EXPECT_EQ(first->gameObject()->Name(), "Point");
+}
+
+TEST_F(MoneyFormationTest, FreedPointsAreTakenAgainInTheOrderTheyWereFirstTaken) {
+    Start();
+    auto* f = Make({2, 1});
+    f->Init({1, 1, 1}, 6);
+    std::vector<Transform*> first;
+    for (int i = 0; i < 3; ++i)
+        first.push_back(f->GetPoint(Key(i)));
+    f->RemoveAll();
+    EXPECT_TRUE(f->UsedNodes().empty());
+    EXPECT_EQ(f->NodeOf(Key(0)), nullptr);
+    ASSERT_EQ(f->EmptyNodes().size(), 6u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(f->EmptyNodes()[static_cast<std::size_t>(i)]->Data(), first[static_cast<std::size_t>(i)]);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(f->GetPoint(Key(10 + i)), first[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(f->NodeOf(Key(12))->GridCoordinates().y, 1);
+}
+
+TEST_F(MoneyFormationTest, AFullFormationGivesNoPoint) {
+    Start();
+    auto* f = Make({1, 1});
+    f->Init({1, 1, 1}, 2);
+    EXPECT_TRUE(f->HasRoom());
+    EXPECT_NE(f->GetPoint(Key(0)), nullptr);
+    EXPECT_NE(f->GetPoint(Key(1)), nullptr);
+    EXPECT_FALSE(f->HasRoom());
+    EXPECT_EQ(f->GetPoint(Key(2)), nullptr);
+    EXPECT_EQ(f->NodeOf(Key(2)), nullptr);
+}
+
+TEST_F(MoneyFormationTest, DestroyingTheFormationTakesItsPointsAlong) {
+    auto& h = Start();
+    auto* f = Make({2, 2});
+    f->Init({1, 1, 1}, 100);
+    Handle<Transform> point(f->GetPoint(Key(0)));
+    Object::Destroy(f->gameObject());
+    h.Step();
+    EXPECT_FALSE(point) << "the points do not outlive their formation";
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// Small production pieces: the progress bar, the self-sizing floor tile, the money mesh's spin,
+// and what a recipe asset must hold.
+#include "ProductionTestSupport.h"
+#include "engine/content/Resources.h"
+#include "engine/content/Template.h"
+#include "engine/core/Log.h"
+#include "engine/math/Mathf.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Slider.h"
+#include "game/Production/Bar.h"
+#include "game/Production/Ground.h"
+#include "game/Production/Money.h"
+#include "game/Production/Recipe.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using Kaldor::MachineSystem::Recipe;
+using production_testing::ProductionFixture;
+
+namespace {
+
+using ProductionParts = ProductionFixture;
+
+TEST_F(ProductionParts, BarShowsTheGoalAndHidesWhenItIsReached) {
+    Write("Templates/Hud.json", R"({"name": "Hud", "components": [{"type": "Canvas"}],
+        "children": [{"name": "Progress", "active": false,
+                      "components": [{"type": "RectTransform", "sizeDelta": [400, 40]}, {"type": "Slider"}]},
+                     {"name": "Bar", "components": [{"type": "Bar", "slider": {"ref": "Progress"}}]}]})");
+    auto& h = Start();
+    ASSERT_NE(Instantiate(*Template::Load("Templates/Hud")), nullptr);
+    Bar* bar = Bar::Instance();
+    ASSERT_NE(bar, nullptr);
+    Slider* slider = bar->slider.Get();
+    ASSERT_NE(slider, nullptr);
+
+    bar->InitBar(20, 9);
+    EXPECT_TRUE(slider->gameObject()->ActiveSelf());
+    EXPECT_EQ(slider->MaxValue(), 20.f);
+    EXPECT_EQ(slider->Value(), 9.f);
+    bar->SetValue(12);
+    EXPECT_EQ(slider->Value(), 12.f);
+    bar->Deactivate();
+    EXPECT_FALSE(slider->gameObject()->ActiveSelf());
+    h.Step();
+}
+
+TEST_F(ProductionParts, GroundTopFaceLiesAtTheAnchorAndExtendsForward) {
+    Write("Templates/Floor.json", R"({"name": "Floor", "components": [
+        {"type": "Ground", "scale": [8, 0.5, 12], "groundMesh": {"ref": "Mesh"}, "ground": {"ref": "Mesh"}}],
+        "children": [{"name": "Mesh", "components": [{"type": "MeshRenderer", "mesh": "Box"}]}]})");
+    Start();
+    GameObject* floor = Instantiate(*Template::Load("Templates/Floor"));
+    ASSERT_NE(floor, nullptr);
+    auto* ground = floor->GetComponent<Ground>();
+    Transform* mesh = floor->transform()->Find("Mesh");
+    EXPECT_EQ(mesh->LocalPosition(), Vector3(0.f, -0.25f, 6.f));
+    EXPECT_EQ(mesh->LocalScale(), Vector3(8.f, 0.5f, 12.f));
+    EXPECT_EQ(ground->TextureTiling(), Vector2(4.f, 6.f)) << "one texture repeat per two units";
+}
+
+TEST_F(ProductionParts, MoneySpinsEndlesslyThenSettlesUpright) {
+    auto& h = Start();
+    auto* go = new GameObject("Money");
+    auto* mesh = new GameObject("Mesh");
+    mesh->transform()->SetParent(go->transform(), false);
+    auto* money = go->AddComponent<Money>();
+    money->meshTransform = Handle<Transform>(mesh->transform());
+
+    money->SetRotation(180.f, Ease::Linear);
+    h.Step(30);
+    EXPECT_TRUE(Tweens::IsTweening(mesh->transform())) << "the spin loops forever";
+    EXPECT_GT(Mathf::Angle(mesh->transform()->LocalRotation(), IdentityRotation()), 1.f);
+
+    money->StopRotation(0.5f);
+    h.StepSeconds(0.6f);
+    const Vector3 e = mesh->transform()->LocalEulerAngles();
+    EXPECT_NEAR(Mathf::DeltaAngle(e.x, 0.f), 0.f, 0.01f);
+    EXPECT_NEAR(Mathf::DeltaAngle(e.z, 0.f), 0.f, 0.01f);
+    EXPECT_FALSE(Tweens::IsTweening(mesh->transform())) << "the settle replaced the spin and ended";
+
+    money->Scale(0.25f, 2.f, Ease::Linear);
+    h.StepSeconds(0.3f);
+    EXPECT_EQ(mesh->transform()->LocalScale(), Vector3(2.f));
+}
+
+struct RecipeCase {
+    const char* name;
+    const char* body;
+    const char* error; // empty: loads
+};
+
+class RecipeContent : public ProductionFixture, public ::testing::WithParamInterface<RecipeCase> {};
+
+TEST_P(RecipeContent, LoadsOrNamesTheFieldAtFault) {
+    const RecipeCase& c = GetParam();
+    Write("Templates/Items/Box.json", R"({"name": "Box", "components": [
+        {"type": "ItemObject", "item": "Items/Box"},
+        {"type": "StackObject", "stackKey": "Box", "bounds": {"center": [0, 0, 0], "extents": [0.5, 0.5, 0.5]}}]})");
+    Write("Resources/Items/Box.json",
+          R"({"type": "Item", "key": "Box", "templateObject": "Templates/Items/Box"})");
+    Write("Resources/Recipes/R.json", std::string(R"({"type": "Recipe", )") + c.body + "}");
+    Start();
+    LogCapture log;
+    auto recipe = Resources::Load<Recipe>("Recipes/R");
+    if (std::string(c.error).empty()) {
+        ASSERT_TRUE(recipe) << log.Text();
+        EXPECT_EQ(recipe->inputs.size(), 1u);
+    } else {
+        EXPECT_FALSE(recipe);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "Recipes/R.json")) << log.Text();
+        EXPECT_TRUE(log.Contains(LogLevel::Error, c.error)) << log.Text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recipes, RecipeContent,
+    ::testing::Values(
+        RecipeCase{
+            "Valid",
+            R"("preparationTime": 2, "inputs": [{"item": "Items/Box", "count": 2}], "outputs": [{"count": 3}])",
+            ""},
+        RecipeCase{"NoInputs", R"("inputs": [], "outputs": [{"count": 1}])", "inputs"},
+        RecipeCase{"InputWithoutItem", R"("inputs": [{"count": 1}])", "inputs[0].item"},
+        RecipeCase{"InputCountZero", R"("inputs": [{"item": "Items/Box", "count": 0}])", "inputs[0].count"},
+        RecipeCase{"OutputCountZero", R"("inputs": [{"item": "Items/Box"}], "outputs": [{"count": 0}])",
+                   "outputs[0].count"},
+        RecipeCase{"NoPreparationTime", R"("preparationTime": 0, "inputs": [{"item": "Items/Box"}])",
+                   "preparationTime"},
+        RecipeCase{"UnknownItem", R"("inputs": [{"item": "Items/Nope"}])", "Items/Nope"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
