@@ -1,0 +1,156 @@
+// carry-autoplay: the autopilot plays levels of the game headless, on the saved game in a folder,
+// as fast as the machine goes. One line per completed level on stdout:
+//
+//   level 1: 131.4 s, money 1080
+//
+// (the level's number, the game time it took, the money earned), a progress line on stderr while
+// it plays, and a non-zero exit with the reason when a level cannot be completed.
+#include "engine/core/Log.h"
+#include "engine/runtime/Headless.h"
+#include "game/Autopilot/AutoplaySession.h"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int ExitCannotComplete = 1;
+constexpr int ExitBadSetup = 2;
+
+/// The progress line on stderr: rewritten in place on a terminal, an occasional line otherwise.
+class ProgressLine {
+public:
+    ProgressLine() : _terminal(::isatty(STDERR_FILENO) != 0) {}
+
+    void Show(const Autoplay::PlayProgress& p) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto every = _terminal ? std::chrono::milliseconds(100) : std::chrono::milliseconds(5000);
+        if (_shown && now - _last < every) return;
+        _last = now;
+        _shown = true;
+        char line[200];
+        std::snprintf(line, sizeof line, "level %d: %.0f s, produced %d of %d, money %s, %s", p.level,
+                      p.seconds, p.produced, p.goal, p.money.str().c_str(),
+                      std::string(Autoplay::TaskName(p.task)).c_str());
+        if (_terminal) {
+            std::fprintf(stderr, "\r\033[K%s", line);
+            _open = true;
+        } else {
+            std::fprintf(stderr, "%s\n", line);
+        }
+        std::fflush(stderr);
+    }
+    /// Takes the line off the screen before other output.
+    void Clear() {
+        if (!_open) return;
+        std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+        _open = false;
+    }
+
+private:
+    bool _terminal;
+    bool _shown = false;
+    bool _open = false;
+    std::chrono::steady_clock::time_point _last;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"carry-autoplay: the autopilot plays levels of Carry Factory headless, on the saved game "
+                 "in DIR, as fast as the machine allows."};
+    int levels = 1;
+    std::string dataDir, contentDir;
+    double frameTime = 1.0 / 60.0;
+    double maxLevelSeconds = 3600.0, stallSeconds = 180.0;
+    bool verbose = false;
+    cli.add_option("--levels", levels, "Number of levels to play")->required()->check(CLI::PositiveNumber);
+    cli.add_option("--data", dataDir, "Folder of the saved game (created, with a fresh game, when missing)")
+        ->required();
+    cli.add_option("--content", contentDir, "Content folder (default: the game's own)");
+    cli.add_option("--frame-time", frameTime, "Game seconds per frame")
+        ->capture_default_str()
+        ->check(CLI::Range(0.001, 0.1));
+    cli.add_option("--max-level-seconds", maxLevelSeconds,
+                   "Game seconds after which a level counts as impossible")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--stall-seconds", stallSeconds,
+                   "Game seconds without any pick-up, feed, production or money after which a level "
+                   "counts as impossible")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    cli.add_flag("--verbose", verbose, "Show the game's informational log lines too");
+    CLI11_PARSE(cli, argc, argv);
+
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec || !fs::is_directory(dataDir)) {
+        std::fprintf(stderr, "carry-autoplay: cannot use %s as the data folder: %s\n", dataDir.c_str(),
+                     ec ? ec.message().c_str() : "not a folder");
+        return ExitBadSetup;
+    }
+
+    // The game's log goes through here, so it never lands in the middle of the progress line.
+    ProgressLine progress;
+    engine::Log::SetConsoleEnabled(false);
+    engine::Log::AddSink([&](const engine::LogLine& l) {
+        if (l.level == engine::LogLevel::Info && !verbose) return;
+        progress.Clear();
+        const char* kind = l.level == engine::LogLevel::Error     ? "error: "
+                           : l.level == engine::LogLevel::Warning ? "warning: "
+                                                                  : "";
+        std::fprintf(stderr, "%s%s\n", kind, l.message.c_str());
+    });
+
+    engine::HeadlessOptions options;
+    if (!contentDir.empty()) options.contentRoot = contentDir;
+    options.dataDir = dataDir;
+    options.frameTime = static_cast<float>(frameTime);
+    engine::Headless headless(options);
+    Autoplay::AutoplaySession session(headless);
+
+    Autoplay::AutoplaySession::Limits limits;
+    limits.maxLevelSeconds = maxLevelSeconds;
+    limits.stallSeconds = stallSeconds;
+    std::string error;
+    if (!session.Start(error, limits)) {
+        progress.Clear();
+        std::fprintf(stderr, "carry-autoplay: %s\n", error.c_str());
+        headless.Quit();
+        return ExitBadSetup;
+    }
+
+    Autoplay::AutoplaySession::Hooks hooks;
+    hooks.onProgress = [&](const Autoplay::PlayProgress& p) { progress.Show(p); };
+    const auto started = std::chrono::steady_clock::now();
+    double gameSeconds = 0.0;
+    for (int i = 0; i < levels; ++i) {
+        const auto outcome = session.PlayLevel(limits, hooks);
+        progress.Clear();
+        if (!outcome.completed) {
+            std::fprintf(stderr, "carry-autoplay: %s\n", outcome.failure.c_str());
+            headless.Quit();
+            return ExitCannotComplete;
+        }
+        const auto& r = outcome.report;
+        gameSeconds += r.seconds;
+        std::printf("level %d: %.1f s, money %s\n", r.level, r.seconds, r.money.str().c_str());
+        std::fflush(stdout);
+    }
+    headless.Quit();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "carry-autoplay: %d level%s in %.1f s of game time (%.1f s of real time)\n", levels,
+                 levels == 1 ? "" : "s", gameSeconds, wall);
+    return 0;
+}

@@ -1,0 +1,125 @@
+#include "game/Autopilot/Autopilot.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/runtime/Headless.h"
+#include "engine/ui/EventSystem.h"
+#include "game/Input/JoystickInput.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+
+namespace Autoplay {
+
+using Kaldor::Joystick::JoystickInput;
+
+namespace {
+// Item piles on the map are brought up to date at least this often (and whenever an item goes).
+constexpr float ObstacleRefreshSeconds = 1.f;
+} // namespace
+
+PointerSink PointerOf(engine::Headless& headless) {
+    engine::Headless* h = &headless;
+    return {[h](int id, Vector2 p) { h->TouchDown(id, p); }, [h](int id, Vector2 p) { h->TouchMove(id, p); },
+            [h](int id, Vector2 p) { h->TouchUp(id, p); }};
+}
+
+Autopilot::Autopilot(PointerSink pointer) : Autopilot(std::move(pointer), Options{}) {}
+
+Autopilot::Autopilot(PointerSink pointer, Options options)
+    : _options(options), _brain(options.brain), _steering(options.steering),
+      _driver(std::move(pointer), options.driver) {
+    _driver.SetAnchor(options.anchor);
+}
+
+std::optional<Vector2> Autopilot::FindClearAnchor(Vector2 preferred, float radius) {
+    const auto* events = engine::EventSystem::Current();
+    const auto* joystick = JoystickInput::Instance();
+    const auto* area = joystick ? joystick->joystickAreaImage.Get() : nullptr;
+    if (!events || !area) return std::nullopt;
+    const engine::GameObject* target = area->gameObject();
+
+    const float w = static_cast<float>(engine::Screen::Width());
+    const float h = static_cast<float>(engine::Screen::Height());
+    auto clear = [&](Vector2 p) {
+        static constexpr float D = 0.70710678f;
+        const Vector2 around[] = {{0, 0}, {1, 0},  {-1, 0}, {0, 1},  {0, -1},
+                                  {D, D}, {D, -D}, {-D, D}, {-D, -D}};
+        for (const Vector2 d : around) {
+            const Vector2 q = p + d * radius;
+            if (q.x < 0 || q.y < 0 || q.x >= w || q.y >= h) return false;
+            if (events->Raycast(q) != target) return false;
+        }
+        return true;
+    };
+    if (clear(preferred)) return preferred;
+
+    std::vector<Vector2> candidates;
+    for (int i = 1; i < 20; ++i)
+        for (int j = 1; j < 20; ++j)
+            candidates.push_back({w * static_cast<float>(i) / 20.f, h * static_cast<float>(j) / 20.f});
+    std::stable_sort(candidates.begin(), candidates.end(), [&](Vector2 a, Vector2 b) {
+        return glm::distance(a, preferred) < glm::distance(b, preferred);
+    });
+    for (const Vector2 p : candidates)
+        if (clear(p)) return p;
+    return std::nullopt;
+}
+
+void Autopilot::NewLevel() {
+    _driver.Release();
+    _brain.Reset();
+    _steering.Reset();
+    _navigator.SetGrid(_probe.BuildNavGrid());
+    _itemsAtRefresh = static_cast<std::size_t>(-1);
+    _sinceObstacles = ObstacleRefreshSeconds;
+}
+
+void Autopilot::RefreshTemporaryObstacles() {
+    if (_view.items.size() == _itemsAtRefresh && _sinceObstacles < ObstacleRefreshSeconds) return;
+    _navigator.Grid().SetTemporary(_probe.ItemObstacles(_view), _probe.ItemObstacleRadius());
+    if (_view.items.size() != _itemsAtRefresh) _navigator.Invalidate();
+    _itemsAtRefresh = _view.items.size();
+    _sinceObstacles = 0.f;
+}
+
+void Autopilot::Tick(float dt) {
+    _view = _probe.Observe();
+    const int level = _view.levelRunning ? SceneProbe::CurrentLevelNumber() : 0;
+    if (_view.levelRunning && (level != _level || !_probe.SameLevel() || _navigator.Grid().Empty())) {
+        _level = level;
+        NewLevel();
+    } else if (!_view.levelRunning) {
+        _level = 0;
+    }
+
+    _intent = _brain.Decide(_view);
+    if (!_view.levelRunning) {
+        _driver.Release();
+        return;
+    }
+    _sinceObstacles += dt;
+    RefreshTemporaryObstacles();
+
+    const Vector2 position = _view.playerPosition;
+    const Vector2 waypoint = _navigator.Waypoint(position, _intent, dt);
+    Vector2 push = _steering.Push(position, _intent, waypoint, dt);
+    if (_steering.JustGotStuck()) _navigator.Invalidate();
+
+    if (glm::length(push) > 0.f && !_driver.IsPressed()) {
+        const auto* joystick = JoystickInput::Instance();
+        const float radius = joystick ? joystick->MaxRadius() : 0.f;
+        const auto anchor = FindClearAnchor(_options.anchor, radius);
+        _anchorBlocked = !anchor;
+        if (anchor) {
+            _driver.SetAnchor(*anchor);
+            _driver.SetRadius(radius);
+        } else {
+            push = Vector2(0.f); // nowhere to put a finger down this frame
+        }
+    }
+    _driver.Apply(push, _view.joystickHeld);
+}
+
+} // namespace Autoplay

@@ -1,0 +1,86 @@
+#pragma once
+// Plays the running level through the joystick alone, as a finger would: every frame it looks at
+// the level, decides what to do next (collect, unload, take the money, wait for the machines,
+// leave through the door), finds the way there round the machines and walls, and sends the
+// press, drags and release that steer the character along it. Nothing of the game is called or
+// changed; the only input is pointer events.
+//
+//   engine::Headless h(options);
+//   h.Boot();
+//   Autoplay::Autopilot pilot(Autoplay::PointerOf(h));
+//   for (;;) { pilot.Tick(h.FrameTime()); h.Step(); }
+//
+// The finger presses at an anchor point clear of other screen UI: a point where the joystick's
+// touch area is the topmost thing the UI event system hits, as is the whole circle the drags
+// cover. The preferred anchor is tried first; when something covers it, the screen is searched.
+#include "game/Autopilot/AutopilotBrain.h"
+#include "game/Autopilot/JoystickDriver.h"
+#include "game/Autopilot/Navigator.h"
+#include "game/Autopilot/SceneProbe.h"
+#include "game/Autopilot/Steering.h"
+
+#include <optional>
+
+namespace engine {
+class Headless;
+}
+
+namespace Autoplay {
+
+/// Pointer events into a headless runner.
+PointerSink PointerOf(engine::Headless& headless);
+
+class Autopilot {
+public:
+    struct Options {
+        /// Where the finger goes down when nothing covers that point (screen pixels).
+        Vector2 anchor{540.f, 640.f};
+        AutopilotBrain::Settings brain;
+        Steering::Settings steering;
+        JoystickDriver::Settings driver;
+    };
+
+    explicit Autopilot(PointerSink pointer);
+    Autopilot(PointerSink pointer, Options options);
+
+    /// Looks at the level and sends this frame's pointer events; `dt` is the time since the last
+    /// call. Call once before every frame.
+    void Tick(float dt);
+    /// Lifts the finger (before handing the game to someone else).
+    void Release() { _driver.Release(); }
+
+    const WorldView& View() const { return _view; }
+    Task CurrentTask() const { return _brain.CurrentTask(); }
+    const Intent& CurrentIntent() const { return _intent; }
+    /// The shown number of the level being played (0 while none runs).
+    int Level() const { return _level; }
+    const JoystickDriver& Driver() const { return _driver; }
+    const Navigator& Nav() const { return _navigator; }
+    const Steering& Steer() const { return _steering; }
+    /// Screen points tried for the anchor found nothing clear of other UI.
+    bool AnchorBlocked() const { return _anchorBlocked; }
+
+    /// A press point near `preferred` where the joystick's touch area is the topmost target of the
+    /// UI event system at the point and all round it at `radius`; nothing when no such point is
+    /// on the screen (or no joystick runs).
+    static std::optional<Vector2> FindClearAnchor(Vector2 preferred, float radius);
+
+private:
+    void NewLevel();
+    void RefreshTemporaryObstacles();
+
+    Options _options;
+    SceneProbe _probe;
+    AutopilotBrain _brain;
+    Steering _steering;
+    Navigator _navigator;
+    JoystickDriver _driver;
+    WorldView _view;
+    Intent _intent;
+    int _level = 0;
+    bool _anchorBlocked = false;
+    float _sinceObstacles = 0.f;
+    std::size_t _itemsAtRefresh = 0;
+};
+
+} // namespace Autoplay

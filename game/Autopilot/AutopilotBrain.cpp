@@ -1,0 +1,170 @@
+#include "game/Autopilot/AutopilotBrain.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <limits>
+
+namespace Autoplay {
+
+namespace {
+
+bool Listed(const std::vector<std::string>& keys, const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+} // namespace
+
+std::string_view TaskName(Task task) {
+    switch (task) {
+    case Task::Idle:
+        return "Idle";
+    case Task::Collect:
+        return "Collect";
+    case Task::Unload:
+        return "Unload";
+    case Task::CollectMoney:
+        return "CollectMoney";
+    case Task::WaitForProduction:
+        return "WaitForProduction";
+    case Task::ExitDoor:
+        return "ExitDoor";
+    case Task::Finished:
+        return "Finished";
+    }
+    return "?";
+}
+
+void AutopilotBrain::Reset() {
+    _task = Task::Idle;
+    _zone = -1;
+}
+
+int AutopilotBrain::ZoneFor(const WorldView& view) {
+    int best = -1;
+    int bestCount = 0;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (std::size_t i = 0; i < view.unloadZones.size(); ++i) {
+        const auto& zone = view.unloadZones[i];
+        const int count = static_cast<int>(
+            std::count_if(view.stackKeys.begin(), view.stackKeys.end(),
+                          [&](const std::string& key) { return Listed(zone.acceptedKeys, key); }));
+        if (count == 0) continue;
+        const float distance = glm::distance(view.playerPosition, zone.area.center);
+        if (count > bestCount || (count == bestCount && distance < bestDistance)) {
+            best = static_cast<int>(i);
+            bestCount = count;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+bool AutopilotBrain::CanUnloadNow(const UnloadZoneView& zone, const WorldView& view) {
+    return std::any_of(view.stackKeys.begin(), view.stackKeys.end(),
+                       [&](const std::string& key) { return Listed(zone.keysWithRoom, key); });
+}
+
+bool AutopilotBrain::TakesAnyOf(const UnloadZoneView& zone, const WorldView& view) {
+    return std::any_of(view.stackKeys.begin(), view.stackKeys.end(),
+                       [&](const std::string& key) { return Listed(zone.acceptedKeys, key); });
+}
+
+const ItemView* AutopilotBrain::NearestItem(const WorldView& view) {
+    const ItemView* nearest = nullptr;
+    float best = std::numeric_limits<float>::max();
+    for (const auto& item : view.items) {
+        const float d = glm::distance(view.playerPosition, item.position);
+        if (d < best) {
+            best = d;
+            nearest = &item;
+        }
+    }
+    return nearest;
+}
+
+Intent AutopilotBrain::Stand(Task task) {
+    _task = task;
+    Intent intent;
+    intent.task = task;
+    return intent;
+}
+
+Intent AutopilotBrain::GoTo(Task task, Vector2 target, float radius) {
+    _task = task;
+    Intent intent;
+    intent.task = task;
+    intent.move = true;
+    intent.target = target;
+    intent.arriveRadius = radius;
+    return intent;
+}
+
+Intent AutopilotBrain::GoInto(Task task, const FloorRect& zone) {
+    _task = task;
+    Intent intent;
+    intent.task = task;
+    intent.move = true;
+    intent.target = zone.center;
+    intent.zone = zone;
+    intent.zoneMargin = _settings.zoneMargin;
+    return intent;
+}
+
+std::optional<Intent> AutopilotBrain::KeepUnloading(const WorldView& view) {
+    if (_task != Task::Unload || _zone < 0 || _zone >= static_cast<int>(view.unloadZones.size()))
+        return std::nullopt;
+    const auto& zone = view.unloadZones[static_cast<std::size_t>(_zone)];
+    if (!zone.area.Contains(view.playerPosition)) return std::nullopt;
+    // Items still landing on the stack may be for this zone; the newest matching item goes next.
+    if (CanUnloadNow(zone, view) || view.InFlight() > 0) return GoInto(Task::Unload, zone.area);
+    // The machines are full for now. With nothing else worth doing, wait for them to make room.
+    const bool canCollectMore = !view.items.empty() && !view.StackFull();
+    if (TakesAnyOf(zone, view) && !canCollectMore) return GoInto(Task::Unload, zone.area);
+    return std::nullopt;
+}
+
+Intent AutopilotBrain::Decide(const WorldView& view) {
+    if (!view.levelRunning) return Stand(Task::Idle);
+    if (!view.joystickActive) {
+        // The door stops the joystick for good; an ad only for a while.
+        const bool over = view.doorOpen || _task == Task::ExitDoor || _task == Task::Finished;
+        return Stand(over ? Task::Finished : Task::Idle);
+    }
+
+    if (view.doorOpen) {
+        // Once on the way out, keep going: money still coming stays in the pile for later.
+        if (_task != Task::ExitDoor && view.moneyCount > 0 && view.hasMoneyArea)
+            return GoInto(Task::CollectMoney, view.moneyArea);
+        if (view.hasDoor) return GoTo(Task::ExitDoor, view.doorEntrance, _settings.doorReach);
+        return Stand(Task::Idle);
+    }
+
+    if (auto keep = KeepUnloading(view)) return *keep;
+
+    const bool carrying = view.stackCount > 0;
+    const bool floorBare = view.items.empty();
+    const int zone = ZoneFor(view);
+    if (carrying && (view.StackFull() || floorBare)) {
+        if (zone >= 0) {
+            _zone = zone;
+            return GoInto(Task::Unload, view.unloadZones[static_cast<std::size_t>(zone)].area);
+        }
+        // Only items still landing: wait for them to show what they are.
+        if (view.InFlight() > 0) return Stand(_task);
+    }
+
+    if (!floorBare && !view.StackFull()) {
+        const ItemView* item = NearestItem(view);
+        return GoTo(Task::Collect, item->position, view.collectRadius * _settings.itemReach);
+    }
+
+    if (view.hasMoneyArea) {
+        if (view.moneyCount > 0) return GoInto(Task::CollectMoney, view.moneyArea);
+        // A stack that no zone takes can never be used here: nothing is worth waiting for then.
+        if (!carrying || zone >= 0) return GoInto(Task::WaitForProduction, view.moneyArea);
+    }
+    return Stand(Task::Idle);
+}
+
+} // namespace Autoplay

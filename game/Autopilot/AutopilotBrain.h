@@ -1,0 +1,81 @@
+#pragma once
+// The autopilot's choices: what to do next in a level, from what it sees. It sweeps up items until
+// the stack is full or the floor is bare, carries them into the unload zone whose machines take
+// them and stays while they go in, collects the money pile, waits in the money area while machines
+// work, and once the door opens collects what is left of the pile and walks through the door.
+//
+// It only chooses where to go; Steering turns that into a joystick push.
+#include "game/Autopilot/WorldView.h"
+
+#include <optional>
+#include <string_view>
+
+namespace Autoplay {
+
+enum class Task {
+    Idle,              ///< nothing useful to do (no level, an ad playing, or a stack no zone takes)
+    Collect,           ///< walking to the nearest item, or standing by while it is picked up
+    Unload,            ///< carrying the stack into an unload zone, or standing in it while it empties
+    CollectMoney,      ///< walking into the money area to take the pile
+    WaitForProduction, ///< standing in the money area while the machines work
+    ExitDoor,          ///< walking into the opened door
+    Finished,          ///< the door took over: the level is over for the autopilot
+};
+
+std::string_view TaskName(Task task);
+
+/// Where to go. With `zone` set, the intent is to stand anywhere inside it at least `zoneMargin`
+/// from its edges; otherwise to come within `arriveRadius` of `target`. `move` false: stand still.
+struct Intent {
+    Task task = Task::Idle;
+    bool move = false;
+    Vector2 target{0.f};
+    float arriveRadius = 0.f;
+    std::optional<FloorRect> zone;
+    float zoneMargin = 0.f;
+};
+
+class AutopilotBrain {
+public:
+    struct Settings {
+        /// How deep into a zone to stand, from its edges.
+        float zoneMargin = 0.6f;
+        /// Items are approached to this fraction of the collection radius.
+        float itemReach = 0.6f;
+        /// Close enough to the door's entrance point to be inside its trigger.
+        float doorReach = 0.25f;
+    };
+
+    AutopilotBrain() = default;
+    explicit AutopilotBrain(Settings settings) : _settings(settings) {}
+
+    /// The intent for this moment. Call once per frame with a fresh view.
+    Intent Decide(const WorldView& view);
+
+    Task CurrentTask() const { return _task; }
+    /// The unload zone chosen by the last Unload intent (index into the view's zones), or -1.
+    int UnloadZone() const { return _zone; }
+    /// Forgets the level (a new one loaded).
+    void Reset();
+
+    /// The zone that takes the most of the landed stack (the nearest on a tie), or -1.
+    static int ZoneFor(const WorldView& view);
+    /// Whether the zone would take a landed item of the stack right now.
+    static bool CanUnloadNow(const UnloadZoneView& zone, const WorldView& view);
+    /// Whether some landed item of the stack is of a kind the zone takes at all.
+    static bool TakesAnyOf(const UnloadZoneView& zone, const WorldView& view);
+    /// The nearest lying item, or null.
+    static const ItemView* NearestItem(const WorldView& view);
+
+private:
+    Intent Stand(Task task);
+    Intent GoTo(Task task, Vector2 target, float radius);
+    Intent GoInto(Task task, const FloorRect& zone);
+    std::optional<Intent> KeepUnloading(const WorldView& view);
+
+    Settings _settings;
+    Task _task = Task::Idle;
+    int _zone = -1;
+};
+
+} // namespace Autoplay

@@ -1,0 +1,169 @@
+#include "game/Autopilot/AutoplaySession.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/runtime/Headless.h"
+#include "game/GameFlow/LevelManager.h"
+#include "game/Input/JoystickInput.h"
+#include "game/Production/MoneySystem.h"
+#include "game/Production/Player.h"
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <tuple>
+
+namespace Autoplay {
+
+namespace {
+
+/// What counts as something happening in a level; walking about does not.
+struct Activity {
+    int stack = 0;
+    std::size_t items = 0;
+    int produced = 0;
+    int money = 0;
+    bool doorOpen = false;
+    bool running = false;
+    BigInteger total = 0;
+
+    static Activity Of(const WorldView& v) {
+        return {v.stackCount,   v.items.size(),           v.produced, v.moneyCount, v.doorOpen,
+                v.levelRunning, MoneySystem::TotalMoney()};
+    }
+    friend bool operator==(const Activity&, const Activity&) = default;
+};
+
+std::string Seconds(double s) {
+    std::ostringstream out;
+    out.precision(1);
+    out << std::fixed << s;
+    return out.str();
+}
+
+} // namespace
+
+AutoplaySession::AutoplaySession(engine::Headless& headless, Autopilot::Options options)
+    : _headless(headless), _pilot(PointerOf(headless), options) {}
+
+void AutoplaySession::Step() {
+    _pilot.Tick(_headless.FrameTime());
+    _headless.Step();
+}
+
+std::string AutoplaySession::WhatIsMissing() {
+    const auto* manager = LevelManager::Instance();
+    if (!manager) return "the game scene has no LevelManager";
+    if (manager->LevelCount() == 0) return "the LevelManager lists no levels";
+    if (!manager->CurrentLevel())
+        return "level " + std::to_string(manager->FakeLevel()) + " (template " +
+               std::to_string(manager->LevelIndex() + 1) +
+               " of the list) was not created; the log above names the file and field";
+    if (!Player::Instance()) return "level " + std::to_string(manager->FakeLevel()) + " has no Player";
+    if (!Kaldor::Joystick::JoystickInput::Instance()) return "the game scene has no joystick";
+    return {};
+}
+
+std::string AutoplaySession::Describe(const WorldView& v, Task task) {
+    std::ostringstream out;
+    out << "doing " << TaskName(task) << "; produced " << v.produced << " of " << v.goal << "; "
+        << v.items.size() << " items on the floor; stack " << v.stackCount << " of " << v.stackLimit;
+    if (!v.stackKeys.empty()) {
+        std::map<std::string, int> kinds;
+        for (const auto& k : v.stackKeys)
+            ++kinds[k];
+        out << " (";
+        bool first = true;
+        for (const auto& [key, n] : kinds) {
+            out << (first ? "" : ", ") << n << " " << key;
+            first = false;
+        }
+        out << ")";
+    }
+    out << "; money pile " << v.moneyCount << "; door " << (v.doorOpen ? "open" : "locked");
+    if (v.unloadZones.empty()) out << "; no unload zone";
+    if (!v.hasMoneyArea) out << "; no money area";
+    if (!v.hasDoor) out << "; no door";
+    return out.str();
+}
+
+bool AutoplaySession::Start(std::string& error, const Limits& limits) {
+    _headless.Boot();
+    const int frames = static_cast<int>(limits.loadSeconds / _headless.FrameTime());
+    if (_headless.RunUntil([] { return WhatIsMissing().empty(); }, frames)) return true;
+    error = "no level became playable within " + Seconds(limits.loadSeconds) + " s: " + WhatIsMissing();
+    return false;
+}
+
+bool AutoplaySession::PlayUntil(const std::function<bool()>& done, long long maxFrames) {
+    for (long long i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        Step();
+    }
+    return done();
+}
+
+AutoplaySession::Outcome AutoplaySession::PlayLevel(const Limits& limits, const Hooks& hooks) {
+    Outcome outcome;
+    const double dt = _headless.FrameTime();
+    const int level = SceneProbe::CurrentLevelNumber();
+    LevelReport& report = outcome.report;
+    report.level = level;
+    const BigInteger totalBefore = MoneySystem::TotalMoney();
+    auto fail = [&](const std::string& why) {
+        outcome.failure = "level " + std::to_string(level) + " cannot be completed: " + why;
+        return outcome;
+    };
+    if (level == 0) return fail(WhatIsMissing());
+
+    Activity last;
+    double quietSince = 0.0;
+    double nextProgress = 0.0;
+    double missingSince = -1.0;
+    for (;;) {
+        const double t = static_cast<double>(report.frames) * dt;
+        const int now = SceneProbe::CurrentLevelNumber();
+        if (now != level && now != 0 && WhatIsMissing().empty()) break; // the next level is playable
+
+        Step();
+        ++report.frames;
+        if (hooks.onFrame) hooks.onFrame();
+
+        const WorldView& view = _pilot.View();
+        if (view.levelRunning && SceneProbe::CurrentLevelNumber() == level) {
+            report.produced = view.produced;
+            report.goal = view.goal;
+        }
+        const Activity a = Activity::Of(view);
+        if (!(a == last)) {
+            last = a;
+            quietSince = t;
+        }
+        if (hooks.onProgress && t >= nextProgress) {
+            hooks.onProgress({level, t, report.produced, report.goal, _pilot.CurrentTask(),
+                              MoneySystem::TotalMoney() - totalBefore});
+            nextProgress = t + hooks.progressSeconds;
+        }
+
+        // Between levels the scene reloads: a level may be missing for a while, not for long.
+        if (!WhatIsMissing().empty()) {
+            if (missingSince < 0.0) missingSince = t;
+            if (t - missingSince > limits.loadSeconds)
+                return fail("no playable level for " + Seconds(limits.loadSeconds) +
+                            " s: " + WhatIsMissing());
+        } else {
+            missingSince = -1.0;
+        }
+        if (t - quietSince > limits.stallSeconds)
+            return fail("nothing happened for " + Seconds(limits.stallSeconds) + " s of game time (" +
+                        Describe(view, _pilot.CurrentTask()) + ")");
+        if (t > limits.maxLevelSeconds)
+            return fail("still running after " + Seconds(limits.maxLevelSeconds) + " s of game time (" +
+                        Describe(view, _pilot.CurrentTask()) + ")");
+    }
+    report.seconds = static_cast<double>(report.frames) * dt;
+    report.money = MoneySystem::TotalMoney() - totalBefore;
+    outcome.completed = true;
+    return outcome;
+}
+
+} // namespace Autoplay

@@ -1,0 +1,64 @@
+#pragma once
+// Reads the running level into the autopilot's view: the player and its stack, the items lying
+// in the spawn areas, the unload zones with their machines, the money area, the door and the
+// level's goal. It also maps the level's floor for route finding. It only looks; nothing here
+// changes the game.
+#include "engine/core/Object.h"
+#include "game/Autopilot/NavGrid.h"
+#include "game/Autopilot/WorldView.h"
+
+#include <vector>
+
+namespace engine {
+class Collider;
+class GameObject;
+} // namespace engine
+class SpawnPoint;
+class UnloadArea;
+namespace Kaldor::MachineSystem {
+class Machine;
+}
+
+namespace Autoplay {
+
+class SceneProbe {
+public:
+    /// Cell size of the walkability map.
+    static constexpr float NavCellSize = 0.5f;
+
+    /// The level object in the scene, or null when none runs.
+    static engine::GameObject* CurrentLevel();
+    /// The shown number of the running level (0 when none runs).
+    static int CurrentLevelNumber();
+
+    /// The view of this moment. A level seen for the first time is looked over once (its spawn
+    /// points, zones and machines are remembered).
+    WorldView Observe();
+
+    /// The floor of the level just observed, with its fixed obstacles marked (machines, walls,
+    /// door posts): whatever solid collider the character would be stopped by.
+    NavGrid BuildNavGrid() const;
+    /// Where items lie that stop the character (empty when items do not stop it), and how far
+    /// from such a point the character's centre must stay.
+    std::vector<Vector2> ItemObstacles(const WorldView& view) const;
+    float ItemObstacleRadius() const { return _itemObstacleRadius; }
+
+    /// Whether the level observed last is the one running now.
+    bool SameLevel() const;
+
+private:
+    void LookOver(engine::GameObject* level);
+    bool StopsPlayer(const engine::Collider& c) const;
+
+    engine::Handle<engine::GameObject> _level;
+    std::vector<engine::Handle<SpawnPoint>> _spawnPoints;
+    std::vector<engine::Handle<UnloadArea>> _zones;
+    std::vector<engine::Handle<Kaldor::MachineSystem::Machine>> _machines;
+    int _playerLayer = 0;
+    float _playerRadius = 0.45f;
+    float _playerHeight = 1.8f;
+    bool _itemsStopPlayer = false;
+    float _itemObstacleRadius = 0.f;
+};
+
+} // namespace Autoplay

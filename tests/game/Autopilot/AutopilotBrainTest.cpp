@@ -1,0 +1,218 @@
+// The autopilot's choices, from hand-made views of a level: a floor with items of two kinds, one
+// unload zone that takes both, a money area and a door.
+#include "game/Autopilot/AutopilotBrain.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Autoplay;
+
+namespace {
+
+// The layout every case starts from: the character near the start, items ahead, the unload zone
+// further on, the money area to the left, the door at the back.
+WorldView Level() {
+    WorldView v;
+    v.levelRunning = true;
+    v.joystickActive = true;
+    v.playerPosition = {0, 0};
+    v.collectRadius = 1.5f;
+    v.stackLimit = 10;
+    v.items = {{{0, 4}, "Wood"}, {{3, 6}, "Wood"}, {{-2, 8}, "Metal"}};
+    UnloadZoneView zone;
+    zone.area = {{0, 12}, {4.5f, 1.1f}};
+    zone.acceptedKeys = {"Wood", "Metal", "Plastic"};
+    zone.keysWithRoom = zone.acceptedKeys;
+    v.unloadZones = {zone};
+    v.hasMoneyArea = true;
+    v.moneyArea = {{-7, 12}, {2, 2}};
+    v.hasDoor = true;
+    v.doorEntrance = {-7, 21};
+    v.goal = 20;
+    return v;
+}
+
+WorldView Carrying(WorldView v, std::vector<std::string> keys) {
+    v.stackKeys = std::move(keys);
+    v.stackCount = static_cast<int>(v.stackKeys.size());
+    return v;
+}
+
+struct Case {
+    const char* what;
+    WorldView view;
+    Task task;
+    bool move;
+    Vector2 target; // for point intents; zone intents are checked by their zone's centre
+};
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    auto add = [&](const char* what, WorldView v, Task task, bool move, Vector2 target) {
+        cases.push_back({what, std::move(v), task, move, target});
+    };
+    add("an empty stack goes for the nearest item", Level(), Task::Collect, true, {0, 4});
+    {
+        WorldView v = Level();
+        v.playerPosition = {3, 5};
+        add("nearest from where it stands", v, Task::Collect, true, {3, 6});
+    }
+    add("a part-filled stack keeps collecting while items lie", Carrying(Level(), {"Wood", "Wood"}),
+        Task::Collect, true, {0, 4});
+    {
+        WorldView v = Carrying(Level(), std::vector<std::string>(10, "Wood"));
+        add("a full stack goes to the zone", v, Task::Unload, true, {0, 12});
+    }
+    {
+        WorldView v = Carrying(Level(), {"Wood"});
+        v.items.clear();
+        add("a bare floor sends what is carried to the zone", v, Task::Unload, true, {0, 12});
+    }
+    {
+        WorldView v = Level();
+        v.items.clear();
+        v.moneyCount = 5;
+        add("with nothing to carry the pile is collected", v, Task::CollectMoney, true, {-7, 12});
+    }
+    {
+        WorldView v = Level();
+        v.items.clear();
+        v.productionPending = true;
+        add("with nothing to carry and no pile it waits in the money area", v, Task::WaitForProduction, true,
+            {-7, 12});
+    }
+    {
+        WorldView v = Level();
+        v.doorOpen = true;
+        v.moneyCount = 3;
+        add("an open door: the pile first", v, Task::CollectMoney, true, {-7, 12});
+    }
+    {
+        WorldView v = Carrying(Level(), {"Wood"});
+        v.doorOpen = true;
+        add("an open door and no pile: out, even with items left", v, Task::ExitDoor, true, {-7, 21});
+    }
+    {
+        WorldView v = Level();
+        v.joystickActive = false;
+        add("a frozen joystick (an ad): stand", v, Task::Idle, false, {0, 0});
+    }
+    {
+        WorldView v = Level();
+        v.levelRunning = false;
+        add("no level: stand", v, Task::Idle, false, {0, 0});
+    }
+    {
+        WorldView v = Carrying(Level(), std::vector<std::string>(10, "Glass"));
+        v.items.clear();
+        add("a stack no zone takes is never worth waiting for", v, Task::Idle, false, {0, 0});
+    }
+    {
+        WorldView v = Level();
+        v.stackCount = 10; // all still flying onto the stack
+        add("a full stack still in flight waits to see what it holds", v, Task::Idle, false, {0, 0});
+    }
+    return cases;
+}
+
+TEST(AutopilotBrainTest, ChoosesTheNextStepFromWhatItSees) {
+    for (const auto& c : Cases()) {
+        AutopilotBrain brain;
+        const Intent intent = brain.Decide(c.view);
+        EXPECT_EQ(TaskName(intent.task), TaskName(c.task)) << c.what;
+        EXPECT_EQ(intent.move, c.move) << c.what;
+        if (!c.move || !intent.move) continue;
+        const Vector2 at = intent.zone ? intent.zone->center : intent.target;
+        EXPECT_EQ(at, c.target) << c.what;
+    }
+}
+
+TEST(AutopilotBrainTest, ItemsAreApproachedOnlyIntoTheCollectionRadius) {
+    AutopilotBrain brain;
+    const Intent intent = brain.Decide(Level());
+    EXPECT_FALSE(intent.zone);
+    EXPECT_GT(intent.arriveRadius, 0.f);
+    EXPECT_LT(intent.arriveRadius, 1.5f);
+}
+
+TEST(AutopilotBrainTest, StaysInTheZoneWhileTheStackGoesIn) {
+    AutopilotBrain brain;
+    WorldView v = Carrying(Level(), std::vector<std::string>(10, "Wood"));
+    ASSERT_EQ(brain.Decide(v).task, Task::Unload);
+
+    v.playerPosition = {0, 12};
+    v.stackKeys.resize(6);
+    v.stackCount = 6;
+    EXPECT_EQ(brain.Decide(v).task, Task::Unload) << "not full any more, but still unloading";
+
+    // The Wood machine is full: with items left on the floor and room on the stack, go collect.
+    v.unloadZones[0].keysWithRoom = {"Metal", "Plastic"};
+    EXPECT_EQ(brain.Decide(v).task, Task::Collect);
+
+    // Back in the zone with a bare floor: wait there for the machine to make room.
+    brain.Reset();
+    v.items.clear();
+    v.playerPosition = {0, 12};
+    ASSERT_EQ(brain.Decide(v).task, Task::Unload);
+    EXPECT_EQ(brain.Decide(v).task, Task::Unload);
+    EXPECT_EQ(brain.UnloadZone(), 0);
+
+    // Emptied: the pile is next.
+    v.stackKeys.clear();
+    v.stackCount = 0;
+    v.moneyCount = 4;
+    EXPECT_EQ(brain.Decide(v).task, Task::CollectMoney);
+}
+
+TEST(AutopilotBrainTest, ItemsStillLandingKeepItInTheZone) {
+    AutopilotBrain brain;
+    WorldView v = Carrying(Level(), std::vector<std::string>(10, "Wood"));
+    ASSERT_EQ(brain.Decide(v).task, Task::Unload);
+    v.playerPosition = {0, 12};
+    v.unloadZones[0].keysWithRoom = {"Metal"};
+    v.stackKeys = {"Wood"};
+    v.stackCount = 3; // two picked on the way, still flying
+    EXPECT_EQ(brain.Decide(v).task, Task::Unload);
+}
+
+TEST(AutopilotBrainTest, OnTheWayOutItDoesNotTurnBackForNewMoney) {
+    AutopilotBrain brain;
+    WorldView v = Level();
+    v.doorOpen = true;
+    ASSERT_EQ(brain.Decide(v).task, Task::ExitDoor);
+    v.moneyCount = 2;
+    EXPECT_EQ(brain.Decide(v).task, Task::ExitDoor);
+
+    // The door stops the joystick for good: the level is over for the autopilot.
+    v.joystickActive = false;
+    EXPECT_EQ(brain.Decide(v).task, Task::Finished);
+}
+
+TEST(AutopilotBrainTest, TheZoneTakingMostOfTheStackWins) {
+    WorldView v = Carrying(Level(), {"Wood", "Glass", "Glass"});
+    UnloadZoneView glass;
+    glass.area = {{8, 12}, {2, 1}};
+    glass.acceptedKeys = {"Glass"};
+    glass.keysWithRoom = {"Glass"};
+    v.unloadZones.push_back(glass);
+    EXPECT_EQ(AutopilotBrain::ZoneFor(v), 1);
+    v.stackKeys = {"Wood", "Glass"};
+    EXPECT_EQ(AutopilotBrain::ZoneFor(v), 0) << "a tie goes to the nearer zone";
+    v.stackKeys = {"Plastic"};
+    v.unloadZones[0].acceptedKeys = {"Wood"};
+    EXPECT_EQ(AutopilotBrain::ZoneFor(v), -1);
+}
+
+TEST(FloorRectTest, InsideWithAMarginAndNearestPoint) {
+    const FloorRect r{{0, 10}, {2, 1}};
+    EXPECT_TRUE(r.Contains({1.9f, 10.9f}));
+    EXPECT_FALSE(r.Contains({1.9f, 10.9f}, 0.5f));
+    EXPECT_TRUE(r.Contains({0, 10}, 5.f)) << "a margin wider than the rectangle keeps its centre";
+    EXPECT_EQ(r.Nearest({5, 0}), Vector2(2, 9));
+    EXPECT_EQ(r.Nearest({5, 0}, 0.5f), Vector2(1.5f, 9.5f));
+    EXPECT_EQ(r.Nearest({0.5f, 10.2f}), Vector2(0.5f, 10.2f));
+}
+
+} // namespace
