@@ -9,7 +9,9 @@
 #       tagged "Player" when the press starts and at the last frame (from the
 #       engine, not from pixels). While the level has no player yet, (b) is
 #       skipped with a note.
-# The same run is repeated on an OpenGL ES 3.0 context when one can be made.
+# The same run is repeated on an OpenGL ES 3.0 context when one can be made, and
+# once more with the autopilot at the controls (--autoplay): its touches take the
+# window's input path, and (b) then checks that it walks the character.
 #
 #   scripts/smoke.sh [path/to/carry-factory [game options...]]
 # Game options go to every run (for example --demo, to check the test itself on
@@ -51,6 +53,12 @@ run() { # name, extra arguments...
     --frames $frames --drag 0.5,0.25,0.62,0.42 --drag-start $press --drag-frames 30 \
     --capture "$((press - 1)):$work/$name-before.png" --screenshot "$work/$name-after.png" \
     --report-player "${extra[@]}" "$@" >"$work/$name.log" 2>&1
+}
+
+autoplay() {
+  xvfb-run -a -s "-screen 0 1080x1920x24" "$bin" --window 540x960 --data "$work/data-autoplay" \
+    --frames $frames --autoplay --capture "30:$work/autoplay-before.png" \
+    --screenshot "$work/autoplay-after.png" --report-player "${extra[@]}" >"$work/autoplay.log" 2>&1
 }
 
 check() { # name
@@ -108,9 +116,9 @@ if len(counts) < 3 or top > 0.97 or dark > 0.9:
 if before[:2] != after[:2]:
     raise SystemExit("smoke: the screenshots differ in size")
 changed = sum(1 for a, b in zip(before[2], px) if max(abs(a[i] - b[i]) for i in range(3)) > 24)
-print(f"smoke: {changed / len(px):.2%} of the pixels changed during the drag")
+print(f"smoke: {changed / len(px):.2%} of the pixels changed between the two screenshots")
 if changed < len(px) * 0.002:
-    raise SystemExit("smoke: nothing changed on screen while dragging")
+    raise SystemExit("smoke: nothing changed on screen while the joystick was held")
 
 # The character, as the game reports it.
 log = open(sys.argv[3], errors="replace").read()
@@ -152,6 +160,13 @@ elif grep -q "cannot create an OpenGL ES" "$work/es.log"; then
 else
   echo "smoke: OpenGL ES 3.0: FAILED" >&2
   cat "$work/es.log" >&2 || true
+  status=1
+fi
+if autoplay && check autoplay; then
+  echo "smoke: autoplay: passed"
+else
+  echo "smoke: autoplay: FAILED" >&2
+  cat "$work/autoplay.log" >&2 || true
   status=1
 fi
 exit $status

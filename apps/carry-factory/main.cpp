@@ -13,6 +13,7 @@
 #include "engine/render/gl/GLRenderer.h"
 #include "engine/runtime/Headless.h"
 #include "engine/scene/SceneManager.h"
+#include "game/Autopilot/Autopilot.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,11 +74,24 @@ bool WritePng(engine::Renderer& renderer, const std::string& file) {
 // Adapter points for parts of the game that plug into the window.
 // ------------------------------------------------------------------------------
 
-/// --autoplay: hands the joystick to the game's autopilot.
-bool StartAutoplay(engine::Engine&) {
-    std::fprintf(stderr,
-                 "carry-factory: --autoplay needs the game's autopilot, which this build does not have\n");
-    return false;
+/// --autoplay: the game's autopilot plays through the joystick with touch events
+/// (finger 0), which join the frame's input like the window's own. Its press point
+/// sits where it would on the reference screen (half across, a third up), scaled to
+/// the window; the autopilot moves it when other UI covers it.
+std::unique_ptr<Autoplay::Autopilot> StartAutoplay(engine::Engine& engine, engine::Vector2Int screen) {
+    engine::InputState* input = &engine.InputData();
+    Autoplay::PointerSink sink{[input](int id, engine::Vector2 p) {
+                                   input->Push({engine::RawPointerEvent::Kind::Down, id, p});
+                               },
+                               [input](int id, engine::Vector2 p) {
+                                   input->Push({engine::RawPointerEvent::Kind::Move, id, p});
+                               },
+                               [input](int id, engine::Vector2 p) {
+                                   input->Push({engine::RawPointerEvent::Kind::Up, id, p});
+                               }};
+    Autoplay::Autopilot::Options options;
+    options.anchor = {static_cast<float>(screen.x) * 0.5f, static_cast<float>(screen.y) / 3.f};
+    return std::make_unique<Autoplay::Autopilot>(std::move(sink), options);
 }
 
 /// The game's sound: the audio system's Mix fills the device buffer. The pull runs
@@ -93,14 +108,23 @@ engine::AudioPull GameAudioSource(engine::AudioSystem* system) {
 }
 
 /// One line a smoke test can read: where the object tagged "Player" stands, in world units.
-void ReportPlayer(long long frame, const char* when) {
-    if (const engine::GameObject* player = engine::GameObject::FindWithTag("Player")) {
+/// Returns whether there was one.
+bool ReportPlayer(long long frame, const char* when, bool quietWhenMissing = false) {
+    const engine::GameObject* player = engine::GameObject::FindWithTag("Player");
+    if (player) {
         const engine::Vector3 p = player->transform()->Position();
         std::printf("carry-factory: player %s at frame %lld: %.4f %.4f %.4f\n", when, frame, p.x, p.y, p.z);
-    } else {
+    } else if (!quietWhenMissing) {
         std::printf("carry-factory: player %s at frame %lld: none\n", when, frame);
     }
     std::fflush(stdout);
+    return player != nullptr;
+}
+
+/// The closing report; a start that never came (no player all along) is reported as missing.
+void ReportEnd(long long frame, bool startReported) {
+    if (!startReported) ReportPlayer(frame, "start");
+    ReportPlayer(frame, "end");
 }
 
 /// The screen UI: the scenes' canvases, drawn into the batch after the scene.
@@ -240,7 +264,8 @@ int main(int argc, char** argv) {
             engine::SceneManager::LoadSceneNow(0);
         else
             carry::BuildDemoScene(demoBoxes);
-        if (autoplay) StartAutoplay(engine);
+        std::unique_ptr<Autoplay::Autopilot> pilot;
+        if (autoplay) pilot = StartAutoplay(engine, drawable);
 
         engine::DesktopAudio audio;
         if (audio.Open(&error))
@@ -262,19 +287,26 @@ int main(int argc, char** argv) {
         const bool fixedStep = frames > 0;
         std::size_t nextScripted = 0;
         double last = window.Now();
-        // The player is reported just before the first scripted press reaches the engine.
-        long long reportFrame = 1;
+        // The player is reported just before the first scripted press reaches the
+        // engine; without one (the autopilot plays), from the first frame it exists.
+        long long reportFrame = 0;
         for (const auto& e : script)
             if (e.action == carry::ScriptedEvent::Action::Down) {
                 reportFrame = std::max(1LL, e.frame);
                 break;
             }
-        long long lastFrame = 0;
+        bool startReported = false;
 
         for (long long frame = 1;; ++frame) {
             const double frameStart = window.Now();
-            lastFrame = frame;
-            if (reportPlayer && frame == reportFrame) ReportPlayer(frame, "start");
+            if (reportPlayer && !startReported) {
+                if (reportFrame == 0) {
+                    startReported = ReportPlayer(frame, "start", true);
+                } else if (frame == reportFrame) {
+                    ReportPlayer(frame, "start");
+                    startReported = true;
+                }
+            }
             // Scripted input goes in as window events, so it takes the same path as a real mouse.
             while (nextScripted < script.size() && script[nextScripted].frame <= frame) {
                 const auto& e = script[nextScripted++];
@@ -287,16 +319,21 @@ int main(int argc, char** argv) {
                                                                                   : A::Move,
                                    at);
             }
-            if (!window.PumpEvents(engine)) break;
+            if (!window.PumpEvents(engine)) {
+                if (reportPlayer) ReportEnd(frame - 1, startReported);
+                break;
+            }
             audio.SetMuted(window.Paused());
 
             const double now = window.Now();
             const float dt = fixedStep ? 1.f / 60.f : static_cast<float>(now - last);
             last = now;
+            if (pilot) pilot->Tick(dt); // its touches go into this frame
             const double t0 = window.Now();
             engine.Frame(dt);
             const double t1 = window.Now();
             if (engine.QuitRequested()) {
+                if (reportPlayer) ReportEnd(frame, startReported); // before the quit tears the level down
                 window.NotifyQuitOnce(engine);
                 break;
             }
@@ -335,6 +372,7 @@ int main(int argc, char** argv) {
                 stageSeconds[4] += uiSeconds;
             }
             if (frames > 0 && frame >= frames) {
+                if (reportPlayer) ReportEnd(frame, startReported); // before the quit tears the level down
                 window.NotifyQuitOnce(engine);
                 break;
             }
@@ -343,7 +381,6 @@ int main(int argc, char** argv) {
             window.WaitForNextFrame(cap);
         }
 
-        if (reportPlayer) ReportPlayer(lastFrame, "end");
         if (report && measuredFrames > 0) {
             const double ms = measuredSeconds / static_cast<double>(measuredFrames) * 1000.0;
             const engine::Vector2Int size = window.DrawableSize();
