@@ -5,6 +5,7 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -380,7 +381,14 @@ UiDrawStats DrawScreenCanvases(const std::vector<GameObject*>& roots, Batch2D& b
 UiDrawStats DrawScreenCanvases(Batch2D& batch, const UiDrawOptions& options) {
     Engine* e = Engine::Current();
     if (!e) return {};
-    return DrawScreenCanvases(e->AllRoots(), batch, options);
+    // The event system keeps the enabled canvases, in the order pointers hit them: far
+    // cheaper than a walk over every object of a level (thousands, with the pools).
+    const EventSystem* events = EventSystem::Current();
+    if (!events) return DrawScreenCanvases(e->AllRoots(), batch, options);
+    UiDrawStats stats;
+    for (Canvas* c : events->OrderedCanvases())
+        DrawCanvas(*c, batch, options, &stats);
+    return stats;
 }
 
 } // namespace engine

@@ -56,10 +56,12 @@ struct UiDrawStats {
     int texts = 0;
 };
 
-/// Root screen-space overlay canvases under `roots` that are drawn, bottom first.
+/// Root screen-space overlay canvases under `roots` that are drawn, bottom first
+/// (found by walking the objects; the event system keeps the same list).
 std::vector<Canvas*> ScreenCanvasesInDrawOrder(const std::vector<GameObject*>& roots);
 
-/// Draws the screen canvases of the running engine's loaded scenes.
+/// Draws the screen canvases of the running engine: those its event system knows,
+/// in the order they take pointer events.
 UiDrawStats DrawScreenCanvases(Batch2D& batch, const UiDrawOptions& options = {});
 /// Draws the screen canvases under `roots`.
 UiDrawStats DrawScreenCanvases(const std::vector<GameObject*>& roots, Batch2D& batch,

@@ -120,7 +120,10 @@ struct UiDraw : ::testing::Test {
         return go;
     }
 
+    /// The running engine's screen UI; the walk over the objects must find the same.
     std::vector<Quad> Draw(UiDrawStats* stats = nullptr) {
+        EXPECT_EQ(ScreenCanvasesInDrawOrder(h->GetEngine().AllRoots()),
+                  EventSystem::Current()->OrderedCanvases());
         batch.Begin(Screen::Width(), Screen::Height());
         const UiDrawStats s = DrawScreenCanvases(batch);
         if (stats) *stats = s;
