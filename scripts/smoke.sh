@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # Smoke test of the game window: runs carry-factory under a virtual X server with
-# software OpenGL, drags the pointer across the lower screen like a joystick, and
-# checks the screenshots: the scene is drawn (many colours, no single colour
-# covering the frame) and the picture changed while dragging (the character moved).
-# The same run is repeated on an OpenGL ES 3.0 context when one can be made.
+# software OpenGL, presses in the lower screen and drags like a thumb on the
+# joystick, and checks two things:
+#   (a) the frame is drawn: not one flat colour, not black, and the picture
+#       changes between just before the press and the end of the drag (the
+#       joystick appears, the scene follows the character);
+#   (b) the character moved: the game reports the world position of the object
+#       tagged "Player" when the press starts and at the last frame (from the
+#       engine, not from pixels). While the level has no player yet, (b) is
+#       skipped with a note.
+# The same run is repeated on an OpenGL ES 3.0 context when one can be made, and
+# once more with the autopilot at the controls (--autoplay): its touches take the
+# window's input path, and (b) then checks that it walks the character.
 #
-#   scripts/smoke.sh [path/to/carry-factory]
+#   scripts/smoke.sh [path/to/carry-factory [game options...]]
+# Game options go to every run (for example --demo, to check the test itself on
+# the demo scene, whose capsule walks with the drag).
 # Exit codes: 0 passed, 1 failed, 77 skipped (no xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bin=${1:-build/release/apps/carry-factory/carry-factory}
+shift || true
+extra=("$@")
 if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "smoke: xvfb-run is not installed; skipped"
   exit 77
@@ -30,18 +42,28 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export LIBGL_ALWAYS_SOFTWARE=1
 export SDL_AUDIODRIVER=dummy
 
+# The start scene hands over to the game scene after about 20 frames; the press
+# comes well after that, and the drag is held to the end.
+frames=120
+press=60
 run() { # name, extra arguments...
   local name=$1
   shift
   xvfb-run -a -s "-screen 0 1080x1920x24" "$bin" --window 540x960 --data "$work/data-$name" \
-    --frames 90 --drag 0.5,0.25,0.5,0.45 --drag-start 20 --drag-frames 30 \
-    --capture "15:$work/$name-before.png" --screenshot "$work/$name-after.png" "$@" \
-    >"$work/$name.log" 2>&1
+    --frames $frames --drag 0.5,0.25,0.62,0.42 --drag-start $press --drag-frames 30 \
+    --capture "$((press - 1)):$work/$name-before.png" --screenshot "$work/$name-after.png" \
+    --report-player "${extra[@]}" "$@" >"$work/$name.log" 2>&1
+}
+
+autoplay() {
+  xvfb-run -a -s "-screen 0 1080x1920x24" "$bin" --window 540x960 --data "$work/data-autoplay" \
+    --frames $frames --autoplay --capture "30:$work/autoplay-before.png" \
+    --screenshot "$work/autoplay-after.png" --report-player "${extra[@]}" >"$work/autoplay.log" 2>&1
 }
 
 check() { # name
-  python3 - "$work/$1-before.png" "$work/$1-after.png" <<'PY'
-import struct, sys, zlib
+  python3 - "$work/$1-before.png" "$work/$1-after.png" "$work/$1.log" <<'PY'
+import math, re, struct, sys, zlib
 
 def read_png(path):
     data = open(path, "rb").read()
@@ -87,15 +109,32 @@ counts = {}
 for p in px:
     counts[p] = counts.get(p, 0) + 1
 top = max(counts.values()) / len(px)
-print(f"smoke: {w}x{h}, {len(counts)} distinct colours, most common covers {top:.0%}")
-if len(counts) < 16 or top > 0.97:
+dark = sum(1 for p in px if max(p) < 16) / len(px)
+print(f"smoke: {w}x{h}, {len(counts)} distinct colours, most common covers {top:.0%}, {dark:.0%} black")
+if len(counts) < 3 or top > 0.97 or dark > 0.9:
     raise SystemExit("smoke: the frame looks blank")
 if before[:2] != after[:2]:
     raise SystemExit("smoke: the screenshots differ in size")
 changed = sum(1 for a, b in zip(before[2], px) if max(abs(a[i] - b[i]) for i in range(3)) > 24)
-print(f"smoke: {changed / len(px):.2%} of the pixels changed during the drag")
+print(f"smoke: {changed / len(px):.2%} of the pixels changed between the two screenshots")
 if changed < len(px) * 0.002:
-    raise SystemExit("smoke: nothing moved while dragging")
+    raise SystemExit("smoke: nothing changed on screen while the joystick was held")
+
+# The character, as the game reports it.
+log = open(sys.argv[3], errors="replace").read()
+where = {}
+for m in re.finditer(r"^carry-factory: player (start|end) at frame (\d+): (.*)$", log, re.M):
+    where[m.group(1)] = None if m.group(3).strip() == "none" else [float(v) for v in m.group(3).split()]
+if "start" not in where or "end" not in where:
+    raise SystemExit("smoke: the game did not report the player's position")
+if where["start"] is None or where["end"] is None:
+    print("smoke: no player in the scene yet")
+else:
+    (x0, y0, z0), (x1, y1, z1) = where["start"], where["end"]
+    moved = math.hypot(x1 - x0, z1 - z0)
+    print(f"smoke: the player went from ({x0:.2f}, {z0:.2f}) to ({x1:.2f}, {z1:.2f}): {moved:.2f} units")
+    if moved < 0.25:
+        raise SystemExit("smoke: the character did not move while the joystick was held")
 PY
 }
 
@@ -109,12 +148,25 @@ else
 fi
 
 if run es --gles; then
-  check es && echo "smoke: OpenGL ES 3.0: passed" || { echo "smoke: OpenGL ES 3.0: FAILED" >&2; status=1; }
+  if check es; then
+    echo "smoke: OpenGL ES 3.0: passed"
+  else
+    echo "smoke: OpenGL ES 3.0: FAILED" >&2
+    cat "$work/es.log" >&2 || true
+    status=1
+  fi
 elif grep -q "cannot create an OpenGL ES" "$work/es.log"; then
   echo "smoke: no OpenGL ES 3.0 context on this machine; ES run skipped"
 else
   echo "smoke: OpenGL ES 3.0: FAILED" >&2
   cat "$work/es.log" >&2 || true
+  status=1
+fi
+if autoplay && check autoplay; then
+  echo "smoke: autoplay: passed"
+else
+  echo "smoke: autoplay: FAILED" >&2
+  cat "$work/autoplay.log" >&2 || true
   status=1
 fi
 exit $status

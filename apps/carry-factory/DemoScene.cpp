@@ -98,6 +98,7 @@ void BuildDemoScene(int boxes) {
 
     // The character: a capsule with a stack on its back.
     GameObject* hero = Mesh("Character", MeshKind::Capsule, {0, 0, 0}, {0.8f, 1.8f, 0.8f}, Sky);
+    hero->SetTag("Player"); // the smoke test follows it
     hero->AddComponent<DemoWalker>();
     Mesh("Nose", MeshKind::Box, {0, 1.3f, 0.38f}, {0.3f, 0.15f, 0.15f}, {0.25f, 0.3f, 0.45f, 1.f},
          hero->transform());

@@ -1,15 +1,19 @@
 // carry-factory: the game in a desktop window.
 #include "apps/carry-factory/DemoScene.h"
 #include "apps/carry-factory/InputScript.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/backends/desktop/DesktopAudio.h"
 #include "engine/backends/desktop/DesktopWindow.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/StatsOverlay.h"
+#include "engine/render/UiDraw.h"
 #include "engine/render/gl/GLRenderer.h"
 #include "engine/runtime/Headless.h"
 #include "engine/scene/SceneManager.h"
+#include "game/Autopilot/Autopilot.h"
 
 #include <CLI/CLI.hpp>
 
@@ -19,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,24 +74,64 @@ bool WritePng(engine::Renderer& renderer, const std::string& file) {
 // Adapter points for parts of the game that plug into the window.
 // ------------------------------------------------------------------------------
 
-/// --autoplay: hands the joystick to the game's autopilot.
-bool StartAutoplay(engine::Engine&) {
-    std::fprintf(stderr,
-                 "carry-factory: --autoplay needs the game's autopilot, which this build does not have\n");
-    return false;
+/// --autoplay: the game's autopilot plays through the joystick with touch events
+/// (finger 0), which join the frame's input like the window's own. Its press point
+/// sits where it would on the reference screen (half across, a third up), scaled to
+/// the window; the autopilot moves it when other UI covers it.
+std::unique_ptr<Autoplay::Autopilot> StartAutoplay(engine::Engine& engine, engine::Vector2Int screen) {
+    engine::InputState* input = &engine.InputData();
+    Autoplay::PointerSink sink{[input](int id, engine::Vector2 p) {
+                                   input->Push({engine::RawPointerEvent::Kind::Down, id, p});
+                               },
+                               [input](int id, engine::Vector2 p) {
+                                   input->Push({engine::RawPointerEvent::Kind::Move, id, p});
+                               },
+                               [input](int id, engine::Vector2 p) {
+                                   input->Push({engine::RawPointerEvent::Kind::Up, id, p});
+                               }};
+    Autoplay::Autopilot::Options options;
+    options.anchor = {static_cast<float>(screen.x) * 0.5f, static_cast<float>(screen.y) / 3.f};
+    return std::make_unique<Autoplay::Autopilot>(std::move(sink), options);
 }
 
-/// The game's sound: the audio system's Mix fills the device buffer. Runs on the
-/// audio thread.
-engine::AudioPull GameAudioSource() {
-    return [](float* out, int frames, int channels, int) {
-        std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.f);
+/// The game's sound: the audio system's Mix fills the device buffer. The pull runs
+/// on the audio thread, so it holds the system found on the main thread instead of
+/// asking the engine there; Mix only reads the snapshot published at each frame's
+/// end. The device is closed before the engine goes away.
+engine::AudioPull GameAudioSource(engine::AudioSystem* system) {
+    return [system](float* out, int frames, int channels, int rate) {
+        if (system)
+            system->Mix(out, frames, channels, rate);
+        else
+            std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.f);
     };
 }
 
-/// The screen UI: canvases are drawn into the batch here, after the scene.
-void DrawScreenUI(engine::Batch2D& batch, bool demo) {
+/// One line a smoke test can read: where the object tagged "Player" stands, in world units.
+/// Returns whether there was one.
+bool ReportPlayer(long long frame, const char* when, bool quietWhenMissing = false) {
+    const engine::GameObject* player = engine::GameObject::FindWithTag("Player");
+    if (player) {
+        const engine::Vector3 p = player->transform()->Position();
+        std::printf("carry-factory: player %s at frame %lld: %.4f %.4f %.4f\n", when, frame, p.x, p.y, p.z);
+    } else if (!quietWhenMissing) {
+        std::printf("carry-factory: player %s at frame %lld: none\n", when, frame);
+    }
+    std::fflush(stdout);
+    return player != nullptr;
+}
+
+/// The closing report; a start that never came (no player all along) is reported as missing.
+void ReportEnd(long long frame, bool startReported) {
+    if (!startReported) ReportPlayer(frame, "start");
+    ReportPlayer(frame, "end");
+}
+
+/// The screen UI: the scenes' canvases, drawn into the batch after the scene.
+engine::UiDrawStats DrawScreenUI(engine::Batch2D& batch, bool demo) {
+    const engine::UiDrawStats stats = engine::DrawScreenCanvases(batch);
     if (demo) carry::DrawDemoUI(batch);
+    return stats;
 }
 
 } // namespace
@@ -96,12 +141,16 @@ int main(int argc, char** argv) {
     std::string dataDir, windowSize = "540x960", screenshot, scriptFile, drag;
     std::vector<std::string> captures;
     int frames = 0, dragStart = 20, dragFrames = 30, demoBoxes = 0;
-    bool autoplay = false, stats = false, es = false, noCap = false, report = false;
+    bool autoplay = false, stats = false, es = false, noCap = false, report = false, reportPlayer = false,
+         forceDemo = false;
+    // A repeated option takes its last value, so wrappers (the smoke test) can override theirs.
+    cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     cli.add_option("--data", dataDir, "Folder for the saved game (default: the user's data folder)");
     cli.add_option("--window", windowSize, "Window size WxH in window units")->capture_default_str();
     cli.add_option("--screenshot", screenshot, "Write a PNG of the frame after --frames frames, then exit");
     cli.add_option("--frames", frames, "Run this many frames (with a fixed 1/60 s step), then exit");
-    cli.add_option("--capture", captures, "FRAME:FILE, write a PNG after that frame (repeatable)");
+    cli.add_option("--capture", captures, "FRAME:FILE, write a PNG after that frame (repeatable)")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     cli.add_flag("--autoplay", autoplay, "Let the autopilot play");
     cli.add_flag("--stats", stats, "Show frame time and draw calls");
     cli.add_option("--script", scriptFile, "Scripted pointer input (see apps/carry-factory/InputScript.h)");
@@ -113,7 +162,12 @@ int main(int argc, char** argv) {
     cli.add_flag("--gles", es, "Use an OpenGL ES 3.0 context");
     cli.add_flag("--no-frame-cap", noCap, "Do not cap the frame rate (measurements)");
     cli.add_flag("--report", report, "Print frame time and draw-call figures at exit");
-    cli.add_option("--demo-boxes", demoBoxes, "Add a grid of this many boxes and coins to the demo scene");
+    cli.add_flag("--report-player", reportPlayer,
+                 "Print the world position of the object tagged \"Player\" when the scripted input "
+                 "starts (else at the first frame) and at the last frame");
+    cli.add_flag("--demo", forceDemo, "Show the demo scene instead of the game's scenes");
+    cli.add_option("--demo-boxes", demoBoxes,
+                   "Show the demo scene with a grid of this many boxes and coins (the renderer measurement)");
     CLI11_PARSE(cli, argc, argv);
 
     int winW = 0, winH = 0;
@@ -204,16 +258,18 @@ int main(int argc, char** argv) {
         }
 
         engine.Boot();
-        const bool demo = engine::SceneManager::SceneCountInBuildSettings() == 0;
+        const bool demo =
+            forceDemo || demoBoxes > 0 || engine::SceneManager::SceneCountInBuildSettings() == 0;
         if (!demo)
             engine::SceneManager::LoadSceneNow(0);
         else
             carry::BuildDemoScene(demoBoxes);
-        if (autoplay) StartAutoplay(engine);
+        std::unique_ptr<Autoplay::Autopilot> pilot;
+        if (autoplay) pilot = StartAutoplay(engine, drawable);
 
         engine::DesktopAudio audio;
         if (audio.Open(&error))
-            audio.SetSource(GameAudioSource());
+            audio.SetSource(GameAudioSource(engine.GetSystem<engine::AudioSystem>()));
         else
             engine::Log::Warning("No sound: " + error);
 
@@ -225,13 +281,32 @@ int main(int argc, char** argv) {
         double measuredSeconds = 0.0;
         long long measuredFrames = 0;
         long long drawCallSum = 0;
-        double stageSeconds[4] = {0, 0, 0, 0}; // engine frame, draw list, GL submission, swap
+        // Engine frame, draw list, drawing (scene, UI and submission), swap, and the UI batch alone.
+        double stageSeconds[5] = {0, 0, 0, 0, 0};
+        double uiSeconds = 0.0;
         const bool fixedStep = frames > 0;
         std::size_t nextScripted = 0;
         double last = window.Now();
+        // The player is reported just before the first scripted press reaches the
+        // engine; without one (the autopilot plays), from the first frame it exists.
+        long long reportFrame = 0;
+        for (const auto& e : script)
+            if (e.action == carry::ScriptedEvent::Action::Down) {
+                reportFrame = std::max(1LL, e.frame);
+                break;
+            }
+        bool startReported = false;
 
         for (long long frame = 1;; ++frame) {
             const double frameStart = window.Now();
+            if (reportPlayer && !startReported) {
+                if (reportFrame == 0) {
+                    startReported = ReportPlayer(frame, "start", true);
+                } else if (frame == reportFrame) {
+                    ReportPlayer(frame, "start");
+                    startReported = true;
+                }
+            }
             // Scripted input goes in as window events, so it takes the same path as a real mouse.
             while (nextScripted < script.size() && script[nextScripted].frame <= frame) {
                 const auto& e = script[nextScripted++];
@@ -244,16 +319,21 @@ int main(int argc, char** argv) {
                                                                                   : A::Move,
                                    at);
             }
-            if (!window.PumpEvents(engine)) break;
+            if (!window.PumpEvents(engine)) {
+                if (reportPlayer) ReportEnd(frame - 1, startReported);
+                break;
+            }
             audio.SetMuted(window.Paused());
 
             const double now = window.Now();
             const float dt = fixedStep ? 1.f / 60.f : static_cast<float>(now - last);
             last = now;
+            if (pilot) pilot->Tick(dt); // its touches go into this frame
             const double t0 = window.Now();
             engine.Frame(dt);
             const double t1 = window.Now();
             if (engine.QuitRequested()) {
+                if (reportPlayer) ReportEnd(frame, startReported); // before the quit tears the level down
                 window.NotifyQuitOnce(engine);
                 break;
             }
@@ -265,7 +345,9 @@ int main(int argc, char** argv) {
             const float aspect = size.y > 0 ? static_cast<float>(size.x) / static_cast<float>(size.y) : 1.f;
             renderer->DrawScene(drawList, engine::FindMainCameraView(aspect));
             batch.Begin(size.x, size.y);
+            const double u0 = window.Now();
             DrawScreenUI(batch, demo);
+            uiSeconds = window.Now() - u0;
             if (stats) engine::DrawStatsOverlay(batch, timer, renderer->Stats());
             renderer->DrawScreen(batch);
             renderer->EndFrame();
@@ -287,8 +369,10 @@ int main(int argc, char** argv) {
                 stageSeconds[1] += t2 - t1;
                 stageSeconds[2] += t3 - t2;
                 stageSeconds[3] += t4 - t3;
+                stageSeconds[4] += uiSeconds;
             }
             if (frames > 0 && frame >= frames) {
+                if (reportPlayer) ReportEnd(frame, startReported); // before the quit tears the level down
                 window.NotifyQuitOnce(engine);
                 break;
             }
@@ -306,9 +390,11 @@ int main(int argc, char** argv) {
                         static_cast<double>(drawCallSum) / static_cast<double>(measuredFrames),
                         renderer->Stats().meshInstances, renderer->Stats().triangles);
             const double n = static_cast<double>(measuredFrames) / 1000.0;
-            std::printf("carry-factory: per frame: engine %.2f ms, draw list %.2f ms, drawing %.2f ms, swap "
-                        "%.2f ms\n",
-                        stageSeconds[0] / n, stageSeconds[1] / n, stageSeconds[2] / n, stageSeconds[3] / n);
+            std::printf(
+                "carry-factory: per frame: engine %.2f ms, draw list %.2f ms, drawing %.2f ms (screen UI "
+                "batch %.3f ms, %d screen quads), swap %.2f ms\n",
+                stageSeconds[0] / n, stageSeconds[1] / n, stageSeconds[2] / n, stageSeconds[4] / n,
+                renderer->Stats().screenQuads, stageSeconds[3] / n);
         }
         audio.Close();
     }

@@ -28,7 +28,8 @@ SpriteImage Shape(int size, const std::function<float(float, float)>& distance) 
 } // namespace
 
 bool IsBuiltinSprite(std::string_view name) {
-    return name == "builtin/Circle" || name == "builtin/Ring" || name == "builtin/RoundedRect";
+    return name == "builtin/Circle" || name == "builtin/Ring" || name == "builtin/RoundedRect" ||
+           name == "builtin/Arrow";
 }
 
 SpriteImage MakeBuiltinSprite(std::string_view name) {
@@ -51,6 +52,21 @@ SpriteImage MakeBuiltinSprite(std::string_view name) {
         });
         img.border = radius / size;
         return img;
+    }
+    if (name == "builtin/Arrow") {
+        // A triangle pointing up with slightly rounded tips, filling the image's width.
+        const float c = 32.f, round = 3.f;
+        const float top = 60.f - round, bottom = 8.f + round, halfBase = 28.f - round;
+        return Shape(64, [=](float x, float y) {
+            // Distance to the triangle: the largest signed distance to its three edges,
+            // minus the rounding.
+            const float dx = std::abs(x - c);
+            const float sideLen = std::hypot(halfBase, top - bottom);
+            const float nx = (top - bottom) / sideLen, ny = halfBase / sideLen; // outward normal of a side
+            const float side = (dx * nx + (y - top) * ny);
+            const float base = bottom - y;
+            return std::max(side, base) - round;
+        });
     }
     return {};
 }

@@ -4,6 +4,7 @@
 //   "builtin/Circle"       a filled disc (joystick handle, dots)
 //   "builtin/Ring"         a circle outline (joystick background)
 //   "builtin/RoundedRect"  a rectangle with round corners, for 9-slicing (buttons, panels)
+//   "builtin/Arrow"        a triangle pointing up (the joystick's direction arrow)
 #include <cstdint>
 #include <string_view>
 #include <vector>

@@ -65,6 +65,11 @@ public:
     /// The event state of a pointer seen recently, or null.
     const PointerEventData* GetPointer(int pointerId) const;
 
+    /// The active root screen-space canvases, bottom first: lower sortingOrder first,
+    /// equal orders in hierarchy order. They take pointer events in this order, and
+    /// the screen UI is drawn in it.
+    std::vector<Canvas*> OrderedCanvases() const;
+
     /// Lays out every enabled root canvas (done every frame before events).
     void UpdateLayout();
 
@@ -88,8 +93,6 @@ private:
     void Move(Pointer& p);
     void Release(Pointer& p, bool cancelled);
     Handle<GameObject> HitAt(Vector2 position) const;
-    /// Root canvases that take pointer events, bottom first.
-    std::vector<Canvas*> OrderedCanvases() const;
 
     Engine& _engine;
     std::vector<Handle<Canvas>> _canvases;

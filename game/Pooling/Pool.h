@@ -2,7 +2,7 @@
 // A pool: a configuration asset (Resources/KaldorBase/Pooling/<Tag>.json) that names a set of
 // templates; at run time each template has a PoolStack of ready, inactive copies.
 //
-//   { "type": "Pool", "poolTag": "MoneyObject", "templateObjects": ["Templates/Pooling/MoneyObject"],
+//   { "type": "Pool", "poolTag": "MoneyObject", "templateObjects": ["Templates/Production/MoneyObject"],
 //     "stackingType": "Random", "startCapacity": 40, "isAutoExpand": true, "hideInEditor": true }
 #include "engine/content/Registry.h"
 #include "engine/content/Template.h"

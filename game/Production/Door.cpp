@@ -41,7 +41,10 @@ float Door::Fraction(float collected, float collectable) {
 std::string Door::PercentText(float collected, float collectable) {
     const double percent = std::min(
         100.0, engine::Mathf::RoundHalfToEven(static_cast<double>(Fraction(collected, collectable)) * 100.0));
-    return "%" + std::to_string(static_cast<long long>(percent));
+    // Appended rather than concatenated: GCC 12 warns falsely on "literal" + to_string in release builds.
+    std::string text(1, '%');
+    text.append(std::to_string(static_cast<long long>(percent)));
+    return text;
 }
 
 void Door::Init(float collected, float collectable) {

@@ -102,7 +102,10 @@ void StackSave::Save(const StackSaveObject& data, std::string_view key) {
 
 std::optional<StackSaveObject> StackSave::Load(std::string_view key) {
     const std::string text = MyPrefs::GetString(key, "");
-    return FromJson(text, "\"" + std::string(key) + "\"");
+    // Built by appending: GCC 12 warns falsely about "literal" + std::string in release builds.
+    std::string origin = "\"";
+    origin.append(key).append("\"");
+    return FromJson(text, origin);
 }
 
 } // namespace Kaldor::Stacking

@@ -25,6 +25,13 @@ TEST(BuiltinSprites, ShapesCoverWhereTheyShould) {
     EXPECT_EQ(Alpha(rounded, 32, 0), 255); // a straight edge reaches the border
     EXPECT_EQ(Alpha(rounded, 0, 0), 0);    // a round corner does not
     EXPECT_FLOAT_EQ(rounded.border, 24.f / 64.f);
+    const SpriteImage arrow = MakeBuiltinSprite("builtin/Arrow");
+    ASSERT_EQ(arrow.width, 64);
+    EXPECT_EQ(Alpha(arrow, 32, 30), 255); // inside
+    EXPECT_EQ(Alpha(arrow, 32, 54), 255); // near the tip
+    EXPECT_EQ(Alpha(arrow, 6, 54), 0);    // beside the tip
+    EXPECT_EQ(Alpha(arrow, 32, 3), 0);    // below the base
+    EXPECT_EQ(Alpha(arrow, 8, 12), 255);  // a base corner
     // Colour comes from the vertex: the pixels are white.
     EXPECT_EQ(circle.rgba[static_cast<std::size_t>((64 * 128 + 64) * 4)], 255);
 }

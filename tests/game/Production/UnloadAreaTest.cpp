@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "game/Production/ItemObject.h"
 #include "game/Production/Machine.h"
+#include "game/Production/MachineTrigger.h"
 #include "game/Production/Player.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,25 @@ TEST_F(UnloadAreaTest, AZoneLeftWithoutMachinesIsReported) {
     LogCapture log;
     ASSERT_NE(Spawn("Templates/Production/UnloadArea"), nullptr);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "an unload zone needs at least 3")) << log.Text();
+}
+
+TEST_F(UnloadAreaTest, AMachinesBorderIsGreenWhileThePlayerStandsOnIt) {
+    Start(true);
+    UnloadArea* zone =
+        Build({"KaldorBase/Recipes/Wood", "KaldorBase/Recipes/Glass", "KaldorBase/Recipes/Metal"}, true);
+    runner->Step();
+    auto* trigger =
+        MachineAt(zone, 0)->transform()->Find("Trigger")->gameObject()->GetComponent<MachineTrigger>();
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->Machine(), MachineAt(zone, 0));
+    SpriteRenderer* border = trigger->borderSprite.Get();
+    EXPECT_EQ(border->color, trigger->white);
+    Player::Instance()->transform()->SetPosition(trigger->transform()->Position());
+    runner->Step(2);
+    EXPECT_EQ(border->color, trigger->green);
+    Player::Instance()->transform()->SetPosition({0, 0, -30});
+    runner->Step(2);
+    EXPECT_EQ(border->color, trigger->white);
 }
 
 } // namespace
