@@ -17,44 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-/// The game's content in a temporary folder, with the money pool serving the production money
-/// object (the shipped pool asset names a placeholder that carries no MoneyObject).
-class BenchContent {
-public:
-    BenchContent() {
-        std::string dir = (fs::temp_directory_path() / "cf-bench-XXXXXX").string();
-        if (!::mkdtemp(dir.data())) std::abort();
-        _root = dir;
-        fs::copy(engine::DefaultContentRoot(), _root, fs::copy_options::recursive);
-        std::ofstream(_root / "Resources/KaldorBase/Pooling/MoneyObject.json")
-            << R"({"type": "Pool", "poolTag": "MoneyObject", "templateObjects": ["Templates/Production/MoneyObject"],
-                  "stackingType": "Random", "startCapacity": 60, "isAutoExpand": true, "hideInEditor": true})";
-    }
-    ~BenchContent() {
-        std::error_code ec;
-        fs::remove_all(_root, ec);
-    }
-    const fs::path& Root() const { return _root; }
-
-private:
-    fs::path _root;
-};
-
-const BenchContent& Content() {
-    static BenchContent content;
-    return content;
-}
 
 /// A saved game in the middle of level 1: 40 items carried, 24 inputs waiting at each machine
 /// (the input capacity upgraded to its last level), 1,000 money objects in the pile.
@@ -78,7 +44,7 @@ engine::PreferenceMap FullPlaySave() {
 
 std::unique_ptr<engine::Headless> Game(engine::PreferenceMap save) {
     engine::HeadlessOptions o;
-    o.contentRoot = Content().Root();
+    o.contentRoot = engine::DefaultContentRoot();
     o.prefsBackend = std::make_shared<engine::MemoryPreferenceBackend>(std::move(save));
     auto h = std::make_unique<engine::Headless>(o);
     h->Boot();

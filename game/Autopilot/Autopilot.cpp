@@ -86,12 +86,12 @@ void Autopilot::RefreshTemporaryObstacles() {
 
 void Autopilot::Tick(float dt) {
     _view = _probe.Observe();
-    const int level = _view.levelRunning ? SceneProbe::CurrentLevelNumber() : 0;
-    if (_view.levelRunning && (level != _level || !_probe.SameLevel() || _navigator.Grid().Empty())) {
-        _level = level;
-        NewLevel();
-    } else if (!_view.levelRunning) {
-        _level = 0;
+    // A new level object (the next level, or the same one loaded again): a fresh start.
+    engine::GameObject* level = _view.levelRunning ? SceneProbe::CurrentLevel() : nullptr;
+    if (level != _levelObject.Get()) {
+        _levelObject = engine::Handle<engine::GameObject>(level);
+        _level = level ? SceneProbe::CurrentLevelNumber() : 0;
+        if (level) NewLevel();
     }
 
     _intent = _brain.Decide(_view);

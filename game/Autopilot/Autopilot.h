@@ -78,6 +78,7 @@ private:
     WorldView _view;
     Intent _intent;
     int _level = 0;
+    engine::Handle<engine::GameObject> _levelObject;
     bool _anchorBlocked = false;
     float _sinceObstacles = 0.f;
     std::size_t _itemsAtRefresh = 0;

@@ -66,10 +66,6 @@ int SceneProbe::CurrentLevelNumber() {
     return manager && manager->CurrentLevel() ? manager->FakeLevel() : 0;
 }
 
-bool SceneProbe::SameLevel() const {
-    return _level && _level.Get() == CurrentLevel();
-}
-
 void SceneProbe::LookOver(engine::GameObject* level) {
     _level = engine::Handle<engine::GameObject>(level);
     _spawnPoints.clear();

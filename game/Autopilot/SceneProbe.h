@@ -45,9 +45,6 @@ public:
     std::vector<Vector2> ItemObstacles(const WorldView& view) const;
     float ItemObstacleRadius() const;
 
-    /// Whether the level observed last is the one running now.
-    bool SameLevel() const;
-
 private:
     void LookOver(engine::GameObject* level);
     bool StopsPlayer(const engine::Collider& c) const;

@@ -2,6 +2,7 @@
 // real joystick reads back as the same direction, and a character driven that way reaches its
 // targets, also round a wall in the way.
 #include "game/Autopilot/Steering.h"
+#include "game/Autopilot/Autopilot.h"
 #include "game/Autopilot/JoystickDriver.h"
 #include "game/Autopilot/Navigator.h"
 #include "game/Input/JoystickController.h"
@@ -203,6 +204,37 @@ TEST_F(SteeringWorld, WithoutAMapItFeelsItsWayRoundAnObstacle) {
     h.Step();
     ASSERT_TRUE(Drive(PointIntent({0, 10}, 0.4f), 60 * 20)) << "stuck at " << input_test::Text(Position());
     EXPECT_GE(steering.Detours(), 1);
+}
+
+TEST_F(SteeringWorld, TheFingerGoesDownWhereNoOtherScreenUICoversTheJoystick) {
+    EXPECT_EQ(Autopilot::FindClearAnchor({540, 640}, 125), std::optional<Vector2>(Vector2(540, 640)));
+
+    // A panel over the lower half of the screen, on a canvas above the joystick's.
+    const char* panel = R"({
+      "name": "PanelCanvas",
+      "components": [{"type": "Canvas", "renderMode": "ScreenSpaceOverlay", "sortingOrder": 3}],
+      "children": [{"name": "Panel", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0.5], "sizeDelta": [0, 0]},
+        {"type": "Image", "color": [0, 0, 0, 0.5]}]}]
+    })";
+    auto* canvas =
+        engine::Instantiate(engine::Template("Templates/TestPanel", engine::ParseJsonText(panel, "panel")));
+    ASSERT_NE(canvas, nullptr);
+    h.Step();
+    const auto anchor = Autopilot::FindClearAnchor({540, 640}, 125);
+    ASSERT_TRUE(anchor);
+    EXPECT_GE(anchor->y - 125, 960.f)
+        << "the whole drag circle clear of the panel: " << input_test::Text(*anchor);
+
+    // Steering from there works as before.
+    driver.SetAnchor(*anchor);
+    ASSERT_TRUE(Drive(PointIntent({0, 5}, 0.4f), 60 * 5));
+
+    // A screen covered all over leaves nowhere to press.
+    auto* cover = canvas->transform()->Find("Panel")->gameObject()->GetComponent<engine::RectTransform>();
+    cover->SetAnchorMax({1, 1});
+    h.Step();
+    EXPECT_FALSE(Autopilot::FindClearAnchor({540, 640}, 125));
 }
 
 } // namespace

@@ -28,16 +28,7 @@ namespace fs = std::filesystem;
 struct GameContent {
     testing_support::TempDir dir;
 
-    GameContent() {
-        fs::copy(engine::DefaultContentRoot(), dir.Path(), fs::copy_options::recursive);
-        // The shipped "MoneyObject" pool names the placeholder template of the pools, which has no
-        // MoneyObject, so a pile could never be built from it; serve the pool from the money
-        // object of the production templates, as the money area expects.
-        Write(
-            "Resources/KaldorBase/Pooling/MoneyObject.json",
-            R"({"type": "Pool", "poolTag": "MoneyObject", "templateObjects": ["Templates/Production/MoneyObject"],
-                  "stackingType": "Random", "startCapacity": 60, "isAutoExpand": true, "hideInEditor": true})");
-    }
+    GameContent() { fs::copy(engine::DefaultContentRoot(), dir.Path(), fs::copy_options::recursive); }
     const fs::path& Root() const { return dir.Path(); }
     void Write(const std::string& relative, const std::string& text) const { dir.Write(relative, text); }
     std::string Read(const std::string& relative) const {
