@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libgl-dev libegl-dev libglm-dev nlohmann-json3-dev libboost-dev
   libsqlite3-dev libstb-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri
+  xvfb xauth libgl1-mesa-dri python3
 )
 
 missing=()
