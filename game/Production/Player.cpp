@@ -1,6 +1,8 @@
 #include "game/Production/Player.h"
 
 #include "engine/core/Log.h"
+#include "game/Audio/AudioManager.h"
+#include "game/Audio/VibrationManager.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
@@ -161,7 +163,8 @@ void Player::Collect() {
     itemObject->StackItem();
     _stack->Load(*stackObject);
     if (_stack->GetTotalCount() > LoadChannelStackCount) _load.Invoke();
-    ProductionHooks::PlayVibration(ProductionItems::KeyOf(*itemObject));
+    Kaldor::Vibrations::VibrationManager::PlayVibration(ProductionItems::KeyOf(*itemObject));
+    Kaldor::Audio::AudioManager::PlaySFX(PickUpSfxKey);
 }
 
 void Player::OnTriggerEnter(engine::Collider& other) {
@@ -235,7 +238,10 @@ void Player::PlayerBoostControl(OfferType type, bool isLoad) {
     case OfferType::None:
         break;
     }
-    if (!isLoad) _offerTimer = static_cast<float>(RemoteManager::GetBoosterDuration());
+    if (!isLoad) {
+        _offerTimer = static_cast<float>(RemoteManager::GetBoosterDuration());
+        Kaldor::Audio::AudioManager::PlaySFX(BoostSfxKey);
+    }
     ProductionHooks::OpenOfferTimerPopUp(type);
 }
 
