@@ -131,8 +131,14 @@ void MusicList::Stop() {
 }
 
 void MusicList::Update() {
-    // One track per frame at most: a list of zero-length clips cannot spin here.
-    if (_isPlaying && Now() >= _currentMusicEndTime) Next();
+    // The track's end by the game clock, or by the source itself: sound runs on real time, so
+    // after a stalled frame (or while the game clock is held) the source may finish first, and
+    // waiting for the clock would leave a gap of silence. One track per frame at most, so a list
+    // of zero-length clips cannot spin here.
+    if (!_isPlaying) return;
+    auto* source = _audioSource.Get();
+    const bool ended = source && !source->isPlaying() && !source->IsPaused();
+    if (Now() >= _currentMusicEndTime || ended) Next();
 }
 
 // ---- MusicController -----------------------------------------------------------------------
