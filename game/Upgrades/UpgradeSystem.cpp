@@ -6,7 +6,7 @@
 #include "engine/math/Mathf.h"
 #include "game/Audio/AudioManager.h"
 #include "game/Framework/MyPrefs.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Production/Money/MoneySystem.h"
 #include "game/Services/Analytics.h"
 
 #include <set>
