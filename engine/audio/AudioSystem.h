@@ -71,8 +71,8 @@ public:
     /// Writes `frames` frames of `channels` interleaved floats at `sampleRate` into `out`
     /// (overwriting it): the sum of the published voices, resampled linearly, through a
     /// peak limiter so that no sample exceeds LimiterCeiling() (-1 dBFS): the output never
-    /// clips however many voices sound at once. Mono clips go to every channel; on a mono output the clip's channels are
-    /// averaged; otherwise output channel c takes clip channel min(c, clip channels - 1).
+    /// clips however many voices sound at once. Mono clips go to every channel; on a mono output the clip's
+    /// channels are averaged; otherwise output channel c takes clip channel min(c, clip channels - 1).
     void Mix(float* out, int frames, int channels, int sampleRate);
 
     /// The loudest sample Mix writes: -1 dBFS.

@@ -14,9 +14,12 @@ using Wexa::Utilities::MyPrefs;
 
 const char* AudioGroupName(AudioGroup group) {
     switch (group) {
-    case AudioGroup::Master: return "Master";
-    case AudioGroup::Music: return "Music";
-    case AudioGroup::SFX: return "SFX";
+    case AudioGroup::Master:
+        return "Master";
+    case AudioGroup::Music:
+        return "Music";
+    case AudioGroup::SFX:
+        return "SFX";
     }
     return "Unknown";
 }
@@ -26,8 +29,10 @@ void AudioController::GroupValue::Serialize(engine::Fields& f) {
     if (ExposedName.empty()) f.Fail(f.Child("exposedName"), "must name a parameter of the mixer");
 }
 
-void AudioController::Init(engine::Handle<MusicController> musicController, engine::Handle<SFXController> sfxController,
-                           std::shared_ptr<engine::AudioMixer> audioMixer, std::vector<GroupValue> groupValues) {
+void AudioController::Init(engine::Handle<MusicController> musicController,
+                           engine::Handle<SFXController> sfxController,
+                           std::shared_ptr<engine::AudioMixer> audioMixer,
+                           std::vector<GroupValue> groupValues) {
     _music = musicController;
     _sfx = sfxController;
     _audioMixer = std::move(audioMixer);
@@ -48,8 +53,9 @@ void AudioController::Init(engine::Handle<MusicController> musicController, engi
         value.Volume = volume;
         value.Mute = MyPrefs::GetBool(MuteKey(value), false);
         if (_audioMixer && !_audioMixer->HasParameter(value.ExposedName))
-            engine::Log::Error(std::string("AudioController: the mixer has no parameter \"") + value.ExposedName +
-                               "\" for the " + AudioGroupName(value.AudioGroup) + " group");
+            engine::Log::Error(std::string("AudioController: the mixer has no parameter \"") +
+                               value.ExposedName + "\" for the " + AudioGroupName(value.AudioGroup) +
+                               " group");
         Apply(value, value.Mute ? 0.f : value.Volume);
         GroupValuesMap.emplace(value.AudioGroup, value);
     }

@@ -11,8 +11,8 @@
 // Process-wide state: the group map and the mixer. The AudioManager that filled them empties
 // them again when it goes away (Release), so a later engine in the same process starts clean.
 #include "engine/audio/AudioMixer.h"
-#include "engine/core/Object.h"
 #include "engine/content/Fields.h"
+#include "engine/core/Object.h"
 
 #include <map>
 #include <memory>
@@ -43,7 +43,8 @@ public:
 
     /// Keeps the references and loads every group's stored volume and mute onto the mixer.
     /// A group listed twice keeps its first entry (the later one is logged and skipped).
-    static void Init(engine::Handle<MusicController> musicController, engine::Handle<SFXController> sfxController,
+    static void Init(engine::Handle<MusicController> musicController,
+                     engine::Handle<SFXController> sfxController,
                      std::shared_ptr<engine::AudioMixer> audioMixer, std::vector<GroupValue> groupValues);
     /// Forgets everything Init kept (the manager that called Init is going away).
     static void Release();

@@ -4,7 +4,8 @@
 
 namespace Kaldor::Extensions {
 
-void AudioExtensions::SetVolume(engine::AudioMixer& mixer, std::string_view exposedName, float decimalVolume) {
+void AudioExtensions::SetVolume(engine::AudioMixer& mixer, std::string_view exposedName,
+                                float decimalVolume) {
     mixer.SetFloat(exposedName, engine::Audio::LinearToDecibel(decimalVolume));
 }
 

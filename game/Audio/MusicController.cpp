@@ -22,7 +22,8 @@ void MusicListData::Serialize(engine::Fields& f) {
     if (!std::isfinite(listVolume) || listVolume < 0.f || listVolume > 1.f)
         f.Fail(f.Child("listVolume"), "must be between 0 and 1");
     for (std::size_t i = 0; i < musics.size(); ++i)
-        if (!musics[i].clip) f.Fail(f.Child("musics") + "[" + std::to_string(i) + "].clip", "a track needs a clip");
+        if (!musics[i].clip)
+            f.Fail(f.Child("musics") + "[" + std::to_string(i) + "].clip", "a track needs a clip");
 }
 
 // ---- MusicList -----------------------------------------------------------------------------
@@ -31,8 +32,8 @@ double MusicList::Now() {
     return engine::Time::TimeSinceStartAsDouble();
 }
 
-void MusicList::Init(std::shared_ptr<MusicListData> musicListData, const engine::AudioMixerGroup& audioMixerGroup,
-                     float volume) {
+void MusicList::Init(std::shared_ptr<MusicListData> musicListData,
+                     const engine::AudioMixerGroup& audioMixerGroup, float volume) {
     _musicListData = std::move(musicListData);
     _volume = (_musicListData ? _musicListData->listVolume : 1.f) * volume;
     auto* source = gameObject()->AddComponent<engine::AudioSource>();
@@ -60,7 +61,8 @@ void MusicList::SetClipPlayOrder(ClipPlayOrder playOrder) {
 
 void MusicList::ResetIndex() {
     const int count = MusicsNullOrEmpty() ? 0 : int(_musicListData->musics.size());
-    _currentIndex = ResetClipIndex(_musicListData ? _musicListData->clipPlayOrder : ClipPlayOrder::InOrder, count);
+    _currentIndex =
+        ResetClipIndex(_musicListData ? _musicListData->clipPlayOrder : ClipPlayOrder::InOrder, count);
 }
 
 int MusicList::GetNextIndex() const {
@@ -221,9 +223,15 @@ void MusicController::Play(std::string_view key, ResumeType resumeType) {
     MusicList* list = List(key);
     _currentPlayingList = engine::Handle<MusicList>(list);
     switch (resumeType) {
-    case ResumeType::Restart: list->PlayRestart(); break;
-    case ResumeType::Last: list->PlayLast(); break;
-    case ResumeType::Resume: list->Resume(); break;
+    case ResumeType::Restart:
+        list->PlayRestart();
+        break;
+    case ResumeType::Last:
+        list->PlayLast();
+        break;
+    case ResumeType::Resume:
+        list->Resume();
+        break;
     }
     _isMusicPlaying = true;
 }

@@ -18,8 +18,8 @@ using Kaldor::Extensions::DebugLogExtensions;
 
 void SFXData::Serialize(engine::Fields& f) {
     f("sounds", sounds)("sfxKey", sfxKey)("sfxVolume", sfxVolume)("loop", loop)("sourceMode", sourceMode)(
-        "clipPlayOrder", clipPlayOrder)("clipPlayType", clipPlayType)("intervalPeriod", intervalPeriod)(
-        "maxVoices", maxVoices);
+        "clipPlayOrder", clipPlayOrder)("clipPlayType", clipPlayType)("intervalPeriod",
+                                                                      intervalPeriod)("maxVoices", maxVoices);
     if (sfxKey.empty()) f.Fail(f.Child("sfxKey"), "an effect needs a key");
     if (!std::isfinite(sfxVolume) || sfxVolume < 0.f || sfxVolume > 1.f)
         f.Fail(f.Child("sfxVolume"), "must be between 0 and 1");
@@ -27,7 +27,8 @@ void SFXData::Serialize(engine::Fields& f) {
         f.Fail(f.Child("intervalPeriod"), "must be between 0 and 60 seconds");
     if (maxVoices < 0 || maxVoices > 64) f.Fail(f.Child("maxVoices"), "must be between 0 (no limit) and 64");
     for (std::size_t i = 0; i < sounds.size(); ++i)
-        if (!sounds[i].clip) f.Fail(f.Child("sounds") + "[" + std::to_string(i) + "].clip", "a sound needs a clip");
+        if (!sounds[i].clip)
+            f.Fail(f.Child("sounds") + "[" + std::to_string(i) + "].clip", "a sound needs a clip");
 }
 
 // ---- SFX -----------------------------------------------------------------------------------
@@ -36,7 +37,8 @@ double SFX::Now() {
     return engine::Time::TimeSinceStartAsDouble();
 }
 
-void SFX::Init(std::shared_ptr<SFXData> sfxData, const engine::AudioMixerGroup& audioMixerGroup, float volume) {
+void SFX::Init(std::shared_ptr<SFXData> sfxData, const engine::AudioMixerGroup& audioMixerGroup,
+               float volume) {
     _sfxData = std::move(sfxData);
     _volume = _sfxData->sfxVolume * volume;
     auto* holder = new engine::GameObject(_sfxData->sfxKey);
@@ -206,7 +208,8 @@ void SFXController::Init() {
     for (auto& data : engine::Resources::LoadAll<SFXData>(FolderPath)) {
         if (_sfxMap.count(data->sfxKey)) {
             DebugLogExtensions::LogError(this, "SFX Double Key: " + data->sfxKey, LogColor());
-            engine::Log::Error("SFXController: two effects have the key \"" + data->sfxKey + "\"; the first is kept");
+            engine::Log::Error("SFXController: two effects have the key \"" + data->sfxKey +
+                               "\"; the first is kept");
             continue;
         }
         auto* child = new engine::GameObject(data->sfxKey);

@@ -127,4 +127,5 @@ CF_ENUM_NAMES(Kaldor::Audio::SourceMode, {"Single", Kaldor::Audio::SourceMode::S
               {"Separated", Kaldor::Audio::SourceMode::Separated});
 CF_ENUM_NAMES(Kaldor::Audio::ClipPlayType, {"Overlap", Kaldor::Audio::ClipPlayType::Overlap},
               {"StopAndPlay", Kaldor::Audio::ClipPlayType::StopAndPlay},
-              {"OneByOne", Kaldor::Audio::ClipPlayType::OneByOne}, {"Interval", Kaldor::Audio::ClipPlayType::Interval});
+              {"OneByOne", Kaldor::Audio::ClipPlayType::OneByOne},
+              {"Interval", Kaldor::Audio::ClipPlayType::Interval});

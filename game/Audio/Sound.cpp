@@ -8,14 +8,18 @@ namespace Kaldor::Audio {
 
 void Sound::Serialize(engine::Fields& f) {
     f("clip", clip)("volume", volume);
-    if (!std::isfinite(volume) || volume < 0.f || volume > 1.f) f.Fail(f.Child("volume"), "must be between 0 and 1");
+    if (!std::isfinite(volume) || volume < 0.f || volume > 1.f)
+        f.Fail(f.Child("volume"), "must be between 0 and 1");
 }
 
 int ResetClipIndex(ClipPlayOrder order, int count) {
     switch (order) {
-    case ClipPlayOrder::InOrder: return -1;
-    case ClipPlayOrder::Reverse: return count;
-    case ClipPlayOrder::Random: return count > 0 ? engine::Random::Range(0, count) : 0;
+    case ClipPlayOrder::InOrder:
+        return -1;
+    case ClipPlayOrder::Reverse:
+        return count;
+    case ClipPlayOrder::Random:
+        return count > 0 ? engine::Random::Range(0, count) : 0;
     }
     return -1;
 }
@@ -23,8 +27,10 @@ int ResetClipIndex(ClipPlayOrder order, int count) {
 int NextClipIndex(ClipPlayOrder order, int current, int count) {
     if (count <= 0) return 0;
     switch (order) {
-    case ClipPlayOrder::InOrder: return ((current + 1) % count + count) % count;
-    case ClipPlayOrder::Reverse: return ((current + count - 1) % count + count) % count;
+    case ClipPlayOrder::InOrder:
+        return ((current + 1) % count + count) % count;
+    case ClipPlayOrder::Reverse:
+        return ((current + count - 1) % count + count) % count;
     case ClipPlayOrder::Random: {
         if (count < 2) return 0;
         int next = current;

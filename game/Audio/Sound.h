@@ -27,4 +27,5 @@ int NextClipIndex(ClipPlayOrder order, int current, int count);
 } // namespace Kaldor::Audio
 
 CF_ENUM_NAMES(Kaldor::Audio::ClipPlayOrder, {"InOrder", Kaldor::Audio::ClipPlayOrder::InOrder},
-              {"Random", Kaldor::Audio::ClipPlayOrder::Random}, {"Reverse", Kaldor::Audio::ClipPlayOrder::Reverse});
+              {"Random", Kaldor::Audio::ClipPlayOrder::Random},
+              {"Reverse", Kaldor::Audio::ClipPlayOrder::Reverse});

@@ -21,9 +21,8 @@ int VibrationData::TotalCount() const {
 
 void VibrationData::Serialize(engine::Fields& f) {
     f("key", key)("vibrationType", vibrationType)("presetType", presetType)("intensity", intensity)(
-        "sharpness", sharpness)("continuous", continuous)("timeInterval", timeInterval)("continuousType",
-                                                                                         continuousType)(
-        "count", count)("time", time);
+        "sharpness", sharpness)("continuous", continuous)("timeInterval", timeInterval)(
+        "continuousType", continuousType)("count", count)("time", time);
     if (key.empty()) f.Fail(f.Child("key"), "a vibration needs a key");
     auto unit = [&](float v, const char* name) {
         if (!std::isfinite(v) || v < 0.f || v > 1.f) f.Fail(f.Child(name), "must be between 0 and 1");
@@ -37,7 +36,8 @@ void VibrationData::Serialize(engine::Fields& f) {
         f.Fail(f.Child("timeInterval"), "must be between " + std::to_string(MinInterval) + " and 60 seconds");
     if (continuousType == ContinuousType::CountLimit && (count < MinCount || count > 10000))
         f.Fail(f.Child("count"), "must be between " + std::to_string(MinCount) + " and 10000");
-    if (continuousType == ContinuousType::TimeLimit && (!std::isfinite(time) || time < MinTime() || time > 3600.f))
+    if (continuousType == ContinuousType::TimeLimit &&
+        (!std::isfinite(time) || time < MinTime() || time > 3600.f))
         f.Fail(f.Child("time"), "must be at least twice timeInterval and at most 3600 seconds");
 }
 

@@ -102,8 +102,11 @@ CF_ENUM_NAMES(Kaldor::Vibrations::VibrationType, {"Preset", Kaldor::Vibrations::
 CF_ENUM_NAMES(Kaldor::Vibrations::ContinuousType, {"Endless", Kaldor::Vibrations::ContinuousType::Endless},
               {"CountLimit", Kaldor::Vibrations::ContinuousType::CountLimit},
               {"TimeLimit", Kaldor::Vibrations::ContinuousType::TimeLimit});
-CF_ENUM_NAMES(engine::HapticPreset, {"None", engine::HapticPreset::None}, {"Selection", engine::HapticPreset::Selection},
-              {"Success", engine::HapticPreset::Success}, {"Warning", engine::HapticPreset::Warning},
-              {"Failure", engine::HapticPreset::Failure}, {"LightImpact", engine::HapticPreset::LightImpact},
-              {"MediumImpact", engine::HapticPreset::MediumImpact}, {"HeavyImpact", engine::HapticPreset::HeavyImpact},
-              {"RigidImpact", engine::HapticPreset::RigidImpact}, {"SoftImpact", engine::HapticPreset::SoftImpact});
+CF_ENUM_NAMES(engine::HapticPreset, {"None", engine::HapticPreset::None},
+              {"Selection", engine::HapticPreset::Selection}, {"Success", engine::HapticPreset::Success},
+              {"Warning", engine::HapticPreset::Warning}, {"Failure", engine::HapticPreset::Failure},
+              {"LightImpact", engine::HapticPreset::LightImpact},
+              {"MediumImpact", engine::HapticPreset::MediumImpact},
+              {"HeavyImpact", engine::HapticPreset::HeavyImpact},
+              {"RigidImpact", engine::HapticPreset::RigidImpact},
+              {"SoftImpact", engine::HapticPreset::SoftImpact});

@@ -25,7 +25,8 @@ engine::Quaternion Nlerp(engine::Quaternion a, engine::Quaternion b, float t) {
 
 void PathFollower::Serialize(engine::Fields& f) {
     f("length", _length);
-    if (!std::isfinite(_length) || _length < 0.f || _length > 100.f) f.Fail(f.Child("length"), "must be between 0 and 100");
+    if (!std::isfinite(_length) || _length < 0.f || _length > 100.f)
+        f.Fail(f.Child("length"), "must be between 0 and 100");
 }
 
 void PathFollower::Awake() {
@@ -52,7 +53,8 @@ void PathFollower::FixedUpdate() {
 
 void PathFollower::SetTransform(const PathPoint& from, const PathPoint& to, float t, float lerp) {
     if (t > 1.f || t < 0.f)
-        DebugLogExtensions::LogError(this, gameObject()->Name() + ": " + std::to_string(t), engine::Color::Red());
+        DebugLogExtensions::LogError(this, gameObject()->Name() + ": " + std::to_string(t),
+                                     engine::Color::Red());
     const float ct = std::clamp(t, 0.f, 1.f);
     const engine::Vector3 targetPos = engine::Mathf::LerpUnclamped(from.position, to.position, ct);
     const engine::Quaternion targetRot = Nlerp(from.rotation, to.rotation, ct);
@@ -66,10 +68,11 @@ void PathFollower::SetTransform(const PathPoint& from, const PathPoint& to, floa
 
 void PathCreator::Serialize(engine::Fields& f) {
     f("joystickController", joystickController)("pointMinThreshold", pointMinThreshold)("pointMaxThreshold",
-                                                                                      pointMaxThreshold);
+                                                                                        pointMaxThreshold);
     if (!std::isfinite(pointMinThreshold) || pointMinThreshold < 0.f || pointMinThreshold > 100.f)
         f.Fail(f.Child("pointMinThreshold"), "must be between 0 and 100");
-    if (!std::isfinite(pointMaxThreshold) || pointMaxThreshold < pointMinThreshold || pointMaxThreshold > 100.f)
+    if (!std::isfinite(pointMaxThreshold) || pointMaxThreshold < pointMinThreshold ||
+        pointMaxThreshold > 100.f)
         f.Fail(f.Child("pointMaxThreshold"), "must be between pointMinThreshold and 100");
 }
 
@@ -177,7 +180,8 @@ void PathCreator::AddFollower(PathFollower* follower) {
     if (!follower) return;
     for (auto& h : _followers)
         if (h.Get() == follower) {
-            DebugLogExtensions::LogError(this, "PathCreator has already contains " + follower->gameObject()->Name(),
+            DebugLogExtensions::LogError(this,
+                                         "PathCreator has already contains " + follower->gameObject()->Name(),
                                          engine::Color::Red());
             return;
         }
@@ -192,12 +196,13 @@ void PathCreator::AddFollower(PathFollower* follower) {
 }
 
 void PathCreator::RemoveFollower(PathFollower* follower) {
-    auto it = std::find_if(_followers.begin(), _followers.end(),
-                           [follower](const engine::Handle<PathFollower>& h) { return h && h.Get() == follower; });
+    auto it =
+        std::find_if(_followers.begin(), _followers.end(),
+                     [follower](const engine::Handle<PathFollower>& h) { return h && h.Get() == follower; });
     if (!follower || it == _followers.end()) {
-        DebugLogExtensions::LogError(this,
-                                     "PathCreator not contains " + (follower ? follower->gameObject()->Name() : std::string()),
-                                     engine::Color::Red());
+        DebugLogExtensions::LogError(
+            this, "PathCreator not contains " + (follower ? follower->gameObject()->Name() : std::string()),
+            engine::Color::Red());
         return;
     }
     _followers.erase(it);

@@ -24,8 +24,8 @@ class JoystickController;
 
 class PathPoint {
 public:
-    PathPoint(const engine::Vector3& position, const engine::Quaternion& rotation, const engine::Vector3& forward,
-              float distance)
+    PathPoint(const engine::Vector3& position, const engine::Quaternion& rotation,
+              const engine::Vector3& forward, float distance)
         : position(position), rotation(rotation), forward(forward), distance(distance) {}
 
     engine::Vector3 position;
@@ -104,8 +104,8 @@ public:
 private:
     void StartMoving() { _isMoving = true; }
     void EndMoving() { _isMoving = false; }
-    void Record(const engine::Vector3& position, const engine::Quaternion& rotation, const engine::Vector3& forward,
-                float distance);
+    void Record(const engine::Vector3& position, const engine::Quaternion& rotation,
+                const engine::Vector3& forward, float distance);
     void Place(PathFollower& follower, float d, float lerp);
 
     std::vector<std::unique_ptr<PathPoint>> _pathPoints;

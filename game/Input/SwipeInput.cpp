@@ -62,11 +62,14 @@ void SwipeInput::Update() {
     if (engine::Input::TouchCount() > 0) {
         const engine::Touch touch = engine::Input::GetTouch(0);
         switch (touch.phase) {
-        case engine::TouchPhase::Began: Begin(touch.position, touch.fingerId); break;
+        case engine::TouchPhase::Began:
+            Begin(touch.position, touch.fingerId);
+            break;
         case engine::TouchPhase::Moved:
             if (_isTouch) Sample(touch.position);
             break;
-        case engine::TouchPhase::Stationary: break;
+        case engine::TouchPhase::Stationary:
+            break;
         case engine::TouchPhase::Ended:
         case engine::TouchPhase::Canceled:
             if (_isTouch) Sample(touch.position);

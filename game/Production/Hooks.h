@@ -1,6 +1,7 @@
 #pragma once
-// Calls from the production loop into the boost timer badge and the quick-sell pop-up. Each of those systems plugs itself in here when it starts; until one has, its calls
-// are dropped. Tests set the hooks to watch the calls.
+// Calls from the production loop into the boost timer badge and the quick-sell pop-up. Each of those systems
+// plugs itself in here when it starts; until one has, its calls are dropped. Tests set the hooks to watch the
+// calls.
 #include <functional>
 #include <string_view>
 

@@ -1,11 +1,11 @@
 #include "game/Production/Machine.h"
 
 #include "engine/core/Log.h"
-#include "game/Audio/AudioManager.h"
-#include "game/Audio/VibrationManager.h"
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
+#include "game/Audio/AudioManager.h"
+#include "game/Audio/VibrationManager.h"
 #include "game/Framework/DebugLogExtensions.h"
 #include "game/Production/AreaManager.h"
 #include "game/Production/Hooks.h"

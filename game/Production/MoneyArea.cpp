@@ -1,9 +1,9 @@
 #include "game/Production/MoneyArea.h"
 
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
 #include "game/Audio/AudioManager.h"
 #include "game/Audio/VibrationManager.h"
-#include "engine/physics/Collider.h"
 #include "game/Framework/MyPrefs.h"
 #include "game/Pooling/PoolingSystem.h"
 #include "game/Production/Hooks.h"

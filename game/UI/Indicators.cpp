@@ -33,7 +33,8 @@ void IndicatorPoint::Init() {
         p->Unload().AddListener(this, &IndicatorPoint::UnloadControl);
         p->Production().AddListener(this, &IndicatorPoint::ProductionControl);
     } else {
-        engine::Log::Warning("IndicatorPoint \"" + key + "\": no player in the level; the step waits for money only");
+        engine::Log::Warning("IndicatorPoint \"" + key +
+                             "\": no player in the level; the step waits for money only");
     }
     if (condition == Conditions::CollectItem) _canBeUse = true;
     if (auto* marker = pointer.Get()) marker->SetActive(false);
@@ -197,7 +198,8 @@ void Indicator::PlaceEdgeArrow() {
     engine::Vector2 d{(vp.x - 0.5f) * size.x, (vp.y - 0.5f) * size.y};
     if (vp.z <= 0.f) d = -d; // behind the camera the projection is mirrored
     if (std::abs(d.x) < 1e-3f && std::abs(d.y) < 1e-3f) d = {0.f, -1.f};
-    const engine::Vector2 half{std::max(size.x * 0.5f - edgeMargin, 1.f), std::max(size.y * 0.5f - edgeMargin, 1.f)};
+    const engine::Vector2 half{std::max(size.x * 0.5f - edgeMargin, 1.f),
+                               std::max(size.y * 0.5f - edgeMargin, 1.f)};
     const float scale = std::min(std::abs(d.x) > 1e-6f ? half.x / std::abs(d.x) : 1e9f,
                                  std::abs(d.y) > 1e-6f ? half.y / std::abs(d.y) : 1e9f);
     arrow->gameObject()->SetActive(true);
@@ -256,7 +258,8 @@ void IndicatorManager::PointsControl() {
 }
 
 void IndicatorManager::RemovePoint(IndicatorPoint* point) {
-    std::erase_if(pointList, [point](const engine::Handle<IndicatorPoint>& p) { return !p || p.Get() == point; });
+    std::erase_if(pointList,
+                  [point](const engine::Handle<IndicatorPoint>& p) { return !p || p.Get() == point; });
     SetTargetNull();
 }
 
@@ -269,7 +272,8 @@ void IndicatorManager::SetTargetNull() {
 
 void IndicatorPointInfo::Serialize(engine::Fields& f) {
     f("arrow", arrow)("text", text)("endPosY", endPosY);
-    if (!std::isfinite(endPosY) || std::abs(endPosY) > 100.f) f.Fail(f.Child("endPosY"), "must be within ±100");
+    if (!std::isfinite(endPosY) || std::abs(endPosY) > 100.f)
+        f.Fail(f.Child("endPosY"), "must be within ±100");
 }
 
 void IndicatorPointInfo::Start() {

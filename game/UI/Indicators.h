@@ -12,7 +12,8 @@
 //     {"name": "Arrow", "components": [{"type": "Indicator", "icon": {"ref": "Guide/Arrow/Icon"},
 //        "screenArrow": {"ref": "Guide/Canvas/EdgeArrow"}}], ...},
 //     {"name": "Collect", "position": [-5, 0, 6], "components": [{"type": "IndicatorPoint",
-//        "key": "Guide_Collect", "condition": "CollectItem", "pointer": {"ref": "Guide/Collect/Marker"}}], ...}]}
+//        "key": "Guide_Collect", "condition": "CollectItem", "pointer": {"ref": "Guide/Collect/Marker"}}],
+//        ...}]}
 //
 // Stored per step: key + "_isItUsed" (finished) and key + "_isActive" (was the arrow's target).
 //
@@ -150,5 +151,6 @@ private:
 };
 
 CF_ENUM_NAMES(IndicatorPoint::Conditions, {"CollectItem", IndicatorPoint::Conditions::CollectItem},
-              {"Unload", IndicatorPoint::Conditions::Unload}, {"CollectMoney", IndicatorPoint::Conditions::CollectMoney},
+              {"Unload", IndicatorPoint::Conditions::Unload},
+              {"CollectMoney", IndicatorPoint::Conditions::CollectMoney},
               {"Upgrade", IndicatorPoint::Conditions::Upgrade});

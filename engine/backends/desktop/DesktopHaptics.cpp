@@ -14,16 +14,26 @@ struct RumbleShape {
 };
 RumbleShape ShapeOf(HapticPreset p) {
     switch (p) {
-    case HapticPreset::Selection: return {0.25f, 15};
-    case HapticPreset::Success: return {0.5f, 60};
-    case HapticPreset::Warning: return {0.65f, 90};
-    case HapticPreset::Failure: return {0.8f, 120};
-    case HapticPreset::LightImpact: return {0.3f, 20};
-    case HapticPreset::MediumImpact: return {0.55f, 30};
-    case HapticPreset::HeavyImpact: return {0.85f, 40};
-    case HapticPreset::RigidImpact: return {0.7f, 15};
-    case HapticPreset::SoftImpact: return {0.4f, 45};
-    case HapticPreset::None: break;
+    case HapticPreset::Selection:
+        return {0.25f, 15};
+    case HapticPreset::Success:
+        return {0.5f, 60};
+    case HapticPreset::Warning:
+        return {0.65f, 90};
+    case HapticPreset::Failure:
+        return {0.8f, 120};
+    case HapticPreset::LightImpact:
+        return {0.3f, 20};
+    case HapticPreset::MediumImpact:
+        return {0.55f, 30};
+    case HapticPreset::HeavyImpact:
+        return {0.85f, 40};
+    case HapticPreset::RigidImpact:
+        return {0.7f, 15};
+    case HapticPreset::SoftImpact:
+        return {0.4f, 45};
+    case HapticPreset::None:
+        break;
     }
     return {0.f, 0};
 }

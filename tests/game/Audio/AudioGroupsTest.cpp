@@ -25,8 +25,13 @@ TEST_F(AudioGroups, LinearVolumesBecomeDecibelsAndBack) {
         float db;
     };
     const Case cases[] = {
-        {1.f, 0.f},          {0.5f, -6.0206f},     {0.01f, -40.f}, {0.0001f, -80.f} /* the logarithm */,
-        {0.00005f, -80.f} /* the cut-off */,       {0.f, -80.f},   {2.f, 6.0206f} /* nothing clamps */,
+        {1.f, 0.f},
+        {0.5f, -6.0206f},
+        {0.01f, -40.f},
+        {0.0001f, -80.f} /* the logarithm */,
+        {0.00005f, -80.f} /* the cut-off */,
+        {0.f, -80.f},
+        {2.f, 6.0206f} /* nothing clamps */,
     };
     for (const Case& c : cases) {
         AudioExtensions::SetVolume(Mixer(), "MusicVolume", c.volume);

@@ -25,7 +25,8 @@ namespace audio_testing {
 /// `mixer`), loading the content's music lists and effects; `startList` plays at once.
 inline engine::GameObject* BuildAudioRig(const std::string& startList = "", bool mixer = true) {
     auto groupOf = [&](const char* g) {
-        return mixer ? std::string(R"("audioMixerGroup": "KaldorBase/Audio/Mixer/)") + g + "\", " : std::string();
+        return mixer ? std::string(R"("audioMixerGroup": "KaldorBase/Audio/Mixer/)") + g + "\", "
+                     : std::string();
     };
     const std::string text = std::string(R"({"name": "Audio", "components": [{"type": "AudioManager", )") +
                              (mixer ? R"("audioMixer": "KaldorBase/Audio/Mixer", )" : "") +
@@ -35,7 +36,8 @@ inline engine::GameObject* BuildAudioRig(const std::string& startList = "", bool
                  "musicController": {"ref": "Music"}, "sfxController": {"ref": "SFX"}}],
   "children": [
     {"name": "Music", "components": [{"type": "MusicController", )" +
-                             groupOf("Music") + R"("audioManager": {"ref": ""}, "startListKey": ")" + startList +
+                             groupOf("Music") + R"("audioManager": {"ref": ""}, "startListKey": ")" +
+                             startList +
                              R"("}]},
     {"name": "SFX", "components": [{"type": "SFXController", )" +
                              groupOf("SFX") + R"("audioManager": {"ref": ""}}]}]})";
@@ -60,7 +62,8 @@ public:
         for (const auto& v : sys->ActiveVoices()) {
             if (!_seen.insert(v.id).second) continue;
             auto it = _clipKeys.find(v.clip.get());
-            starts.push_back({it == _clipKeys.end() ? std::string("?") : it->second, engine::Time::FrameCount()});
+            starts.push_back(
+                {it == _clipKeys.end() ? std::string("?") : it->second, engine::Time::FrameCount()});
         }
     }
     std::vector<long long> FramesOf(const std::string& key) const {
@@ -76,12 +79,13 @@ private:
         auto* manager = Kaldor::Audio::AudioManager::Instance();
         if (!manager) return;
         if (auto* sfx = manager->SFX())
-            for (auto& data : engine::Resources::LoadAll<Kaldor::Audio::SFXData>(Kaldor::Audio::SFXController::FolderPath))
+            for (auto& data :
+                 engine::Resources::LoadAll<Kaldor::Audio::SFXData>(Kaldor::Audio::SFXController::FolderPath))
                 if (auto* e = sfx->Effect(data->sfxKey))
                     for (auto& s : e->Data()->sounds)
                         _clipKeys[s.clip.get()] = data->sfxKey;
-        for (auto& data :
-             engine::Resources::LoadAll<Kaldor::Audio::MusicListData>(Kaldor::Audio::MusicController::FolderPath))
+        for (auto& data : engine::Resources::LoadAll<Kaldor::Audio::MusicListData>(
+                 Kaldor::Audio::MusicController::FolderPath))
             for (auto& s : data->musics)
                 _clipKeys[s.clip.get()] = "Music:" + data->listKey;
     }
@@ -116,7 +120,8 @@ namespace audio_testing {
 /// new process on the same saved game.
 struct AudioFixture : ::testing::Test {
     testing_support::TempDir dir;
-    std::shared_ptr<engine::MemoryPreferenceBackend> store = std::make_shared<engine::MemoryPreferenceBackend>();
+    std::shared_ptr<engine::MemoryPreferenceBackend> store =
+        std::make_shared<engine::MemoryPreferenceBackend>();
     std::unique_ptr<engine::Headless> h;
 
     void SetUp() override {

@@ -18,8 +18,8 @@ struct MusicTest : audio_testing::AudioFixture {
         std::string musics;
         for (int i = 0; i < tracks; ++i) {
             Clip(key + std::to_string(i), seconds);
-            musics += std::string(i ? ", " : "") + R"({"clip": "KaldorBase/Audio/Clips/)" + key + std::to_string(i) +
-                      R"(", "volume": 0.5})";
+            musics += std::string(i ? ", " : "") + R"({"clip": "KaldorBase/Audio/Clips/)" + key +
+                      std::to_string(i) + R"(", "volume": 0.5})";
         }
         Write("Resources/KaldorBase/Audio/Music/" + (file.empty() ? key : file) + ".json",
               R"({"type": "MusicListData", "listKey": ")" + key + R"(", "clipPlayOrder": ")" + order +

@@ -16,12 +16,12 @@ struct SFXTest : audio_testing::AudioFixture {
         std::string sounds;
         for (int i = 0; i < clips; ++i) {
             Clip(key + std::to_string(i), seconds);
-            sounds += std::string(i ? ", " : "") + R"({"clip": "KaldorBase/Audio/Clips/)" + key + std::to_string(i) +
-                      R"(", "volume": 0.5})";
+            sounds += std::string(i ? ", " : "") + R"({"clip": "KaldorBase/Audio/Clips/)" + key +
+                      std::to_string(i) + R"(", "volume": 0.5})";
         }
-        Write("Resources/KaldorBase/Audio/SFX/" + key + ".json", R"({"type": "SFXData", "sfxKey": ")" + key +
-                                                                      R"(", "sounds": [)" + sounds + "]" +
-                                                                      (extra.empty() ? "" : ", " + extra) + "}");
+        Write("Resources/KaldorBase/Audio/SFX/" + key + ".json",
+              R"({"type": "SFXData", "sfxKey": ")" + key + R"(", "sounds": [)" + sounds + "]" +
+                  (extra.empty() ? "" : ", " + extra) + "}");
     }
     SFXController& Start() {
         Run();
@@ -45,14 +45,23 @@ TEST_F(SFXTest, RepeatedRequestsFollowThePlayType) {
     };
     const Case cases[] = {
         {"overlap stacks one-shots", R"("clipPlayType": "Overlap")", {1, 1, 2}, {1, 1, 2}, 3},
-        {"overlap under a voice limit", R"("clipPlayType": "Overlap", "maxVoices": 2)", {1, 1, 2, 5}, {1, 1, 5}, 1},
+        {"overlap under a voice limit",
+         R"("clipPlayType": "Overlap", "maxVoices": 2)",
+         {1, 1, 2, 5},
+         {1, 1, 5},
+         1},
         {"stop-and-play cuts the clip off", R"("clipPlayType": "StopAndPlay")", {1, 2}, {1, 2}, 0},
         {"one-by-one waits for the clip to end", R"("clipPlayType": "OneByOne")", {1, 2, 4, 5}, {1, 5}, 0},
-        {"interval of 0.1 s: one play per window", R"("clipPlayType": "Interval", "intervalPeriod": 0.1)",
+        {"interval of 0.1 s: one play per window",
+         R"("clipPlayType": "Interval", "intervalPeriod": 0.1)",
          {1, 1, 1, 2},
          {1, 2},
          2},
-        {"interval of 0.3 s", R"("clipPlayType": "Interval", "intervalPeriod": 0.3)", {1, 2, 3, 4}, {1, 4}, 1},
+        {"interval of 0.3 s",
+         R"("clipPlayType": "Interval", "intervalPeriod": 0.3)",
+         {1, 2, 3, 4},
+         {1, 4},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,8 +150,9 @@ TEST_F(SFXTest, SeparatedClipsSoundTogetherAndLoopTogether) {
 
 TEST_F(SFXTest, MissingEmptyDoubledAndBrokenEffectsAreRefused) {
     Effect("Dup", 1, "");
-    Write("Resources/KaldorBase/Audio/SFX/ZDup.json",
-          R"({"type": "SFXData", "sfxKey": "Dup", "sounds": [{"clip": "KaldorBase/Audio/Clips/Dup0"}, {"clip": "KaldorBase/Audio/Clips/Dup0"}]})");
+    Write(
+        "Resources/KaldorBase/Audio/SFX/ZDup.json",
+        R"({"type": "SFXData", "sfxKey": "Dup", "sounds": [{"clip": "KaldorBase/Audio/Clips/Dup0"}, {"clip": "KaldorBase/Audio/Clips/Dup0"}]})");
     Write("Resources/KaldorBase/Audio/SFX/Empty.json", R"({"type": "SFXData", "sfxKey": "Empty"})");
     Write("Resources/KaldorBase/Audio/SFX/Bad.json",
           R"({"type": "SFXData", "sfxKey": "Bad", "maxVoices": -3, "sounds": []})");

@@ -21,11 +21,14 @@ struct VibrationTest : audio_testing::AudioFixture {
         AudioFixture::SetUp();
         Vibration("Tap", R"("vibrationType": "Preset", "presetType": 4)");
         Vibration("Buzz", R"("vibrationType": "Custom", "intensity": 0.7, "sharpness": 0.2)");
-        Vibration("Three", R"("vibrationType": "Custom", "intensity": 0.6, "sharpness": 0.4, "continuous": true,
+        Vibration("Three",
+                  R"("vibrationType": "Custom", "intensity": 0.6, "sharpness": 0.4, "continuous": true,
                               "timeInterval": 0.25, "continuousType": "CountLimit", "count": 3)");
-        Vibration("Timed", R"("vibrationType": "Custom", "intensity": 0.5, "sharpness": 0.5, "continuous": true,
+        Vibration("Timed",
+                  R"("vibrationType": "Custom", "intensity": 0.5, "sharpness": 0.5, "continuous": true,
                               "timeInterval": 0.375, "continuousType": "TimeLimit", "time": 1.25)");
-        Vibration("Forever", R"("vibrationType": "Custom", "intensity": 0.9, "sharpness": 0.9, "continuous": true,
+        Vibration("Forever",
+                  R"("vibrationType": "Custom", "intensity": 0.9, "sharpness": 0.9, "continuous": true,
                                 "timeInterval": 0.25)");
     }
     void Vibration(const std::string& key, const std::string& fields) const {
@@ -150,7 +153,8 @@ TEST_F(VibrationTest, AssetsBreakingTheRulesAreRejectedByName) {
                          "continuousType": "CountLimit", "count": 1)");
     Vibration("Loud", R"("vibrationType": "Custom", "intensity": 4)");
     Vibration("Odd", R"("vibrationType": "Preset", "presetType": 12)");
-    Write("Resources/KaldorBase/Vibration/TapAgain.json", R"({"type": "VibrationData", "key": "Tap", "presetType": 6})");
+    Write("Resources/KaldorBase/Vibration/TapAgain.json",
+          R"({"type": "VibrationData", "key": "Tap", "presetType": 6})");
     engine::LogCapture log;
     VibrationManager& v = Start();
     for (const char* field : {"Fast.json", "timeInterval", "Once.json", "count", "Loud.json", "intensity",

@@ -51,7 +51,8 @@ struct Output {
 
 bool MusicVoiceSounds() {
     for (const auto& v : engine::AudioSystem::Current()->ActiveVoices())
-        if (v.clip && v.clip->Path().rfind("KaldorBase/Audio/Clips/MusicLoop", 0) == 0 && v.gain > 0.f) return true;
+        if (v.clip && v.clip->Path().rfind("KaldorBase/Audio/Clips/MusicLoop", 0) == 0 && v.gain > 0.f)
+            return true;
     return false;
 }
 
@@ -71,7 +72,8 @@ struct SoundAndHapticsTest : EndToEndTest {
         return s;
     }
     /// Frames with a haptic event matching `match`.
-    std::vector<long long> HapticFrames(const std::function<bool(const engine::RecordingHaptics::Event&)>& match) {
+    std::vector<long long>
+    HapticFrames(const std::function<bool(const engine::RecordingHaptics::Event&)>& match) {
         std::vector<long long> out;
         for (auto& e : haptics->Events())
             if (match(e)) out.push_back(e.frame);
@@ -156,12 +158,14 @@ TEST_F(SoundAndHapticsTest, LevelOneHasMusicFromTheFirstFrameAndEachEffectInTheF
     // They arrive in pairs at times, so both follow their spacing rules: one sound per 70 ms (the
     // effect's interval) and one pulse per 50 ms (the haptics rate limit).
     const auto unloadSounds = probe->FramesOf("Unload");
-    const auto unloadPulses = HapticFrames(
-        [](const auto& e) { return e.kind == Kind::Preset && e.preset == engine::HapticPreset::LightImpact; });
+    const auto unloadPulses = HapticFrames([](const auto& e) {
+        return e.kind == Kind::Preset && e.preset == engine::HapticPreset::LightImpact;
+    });
     EXPECT_GT(fed, 0);
     ASSERT_FALSE(unloadSounds.empty());
     ASSERT_FALSE(unloadPulses.empty());
-    EXPECT_EQ(unloadSounds.front(), unloadPulses.front()) << "the first arrival is heard and felt in one frame";
+    EXPECT_EQ(unloadSounds.front(), unloadPulses.front())
+        << "the first arrival is heard and felt in one frame";
     EXPECT_LE(int(unloadPulses.size()), fed);
     EXPECT_GE(int(unloadPulses.size()) * 2, fed) << "at most two items arrive within one rate-limit window";
     for (std::size_t i = 1; i < unloadSounds.size(); ++i)

@@ -109,7 +109,7 @@ TEST_F(PathTest, AddedFollowersTakeTheirGapsAndRemovalsRespaceTheRest) {
         std::vector<PathFollower*> fs;
         std::vector<int> indexEvents;
         for (std::size_t i = 0; i < c.lengths.size(); ++i) {
-            fs.push_back(NewFollower("F" + std::to_string(i), c.lengths[i]));
+            fs.push_back(NewFollower(std::string("F").append(std::to_string(i)), c.lengths[i]));
             creator->AddFollower(fs.back());
             EXPECT_EQ(fs.back()->Index(), int(i));
         }

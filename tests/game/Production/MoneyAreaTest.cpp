@@ -6,9 +6,9 @@
 #include "engine/physics/Collider.h"
 #include "game/Audio/VibrationManager.h"
 #include "game/Pooling/PoolObject.h"
-#include "tests/game/Audio/AudioTestSupport.h"
 #include "game/Production/MoneyObject.h"
 #include "game/Production/MoneySystem.h"
+#include "tests/game/Audio/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -78,8 +78,9 @@ TEST_F(StackTest, TheItemTurnsOnceAboutItsXAxisOnTheWay) {
 TEST_F(StackTest, LandingAndArrivalPlayTheCoinSound) {
     // A "Coin" effect of silent clips, short enough that each landing sounds on its own.
     project.Write("Resources/KaldorBase/Audio/Clips/Blip.json", R"({"type": "AudioClip", "length": 0.05})");
-    project.Write("Resources/KaldorBase/Audio/SFX/Coin.json",
-                  R"({"type": "SFXData", "sfxKey": "Coin", "sounds": [{"clip": "KaldorBase/Audio/Clips/Blip"}]})");
+    project.Write(
+        "Resources/KaldorBase/Audio/SFX/Coin.json",
+        R"({"type": "SFXData", "sfxKey": "Coin", "sounds": [{"clip": "KaldorBase/Audio/Clips/Blip"}]})");
     engine::Resources::ClearCache();
     ASSERT_NE(audio_testing::BuildAudioRig("", false), nullptr);
     auto* probe = audio_testing::AddSoundProbe();

@@ -29,16 +29,17 @@ struct GuideTest : ProductionFixture {
                    "overrides": {"": {"IndicatorPoint": {"key": "T_)" +
                    name + R"(", "condition": ")" + condition + R"("}}}})";
         };
-        Write("Templates/Stage.json",
-              std::string(R"({"name": "Stage", "children": [
+        Write("Templates/Stage.json", std::string(R"({"name": "Stage", "children": [
             {"template": "Templates/Production/Player", "name": "Player"},
             {"name": "Guide", "children": [
               {"name": "Manager", "components": [{"type": "IndicatorManager", "indicator": {"ref": "Guide/Arrow"},
                  "pointList": [{"ref": "Guide/Collect"}, {"ref": "Guide/Unload"}, {"ref": "Guide/Money"}, {"ref": "Guide/Upgrade"}]}]},
               {"template": "Templates/UI/GuideArrow", "name": "Arrow",
                "overrides": {"": {"Indicator": {"screenArrow": {"ref": "Guide/Canvas/EdgeArrow"}}}}},
-              )") + step("Collect", "CollectItem", -4) + ", " + step("Unload", "Unload", 0) + ", " +
-                  step("Money", "CollectMoney", 4) + ", " + step("Upgrade", "Upgrade", 8) + R"(,
+              )") + step("Collect", "CollectItem", -4) +
+                                          ", " + step("Unload", "Unload", 0) + ", " +
+                                          step("Money", "CollectMoney", 4) + ", " +
+                                          step("Upgrade", "Upgrade", 8) + R"(,
               {"name": "Canvas", "components": [{"type": "Canvas", "renderMode": "ScreenSpaceOverlay"}],
                "children": [{"name": "EdgeArrow", "active": false, "components": [
                  {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [96, 96]},
@@ -77,7 +78,7 @@ TEST_F(GuideTest, StepsFollowTheirRulesInOrderAndTheGuideLeavesAfterTheLast) {
     EXPECT_FALSE(Obj("Guide/Unload/Marker")->ActiveSelf()) << "only the current step's marker";
     EXPECT_TRUE(MyPrefs::GetBool("T_Collect_isActive"));
 
-    P().Unload().Invoke(); // not the current step: nothing
+    P().Unload().Invoke();     // not the current step: nothing
     P().Production().Invoke(); // makes the money step eligible, but it is not first
     runner->Step();
     EXPECT_EQ(Active(), "T_Collect");
