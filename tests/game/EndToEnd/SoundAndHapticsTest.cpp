@@ -153,6 +153,11 @@ TEST_F(SoundAndHapticsTest, LevelOneHasMusicFromTheFirstFrameAndEachEffectInTheF
         EXPECT_TRUE(pickUpSounds.count(f)) << "no pick-up sound at frame " << f;
     const auto itemPulses = HapticFrames([](const auto& e) { return e.kind == Kind::Emphasis; });
     EXPECT_EQ(AsSet(itemPulses), pickUpSounds) << "each pick-up sound comes with its item's pulse";
+    // The pulses are the items' own: level 1 carries wood, metal and plastic.
+    std::set<std::pair<float, float>> patterns;
+    for (auto& e : haptics->Events())
+        if (e.kind == Kind::Emphasis) patterns.insert({e.amplitude, e.frequency});
+    EXPECT_EQ(patterns, (std::set<std::pair<float, float>>{{0.35f, 0.3f}, {0.45f, 0.8f}, {0.3f, 0.55f}}));
 
     // Items reaching a machine are heard and felt ("Unload", a light impact) from the first one on.
     // They arrive in pairs at times, so both follow their spacing rules: one sound per 70 ms (the
