@@ -548,7 +548,7 @@ private:
                                           corner(t.model, t.faceCamera, g.max),
                                           corner(t.model, t.faceCamera, {g.min.x, g.max.y})};
                     const Vector2 uv[4] = {g.uv0, {g.uv1.x, g.uv0.y}, g.uv1, {g.uv0.x, g.uv1.y}};
-                    quad(_fontTexture, p, uv, t.color, 1.f);
+                    quad(_fontTexture, p, uv, t.color, t.outline ? 3.f : 1.f);
                 }
                 ++_stats.texts;
             }
