@@ -30,8 +30,30 @@ bool ParseSizes(const std::string& text, std::vector<engine::Vector2Int>& sizes,
     return true;
 }
 
+bool ParseFrames(const std::string& text, std::vector<long long>& frames, std::string* error) {
+    frames.clear();
+    std::stringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        long long f = 0;
+        char extra = 0;
+        std::istringstream in(item);
+        if (!(in >> f) || (in >> extra) || f <= 0 || f > 100000000) {
+            if (error) *error = "--moments: expected frame numbers above 0, got \"" + item + "\"";
+            return false;
+        }
+        frames.push_back(f);
+    }
+    if (frames.empty() || frames.size() > 64) {
+        if (error) *error = "--moments: give 1 to 64 frame numbers, for example 30,360,900";
+        return false;
+    }
+    return true;
+}
+
 std::string ScreenshotFile(const ScreenshotSet& set, engine::Vector2Int size) {
-    std::string name = std::to_string(size.x);
+    std::string name = set.prefix;
+    name += std::to_string(size.x);
     name += 'x';
     name += std::to_string(size.y);
     if (!set.withUi) name += "-noui";

@@ -151,6 +151,17 @@ bool WriteShots(engine::Engine& engine, engine::Renderer& renderer, engine::Batc
     return ok;
 }
 
+/// --screenshots at the last frame, or at each of --moments.
+bool WriteShotsAt(long long frame, long long last, const std::vector<long long>& moments, engine::Engine& engine,
+                  engine::Renderer& renderer, engine::Batch2D& batch, carry::ScreenshotSet shots, bool demo) {
+    if (moments.empty()) return frame != last || WriteShots(engine, renderer, batch, shots, demo);
+    if (std::find(moments.begin(), moments.end(), frame) == moments.end()) return true;
+    shots.prefix = std::string(1, 'f');
+    shots.prefix += std::to_string(frame);
+    shots.prefix += '-';
+    return WriteShots(engine, renderer, batch, shots, demo);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -158,7 +169,7 @@ int main(int argc, char** argv) {
     std::string dataDir, windowSize = "540x960", screenshot, scriptFile, drag;
     std::vector<std::string> captures;
     int frames = 0, dragStart = 20, dragFrames = 30, demoBoxes = 0;
-    std::string shotFolder, shotSizes = "1080x1920,1242x2688,2048x2732";
+    std::string shotFolder, shotSizes = "1080x1920,1242x2688,2048x2732", shotMoments;
     bool noUi = false;
     bool autoplay = false, stats = false, es = false, noCap = false, report = false, reportPlayer = false,
          forceDemo = false, verbose = false;
@@ -191,6 +202,8 @@ int main(int argc, char** argv) {
                    "Write the frame after --frames frames at every --sizes size into this folder, then exit");
     cli.add_option("--sizes", shotSizes, "Sizes for --screenshots, WxH[,WxH...]")->capture_default_str();
     cli.add_flag("--no-ui", noUi, "--screenshots without the screen UI");
+    cli.add_option("--moments", shotMoments,
+                   "--screenshots after each of these frames F1,F2,... (files fF-WxH.png) instead of the last");
     cli.add_flag("--verbose", verbose, "Print the game's information lines too (not only warnings and errors)");
     CLI11_PARSE(cli, argc, argv);
     // The terminal gets what needs attention; the information lines are for whoever asks.
@@ -206,9 +219,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "carry-factory: --screenshot and --screenshots need --frames N (N > 0)\n");
         return 1;
     }
-    carry::ScreenshotSet shots{shotFolder, {}, !noUi};
+    carry::ScreenshotSet shots{shotFolder, {}, !noUi, {}};
     std::string sizeError;
-    if (!shotFolder.empty() && !carry::ParseSizes(shotSizes, shots.sizes, &sizeError)) {
+    std::vector<long long> moments;
+    if (!shotFolder.empty() && (!carry::ParseSizes(shotSizes, shots.sizes, &sizeError) ||
+                                (!shotMoments.empty() && !carry::ParseFrames(shotMoments, moments, &sizeError)))) {
         std::fprintf(stderr, "carry-factory: %s\n", sizeError.c_str());
         return 1;
     }
@@ -391,7 +406,7 @@ int main(int argc, char** argv) {
             for (auto [it, end] = captureAt.equal_range(frame); it != end; ++it)
                 if (!WritePng(*renderer, it->second)) exitCode = 1;
             if (!screenshot.empty() && frame == frames && !WritePng(*renderer, screenshot)) exitCode = 1;
-            if (!shots.folder.empty() && frame == frames && !WriteShots(engine, *renderer, batch, shots, demo))
+            if (!shots.folder.empty() && !WriteShotsAt(frame, frames, moments, engine, *renderer, batch, shots, demo))
                 exitCode = 1;
             const double t3 = window.Now();
             window.Swap();
