@@ -10,8 +10,9 @@ Contrast is the WCAG ratio of relative luminances, (L1 + 0.05) / (L2 + 0.05), fr
 
   level text       the letters' fill against the pixels right around them as shown (their rim
                    and whatever shows through), and, for comparison, against the scene behind them;
-  progress bar     the bar against the scene behind it (the rim of the bar, where it meets the
-                   scene), and the count's letters against the bar.
+  progress bar     the bar against the scene behind it (the better of its light rim and its dark
+                   body: either makes its shape stand out), and the count's letters against the
+                   bar's body; a bar that is not drawn (the goal met) is reported and not measured.
 
 Prints one line per figure; exits 1 when a figure is under its minimum (4.5 for texts, 3 for the
 bar: the usual thresholds for text and for shapes one must see)."""
@@ -174,23 +175,33 @@ def main():
         failed.append("level text")
 
     x0, y0, x1, y1 = rects["ProgressBar"]
-    # The bar's own rim: rows just inside its top and bottom edges, over the middle of its
-    # length (its ends are rounded), outside the fill (inset 7) and clear of the count.
-    edge = max(1, round(3 * w / 1080))
-    inset = max(2, round(10 * w / 1080))
+    # Two bands along the middle of the bar's length (its ends are rounded): its rim, just
+    # inside the edge, and its body, inside the rim and outside the fill. A bar stands out when
+    # either contrasts with the scene around it: a light rim on dark scenery, a dark body on
+    # light scenery.
+    unit = w / 1080
     span = range(x0 + (x1 - x0) // 5, x1 - (x1 - x0) // 5)
-    band = [(x, y) for x in span for y in (y0 + edge, y1 - 1 - edge) if 0 <= x < w and 0 <= y < h]
-    bar = median(ui[y][x] for x, y in band)
-    scene = median(bare[y][x] for x, y in band)
-    bar_ratio = ratio(bar, scene)
-    _, count_fill = letters(ui, bare, (x0 + 3 * inset, y0 + inset, x1 - 3 * inset, y1 - inset), w, h)
-    count_ratio = ratio(median(ui[y][x] for x, y in count_fill), bar) if count_fill else 0.0
-    print(f"contrast: {name}: progress bar {bar_ratio:.1f}:1 against the scene behind it, "
-          f"its count {count_ratio:.1f}:1 against the bar")
-    if bar_ratio < limits["--min-bar"]:
-        failed.append("progress bar")
-    if count_ratio < limits["--min-text"]:
-        failed.append("progress count")
+    def band(inset):
+        d = max(1, round(inset * unit))
+        return [(x, y) for x in span for y in (y0 + d, y1 - 1 - d) if 0 <= x < w and 0 <= y < h]
+    rim_band, body_band = band(2), band(8)
+    drawn = sum(1 for x, y in rim_band if abs(ui[y][x] - bare[y][x]) > 0.02)
+    if drawn < len(rim_band) // 2:
+        print(f"contrast: {name}: no progress bar on screen (the goal is met)")
+    else:
+        scene = median(bare[y][x] for x, y in rim_band + body_band)
+        rim_lum, body_lum = median(ui[y][x] for x, y in rim_band), median(ui[y][x] for x, y in body_band)
+        bar_ratio = max(ratio(rim_lum, scene), ratio(body_lum, scene))
+        inset = max(2, round(12 * unit))
+        _, count_fill = letters(ui, bare, (x0 + 3 * inset, y0 + inset, x1 - 3 * inset, y1 - inset), w, h)
+        count_ratio = ratio(median(ui[y][x] for x, y in count_fill), body_lum) if count_fill else 0.0
+        print(f"contrast: {name}: progress bar {bar_ratio:.1f}:1 against the scene behind it (rim "
+              f"{ratio(rim_lum, scene):.1f}:1, body {ratio(body_lum, scene):.1f}:1), its count "
+              f"{count_ratio:.1f}:1 against the bar")
+        if bar_ratio < limits["--min-bar"]:
+            failed.append("progress bar")
+        if count_ratio < limits["--min-text"]:
+            failed.append("progress count")
     if failed:
         print(f"contrast: {name}: too little contrast: {', '.join(failed)}", file=sys.stderr)
         return 1

@@ -19,7 +19,7 @@ void KeyboardSteering::Tick(engine::Vector2 direction, engine::InputState& input
     // Far past the joystick's rim, so a key always means full strength.
     const float reach = std::max(w, h) * 0.2f;
     if (!_held) {
-        _anchor = {w * 0.5f, h / 3.f};
+        _anchor = {w * 0.5f, h * 0.15f};
         input.Push({engine::RawPointerEvent::Kind::Down, PointerId, _anchor});
         _held = true;
         _last = engine::Vector2(0.f);

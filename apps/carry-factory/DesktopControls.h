@@ -12,8 +12,8 @@ class DesktopWindow;
 
 namespace carry {
 
-/// Turns a held key direction into a virtual finger on the joystick: pressed at the joystick's
-/// usual place (half across, a third up the screen) when a key goes down, dragged towards the
+/// Turns a held key direction into a virtual finger on the joystick: pressed low on the screen
+/// (half across, 15% up, below the character) when a key goes down, dragged towards the
 /// direction, released when the keys are let go. The joystick cannot tell it from a thumb.
 class KeyboardSteering {
 public:

@@ -78,8 +78,9 @@ bool WritePng(engine::Renderer& renderer, const std::string& file) {
 
 /// --autoplay: the game's autopilot plays through the joystick with touch events
 /// (finger 0), which join the frame's input like the window's own. Its press point
-/// sits where it would on the reference screen (half across, a third up), scaled to
-/// the window; the autopilot moves it when other UI covers it.
+/// sits low on the screen (half across, 15% up), below the character, which the camera
+/// keeps a third of the way up, so the joystick's images never hide it; the autopilot
+/// moves the point when other UI covers it.
 std::unique_ptr<Autoplay::Autopilot> StartAutoplay(engine::Engine& engine, engine::Vector2Int screen) {
     engine::InputState* input = &engine.InputData();
     Autoplay::PointerSink sink{[input](int id, engine::Vector2 p) {
@@ -92,7 +93,7 @@ std::unique_ptr<Autoplay::Autopilot> StartAutoplay(engine::Engine& engine, engin
                                    input->Push({engine::RawPointerEvent::Kind::Up, id, p});
                                }};
     Autoplay::Autopilot::Options options;
-    options.anchor = {static_cast<float>(screen.x) * 0.5f, static_cast<float>(screen.y) / 3.f};
+    options.anchor = {static_cast<float>(screen.x) * 0.5f, static_cast<float>(screen.y) * 0.15f};
     return std::make_unique<Autoplay::Autopilot>(std::move(sink), options);
 }
 

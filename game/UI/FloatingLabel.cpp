@@ -3,7 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "game/Pooling/PoolObject.h"
 #include "game/Pooling/PoolingSystem.h"
-#include "game/UI/InformationText.h"
+#include "game/UI/Helpers/InformationText.h"
 #include "game/Utilities/NumericExtensions.h"
 
 namespace Kaldor::Helpers {

@@ -10,7 +10,7 @@
 #include "game/Production/Machine.h"
 #include "game/Production/MoneyArea.h"
 #include "game/UI/Confetti.h"
-#include "game/UI/InformationText.h"
+#include "game/UI/Helpers/InformationText.h"
 #include "tests/game/Production/ProductionTestSupport.h"
 
 #include <gtest/gtest.h>
