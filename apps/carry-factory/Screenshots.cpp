@@ -18,7 +18,9 @@ bool ParseSizes(const std::string& text, std::vector<engine::Vector2Int>& sizes,
         std::istringstream in(item);
         if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || (in >> extra) || w < 64 || h < 64 || w > 8192 ||
             h > 8192) {
-            if (error) *error = "--sizes: expected WxH[,WxH...] with sides of 64 to 8192 pixels, got \"" + item + "\"";
+            if (error)
+                *error =
+                    "--sizes: expected WxH[,WxH...] with sides of 64 to 8192 pixels, got \"" + item + "\"";
             return false;
         }
         sizes.push_back({w, h});
@@ -72,7 +74,9 @@ bool WriteScreenshotSet(engine::Engine& engine, engine::Renderer& renderer, engi
     engine::DrawList list;
     for (const engine::Vector2Int size : set.sizes) {
         if (!renderer.UseOffscreenTarget(size.x, size.y)) {
-            if (error) *error = "cannot draw a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " picture";
+            if (error)
+                *error =
+                    "cannot draw a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " picture";
             ok = false;
             continue;
         }
@@ -82,7 +86,8 @@ bool WriteScreenshotSet(engine::Engine& engine, engine::Renderer& renderer, engi
         app.safeArea = engine::Rect{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
         renderer.BeginFrame(size.x, size.y);
         engine::BuildDrawList(list);
-        renderer.DrawScene(list, engine::FindMainCameraView(static_cast<float>(size.x) / static_cast<float>(size.y)));
+        renderer.DrawScene(
+            list, engine::FindMainCameraView(static_cast<float>(size.x) / static_cast<float>(size.y)));
         batch.Begin(size.x, size.y);
         if (set.withUi) drawUi(batch);
         renderer.DrawScreen(batch);

@@ -148,13 +148,16 @@ bool WriteShots(engine::Engine& engine, engine::Renderer& renderer, engine::Batc
             return true;
         },
         [](engine::Renderer& r, const std::string& file) { return WritePng(r, file); }, &error);
-    if (!ok) std::fprintf(stderr, "carry-factory: --screenshots: %s\n", error.empty() ? "a picture failed" : error.c_str());
+    if (!ok)
+        std::fprintf(stderr, "carry-factory: --screenshots: %s\n",
+                     error.empty() ? "a picture failed" : error.c_str());
     return ok;
 }
 
 /// --screenshots at the last frame, or at each of --moments.
-bool WriteShotsAt(long long frame, long long last, const std::vector<long long>& moments, engine::Engine& engine,
-                  engine::Renderer& renderer, engine::Batch2D& batch, carry::ScreenshotSet shots, bool demo) {
+bool WriteShotsAt(long long frame, long long last, const std::vector<long long>& moments,
+                  engine::Engine& engine, engine::Renderer& renderer, engine::Batch2D& batch,
+                  carry::ScreenshotSet shots, bool demo) {
     if (moments.empty()) return frame != last || WriteShots(engine, renderer, batch, shots, demo);
     if (std::find(moments.begin(), moments.end(), frame) == moments.end()) return true;
     shots.prefix = std::string(1, 'f');
@@ -203,9 +206,11 @@ int main(int argc, char** argv) {
                    "Write the frame after --frames frames at every --sizes size into this folder, then exit");
     cli.add_option("--sizes", shotSizes, "Sizes for --screenshots, WxH[,WxH...]")->capture_default_str();
     cli.add_flag("--no-ui", noUi, "--screenshots without the screen UI");
-    cli.add_option("--moments", shotMoments,
-                   "--screenshots after each of these frames F1,F2,... (files fF-WxH.png) instead of the last");
-    cli.add_flag("--verbose", verbose, "Print the game's information lines too (not only warnings and errors)");
+    cli.add_option(
+        "--moments", shotMoments,
+        "--screenshots after each of these frames F1,F2,... (files fF-WxH.png) instead of the last");
+    cli.add_flag("--verbose", verbose,
+                 "Print the game's information lines too (not only warnings and errors)");
     CLI11_PARSE(cli, argc, argv);
     // The terminal gets what needs attention; the information lines are for whoever asks.
     engine::Log::SetConsoleLevel(verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
@@ -223,8 +228,9 @@ int main(int argc, char** argv) {
     carry::ScreenshotSet shots{shotFolder, {}, !noUi, {}};
     std::string sizeError;
     std::vector<long long> moments;
-    if (!shotFolder.empty() && (!carry::ParseSizes(shotSizes, shots.sizes, &sizeError) ||
-                                (!shotMoments.empty() && !carry::ParseFrames(shotMoments, moments, &sizeError)))) {
+    if (!shotFolder.empty() &&
+        (!carry::ParseSizes(shotSizes, shots.sizes, &sizeError) ||
+         (!shotMoments.empty() && !carry::ParseFrames(shotMoments, moments, &sizeError)))) {
         std::fprintf(stderr, "carry-factory: %s\n", sizeError.c_str());
         return 1;
     }
@@ -407,7 +413,8 @@ int main(int argc, char** argv) {
             for (auto [it, end] = captureAt.equal_range(frame); it != end; ++it)
                 if (!WritePng(*renderer, it->second)) exitCode = 1;
             if (!screenshot.empty() && frame == frames && !WritePng(*renderer, screenshot)) exitCode = 1;
-            if (!shots.folder.empty() && !WriteShotsAt(frame, frames, moments, engine, *renderer, batch, shots, demo))
+            if (!shots.folder.empty() &&
+                !WriteShotsAt(frame, frames, moments, engine, *renderer, batch, shots, demo))
                 exitCode = 1;
             const double t3 = window.Now();
             window.Swap();

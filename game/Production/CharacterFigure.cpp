@@ -13,9 +13,8 @@ CF_REGISTER_COMPONENT(CharacterFigure);
 
 void CharacterFigure::Serialize(engine::Fields& f) {
     f("animator", animator)("player", player)("body", body)("leftArm", leftArm)("rightArm", rightArm)(
-        "leftLeg", leftLeg)("rightLeg", rightLeg)("legSwing", legSwing)("armSwing", armSwing)("stepRate",
-                                                                                               stepRate)(
-        "minStepRate", minStepRate);
+        "leftLeg", leftLeg)("rightLeg", rightLeg)("legSwing", legSwing)("armSwing", armSwing)(
+        "stepRate", stepRate)("minStepRate", minStepRate);
     for (auto [name, v] : {std::pair{"legSwing", legSwing}, {"armSwing", armSwing}})
         if (!(v >= 0.f && v <= 90.f)) f.Fail(f.Child(name), "must be 0 to 90 degrees");
     for (auto [name, v] : {std::pair{"stepRate", stepRate}, {"minStepRate", minStepRate}})

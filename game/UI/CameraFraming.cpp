@@ -14,17 +14,22 @@ CF_REGISTER_COMPONENT(CameraFraming);
 
 void CameraFraming::Serialize(engine::Fields& f) {
     f("sideInset", sideInset)("backInset", backInset)("frontInset", frontInset);
-    for (auto [name, v] : {std::pair{"sideInset", sideInset}, {"backInset", backInset}, {"frontInset", frontInset}})
+    for (auto [name, v] :
+         {std::pair{"sideInset", sideInset}, {"backInset", backInset}, {"frontInset", frontInset}})
         if (!(v >= -100.f && v <= 100.f)) f.Fail(f.Child(name), "must be -100 to 100");
 }
 
-void CameraFraming::OnEnable() { EventManager::OnSceneMonoStart().AddListener(this, &CameraFraming::Start); }
+void CameraFraming::OnEnable() {
+    EventManager::OnSceneMonoStart().AddListener(this, &CameraFraming::Start);
+}
 
 void CameraFraming::OnDisable() {
     EventManager::OnSceneMonoStart().RemoveListener(this, &CameraFraming::Start);
 }
 
-void CameraFraming::Start() { Frame(); }
+void CameraFraming::Start() {
+    Frame();
+}
 
 bool CameraFraming::Frame() {
     auto* camera = CameraManager::Instance();

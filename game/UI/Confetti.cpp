@@ -24,9 +24,9 @@ void Confetti::Serialize(engine::Fields& f) {
 void Confetti::Build() {
     if (!_pieces.empty()) return;
     // The colour-blind-safe palette the items use, when the content names none.
-    static const engine::Color fallback[] = {
-        {0.9f, 0.62f, 0.f, 1.f}, {0.34f, 0.71f, 0.91f, 1.f}, {0.f, 0.62f, 0.45f, 1.f},
-        {0.94f, 0.89f, 0.26f, 1.f}, {0.8f, 0.47f, 0.65f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
+    static const engine::Color fallback[] = {{0.9f, 0.62f, 0.f, 1.f},   {0.34f, 0.71f, 0.91f, 1.f},
+                                             {0.f, 0.62f, 0.45f, 1.f},  {0.94f, 0.89f, 0.26f, 1.f},
+                                             {0.8f, 0.47f, 0.65f, 1.f}, {1.f, 1.f, 1.f, 1.f}};
     for (int i = 0; i < pieces; ++i) {
         auto* go = new engine::GameObject("Piece");
         go->transform()->SetParent(transform(), false);
@@ -35,7 +35,8 @@ void Confetti::Build() {
         mesh->size = pieceSize;
         mesh->castShadow = false;
         const std::size_t n = colors.empty() ? std::size(fallback) : colors.size();
-        mesh->color = colors.empty() ? fallback[static_cast<std::size_t>(i) % n] : colors[static_cast<std::size_t>(i) % n];
+        mesh->color = colors.empty() ? fallback[static_cast<std::size_t>(i) % n]
+                                     : colors[static_cast<std::size_t>(i) % n];
         _pieces.push_back({engine::Handle<engine::Transform>(go->transform()), {}, {}});
     }
 }
@@ -50,7 +51,8 @@ void Confetti::OnEnable() {
     for (Piece& p : _pieces) {
         engine::Vector2 d = _rng.InsideUnitCircle();
         p.velocity = engine::Vector3(d.x * speed * 0.6f, speed * _rng.Range(0.7f, 1.2f), d.y * speed * 0.6f);
-        p.spin = engine::Vector3(_rng.Range(-720.f, 720.f), _rng.Range(-360.f, 360.f), _rng.Range(-720.f, 720.f));
+        p.spin =
+            engine::Vector3(_rng.Range(-720.f, 720.f), _rng.Range(-360.f, 360.f), _rng.Range(-720.f, 720.f));
         if (auto* t = p.t.Get()) {
             t->SetLocalPosition(engine::Vectors::Zero);
             t->SetLocalScale(engine::Vector3(1.f));

@@ -24,10 +24,10 @@ namespace Kaldor::Helpers {
 // ---- MachineView ------------------------------------------------------------------------------
 
 void MachineView::Serialize(engine::Fields& f) {
-    f("machine", machine)("icon", icon)("iconScale", iconScale)("iconSpin", iconSpin)("progressFill",
-                                                                                      progressFill)(
-        "amountPosition", amountPosition);
-    if (!(iconScale > 0.f && iconScale <= 10.f)) f.Fail(f.Child("iconScale"), "must be above 0 and at most 10");
+    f("machine", machine)("icon", icon)("iconScale", iconScale)("iconSpin", iconSpin)(
+        "progressFill", progressFill)("amountPosition", amountPosition);
+    if (!(iconScale > 0.f && iconScale <= 10.f))
+        f.Fail(f.Child("iconScale"), "must be above 0 and at most 10");
 }
 
 bool MachineView::Subscribe(bool on) {
@@ -98,9 +98,15 @@ void MachineView::SetFill(float fill) {
     bar->SetLocalScale(s);
 }
 
-void MachineView::ProductionStarted(float) { SetFill(0.f); }
-void MachineView::ProductionProgress(float progress) { SetFill(progress); }
-void MachineView::ProductionEnded() { SetFill(0.f); }
+void MachineView::ProductionStarted(float) {
+    SetFill(0.f);
+}
+void MachineView::ProductionProgress(float progress) {
+    SetFill(progress);
+}
+void MachineView::ProductionEnded() {
+    SetFill(0.f);
+}
 
 void MachineView::PaidOut(std::int64_t amount) {
     if (amount <= 0) return;

@@ -66,7 +66,8 @@ bool DesktopAudio::Open(std::string* error, int sampleRate, int channels, int bu
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         // Without a card the servers' own reasons (a library not installed) say little.
-        if (error) *error = SoundCardListed() ? std::string(SDL_GetError()) : std::string("no sound device found");
+        if (error)
+            *error = SoundCardListed() ? std::string(SDL_GetError()) : std::string("no sound device found");
         return false;
     }
     SDL_AudioSpec want{}, have{};

@@ -118,7 +118,8 @@ TEST_F(FeedbackViewsTest, TheWonDoorBurstsConfettiFromThePoolAndSaysSo) {
 
     std::vector<Confetti*> bursts;
     for (GameObject* root : Engine::Get().AllRoots())
-        for (auto* c : root->GetComponentsInChildren<Confetti>()) bursts.push_back(c);
+        for (auto* c : root->GetComponentsInChildren<Confetti>())
+            bursts.push_back(c);
     ASSERT_EQ(bursts.size(), 3u);
     const float startY = bursts[0]->transform()->Position().y;
     runner->StepSeconds(0.3f);
@@ -126,7 +127,8 @@ TEST_F(FeedbackViewsTest, TheWonDoorBurstsConfettiFromThePoolAndSaysSo) {
     EXPECT_GT(piece->Position().y, startY) << "thrown up first";
     runner->StepSeconds(1.f);
     for (Confetti* c : bursts)
-        EXPECT_FALSE(c->GetComponent<Kaldor::Pooling::PoolObject>()->InUse()) << "back in the pool after a second";
+        EXPECT_FALSE(c->GetComponent<Kaldor::Pooling::PoolObject>()->InUse())
+            << "back in the pool after a second";
 }
 
 } // namespace
