@@ -46,7 +46,7 @@ export SDL_AUDIODRIVER=dummy
 # The moments, by frame. They follow from the content and the autopilot; after a change that
 # moves them, look at the pictures and set the frames again.
 names=(01-start 02-level1-rest 03-full-stack 04-feeding 05-payout 06-collecting 07-door-open 08-level2)
-frames=(8 26 360 480 600 900 4260 4560)
+frames=(8 26 360 480 600 900 4230 4560)
 if [ $quick = 1 ]; then
   names=("${names[@]:0:3}")
   frames=("${frames[@]:0:3}")
