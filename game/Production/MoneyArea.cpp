@@ -110,6 +110,7 @@ void MoneyArea::SendMoney(engine::Transform* target) {
     if (auto* formation = moneyFormation.Get()) formation->RemoveAll();
     Kaldor::Vibrations::VibrationManager::PlayVibration(MoneyVibrationKey);
     Kaldor::Audio::AudioManager::PlaySFX(MoneySfxKey);
+    _onCollected.Invoke(sum);
 }
 
 void MoneyArea::UpdateTotalPrice(int price) {
