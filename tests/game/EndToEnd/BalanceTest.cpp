@@ -1,0 +1,111 @@
+// The balance simulator's books of a play on the shipped content: the same seed and content give
+// the same bytes, the numbers add up with the game's own, and cheaper upgrades make levels shorter.
+#include "tests/game/EndToEnd/EndToEndSupport.h"
+
+#include "engine/math/Random.h"
+#include "game/Autopilot/PlayRecorder.h"
+#include "game/Production/MoneySystem.h"
+#include "game/Upgrades/UpgradeSystem.h"
+
+#include <nlohmann/json.hpp>
+
+namespace end_to_end {
+namespace {
+
+struct Books {
+    std::string failure;
+    std::string levels;
+    std::string timeline;
+    std::vector<Autoplay::LevelRecord> records;
+    BigInteger total = 0;
+};
+
+struct BalanceTest : EndToEndTest {
+    /// A fresh game played for `levels` levels with `policy`, the seed set as carry-sim sets it.
+    Books Play(int levels, const std::string& policy, std::uint32_t seed) {
+        std::filesystem::remove_all(data.Path());
+        std::filesystem::create_directories(data.Path());
+        Quit();
+        engine::HeadlessOptions o;
+        o.contentRoot = content.Root();
+        o.dataDir = data.Path();
+        runner = std::make_unique<engine::Headless>(o);
+        engine::Random::InitState(seed);
+        session = std::make_unique<Autoplay::AutoplaySession>(*runner);
+        Books books;
+        std::string error;
+        if (!session->Start(error)) {
+            books.failure = error;
+            return books;
+        }
+        Autoplay::PlayRecorder recorder(runner->FrameTime());
+        auto p = Autoplay::MakeUpgradePolicy(policy);
+        books.failure = Autoplay::PlayLevels(*session, recorder, *p, levels);
+        books.levels = recorder.LevelCsv();
+        books.timeline = recorder.TimelineCsv();
+        books.records = recorder.Levels();
+        books.total = MoneySystem::TotalMoney();
+        Quit();
+        return books;
+    }
+
+    static double Seconds(const Books& b) {
+        double s = 0;
+        for (const auto& r : b.records)
+            s += r.seconds;
+        return s;
+    }
+};
+
+TEST_F(BalanceTest, TheSameSeedAndContentGiveTheSameBytesAndTheBooksAddUp) {
+    const Books first = Play(2, "none", 7);
+    ASSERT_EQ(first.failure, "");
+    const Books again = Play(2, "none", 7);
+    ASSERT_EQ(again.failure, "");
+    EXPECT_EQ(first.levels, again.levels);
+    EXPECT_EQ(first.timeline, again.timeline);
+
+    ASSERT_EQ(first.records.size(), 2u);
+    BigInteger earned = 0;
+    for (std::size_t i = 0; i < first.records.size(); ++i) {
+        const auto& r = first.records[i];
+        SCOPED_TRACE(r.level);
+        EXPECT_EQ(r.level, static_cast<int>(i) + 1);
+        EXPECT_GE(r.productions, r.goal);
+        // Every produced item was carried there first.
+        EXPECT_GE(r.itemsCarried, r.productions);
+        EXPECT_GT(r.distance, 10.0);
+        EXPECT_EQ(r.spent, 0); // this policy buys nothing
+        EXPECT_EQ(r.moneyAtDoor, r.moneyOnArrival + r.earned);
+        EXPECT_NEAR(r.split.collecting + r.split.unloading + r.split.takingMoney + r.split.waiting, r.seconds,
+                    0.2 * r.seconds);
+        earned += r.earned;
+        if (i > 0) EXPECT_EQ(r.moneyOnArrival, first.records[i - 1].moneyAtDoor);
+    }
+    EXPECT_EQ(earned, first.total);
+    // One header line and one line per level.
+    EXPECT_EQ(std::count(first.levels.begin(), first.levels.end(), '\n'), 3);
+}
+
+TEST_F(BalanceTest, ACheaperPriceTableMakesTheLevelsShorter) {
+    if (!Autoplay::AutopilotSupport().buysUpgrades)
+        GTEST_SKIP() << "the autopilot cannot buy upgrades yet";
+    const Books shipped = Play(3, "cheapest", 1);
+    ASSERT_EQ(shipped.failure, "");
+
+    // Every price a tenth of the shipped one (at least 1).
+    for (const auto& entry : std::filesystem::directory_iterator(content.Root() / "Resources/KaldorBase/Upgrades")) {
+        const std::string relative = "Resources/KaldorBase/Upgrades/" + entry.path().filename().string();
+        auto asset = nlohmann::json::parse(content.Read(relative), nullptr, true, true);
+        for (auto& price : asset["prices"])
+            price = std::max<std::int64_t>(1, price.get<std::int64_t>() / 10);
+        content.Write(relative, asset.dump(2));
+    }
+    const Books cheaper = Play(3, "cheapest", 1);
+    ASSERT_EQ(cheaper.failure, "");
+    EXPECT_LT(Seconds(cheaper), Seconds(shipped));
+    EXPECT_GT(cheaper.records.back().purchases + cheaper.records.front().purchases, 0);
+}
+
+} // namespace
+} // namespace end_to_end
