@@ -31,6 +31,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -68,6 +69,14 @@ struct Settings {
 
 void Say(const std::string& line) {
     std::fprintf(stderr, "carry-sim: %s\n", line.c_str());
+}
+
+/// Processor time of this process so far (user and system).
+double CpuSeconds() {
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
 std::string Fixed(double v, int decimals) {
@@ -163,7 +172,7 @@ int RunOne(const Settings& s) {
     limits.maxLevelSeconds = s.maxLevelSeconds;
     limits.stallSeconds = s.stallSeconds;
 
-    const auto started = std::chrono::steady_clock::now();
+    const double cpuStarted = CpuSeconds();
     std::string error;
     if (!session.Start(error, limits)) {
         Say(name + ": " + error);
@@ -178,7 +187,7 @@ int RunOne(const Settings& s) {
             std::fflush(stdout);
         });
     headless.Quit();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double cpu = CpuSeconds() - cpuStarted;
 
     // The books of the levels that were completed are written either way.
     if (!WriteFile(dir / (name + ".csv"), books.LevelCsv()) ||
@@ -191,7 +200,7 @@ int RunOne(const Settings& s) {
         Say(name + ": " + failure);
         return ExitCannotComplete;
     }
-    std::printf("speed: %.3f game s in %.3f s\n", books.GameSeconds(), wall);
+    std::printf("speed: %.3f game s in %.3f s of processor time\n", books.GameSeconds(), cpu);
     return 0;
 }
 
@@ -258,15 +267,15 @@ std::string Tail(const fs::path& file, std::size_t lines) {
     return out;
 }
 
-/// Times real time of each run, read from its log's last line.
+/// Game seconds per second of processor time of each run (boot included), from its log.
 std::vector<double> Speeds(const fs::path& dir, int runs) {
     std::vector<double> speeds;
     for (int k = 1; k <= runs; ++k) {
         std::ifstream in(dir / ("run-" + std::to_string(k) + ".log"));
         for (std::string line; std::getline(in, line);) {
-            double game = 0, wall = 0;
-            if (std::sscanf(line.c_str(), "speed: %lf game s in %lf s", &game, &wall) == 2 && wall > 0)
-                speeds.push_back(game / wall);
+            double game = 0, cpu = 0;
+            if (std::sscanf(line.c_str(), "speed: %lf game s in %lf s", &game, &cpu) == 2 && cpu > 0)
+                speeds.push_back(game / cpu);
         }
     }
     return speeds;
@@ -339,7 +348,8 @@ int RunPolicy(const Settings& s, const std::string& policy, const fs::path& font
         const double median = speeds.size() % 2
                                   ? speeds[speeds.size() / 2]
                                   : (speeds[speeds.size() / 2 - 1] + speeds[speeds.size() / 2]) / 2;
-        speed = Fixed(median, 0) + "x real time per run (median of " + std::to_string(speeds.size()) + ")";
+        speed = Fixed(median, 0) + "x real time per run on one core (median of " +
+                std::to_string(speeds.size()) + ")";
     }
     WriteFile(dir / "speed.txt", speed + "\n");
     Say(policy + ": done in " + Fixed(wall, 1) + " s; " + speed + "; " + dir.string());

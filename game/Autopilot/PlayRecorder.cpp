@@ -116,8 +116,11 @@ void PlayRecorder::Frame(const Autopilot& pilot) {
             _atDoor = true;
             _current.moneyAtDoor = MoneySystem::CurrentMoney();
         }
+        split.other += _frameTime;
         break;
-    default:
+    case Task::Idle:
+    case Task::ExitDoor:
+        split.other += _frameTime;
         break;
     }
     if (_clock + 1e-9 >= _nextSample + _sampleSeconds) {
@@ -157,7 +160,7 @@ std::string PlayRecorder::LevelCsv() const {
     for (const auto& key : _keys)
         out << ",upgrade_" << key;
     out << ",interstitials,rewarded,placements,boosts,seconds_collecting,seconds_unloading,"
-           "seconds_taking_money,seconds_waiting\n";
+           "seconds_taking_money,seconds_waiting,seconds_other\n";
     for (const auto& r : _levels) {
         out << r.level << ',' << Fixed(r.startSeconds, 3) << ',' << Fixed(r.seconds, 3) << ','
             << Fixed(r.distance, 2) << ',' << r.itemsCarried << ',' << r.productions << ',' << r.goal << ','
@@ -167,7 +170,8 @@ std::string PlayRecorder::LevelCsv() const {
             out << ',' << level;
         out << ',' << r.interstitials << ',' << r.rewarded << ',' << r.Placements() << ',' << r.boosts << ','
             << Fixed(r.split.collecting, 3) << ',' << Fixed(r.split.unloading, 3) << ','
-            << Fixed(r.split.takingMoney, 3) << ',' << Fixed(r.split.waiting, 3) << '\n';
+            << Fixed(r.split.takingMoney, 3) << ',' << Fixed(r.split.waiting, 3) << ','
+            << Fixed(r.split.other, 3) << '\n';
     }
     return out.str();
 }

@@ -55,6 +55,7 @@ struct LevelSummary {
     double unloading = 0.0;   ///< carrying to an unload zone and standing while it empties
     double takingMoney = 0.0; ///< walking into the money area
     double waiting = 0.0;     ///< standing by while the machines work
+    double other = 0.0;       ///< an ad on screen, nothing to do, walking out through the door
     int itemsCarried = 0;
     /// Seconds between two pick-ups while it was played.
     double collectInterval = 0.0;

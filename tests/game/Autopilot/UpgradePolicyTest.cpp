@@ -14,10 +14,8 @@ ShoppingList Shop(int money) {
     ShoppingList shop;
     shop.money = money;
     shop.options = {
-        {"Machine_InputCapacity", 1, 50, 6, 8},
-        {"Machine_PreparationTime", 1, 60, 2.0, 1.85},
-        {"Player_CollectionAreaSize", 1, 40, 1.5, 1.7},
-        {"Player_StackLimit", 1, 60, 10, 13},
+        {"Machine_InputCapacity", 1, 50, 6, 8},         {"Machine_PreparationTime", 1, 60, 2.0, 1.85},
+        {"Player_CollectionAreaSize", 1, 40, 1.5, 1.7}, {"Player_StackLimit", 1, 60, 10, 13},
         {"Player_StackSpeed", 1, 45, 0.3, 0.275},
     };
     return shop;

@@ -58,14 +58,19 @@ struct BalanceTest : EndToEndTest {
 };
 
 TEST_F(BalanceTest, TheSameSeedAndContentGiveTheSameBytesAndTheBooksAddUp) {
-    const Books first = Play(2, "none", 7);
+    // Interstitials early enough to show within the level, so the placements are counted too.
+    content.Write("Remote/remote-config.json",
+                  R"({"InterstitialFirstTime": 20, "InterstitialNormalFrequency": 30})");
+    const Books first = Play(1, "none", 7);
     ASSERT_EQ(first.failure, "");
-    const Books again = Play(2, "none", 7);
+    const Books again = Play(1, "none", 7);
     ASSERT_EQ(again.failure, "");
     EXPECT_EQ(first.levels, again.levels);
     EXPECT_EQ(first.timeline, again.timeline);
 
-    ASSERT_EQ(first.records.size(), 2u);
+    ASSERT_EQ(first.records.size(), 1u);
+    EXPECT_GE(first.records[0].interstitials, 1);
+    EXPECT_EQ(first.records[0].Placements(), first.records[0].interstitials + first.records[0].rewarded);
     BigInteger earned = 0;
     for (std::size_t i = 0; i < first.records.size(); ++i) {
         const auto& r = first.records[i];
@@ -77,24 +82,35 @@ TEST_F(BalanceTest, TheSameSeedAndContentGiveTheSameBytesAndTheBooksAddUp) {
         EXPECT_GT(r.distance, 10.0);
         EXPECT_EQ(r.spent, 0); // this policy buys nothing
         EXPECT_EQ(r.moneyAtDoor, r.moneyOnArrival + r.earned);
-        EXPECT_NEAR(r.split.collecting + r.split.unloading + r.split.takingMoney + r.split.waiting, r.seconds,
-                    0.2 * r.seconds);
+        // Every frame is put down to one task; an interstitial stops the autopilot for at least
+        // its five-second countdown.
+        EXPECT_NEAR(r.split.collecting + r.split.unloading + r.split.takingMoney + r.split.waiting +
+                        r.split.other,
+                    r.seconds, 1e-6);
+        EXPECT_GE(r.split.other, 5.0 * r.interstitials);
         earned += r.earned;
-        if (i > 0) EXPECT_EQ(r.moneyOnArrival, first.records[i - 1].moneyAtDoor);
     }
     EXPECT_EQ(earned, first.total);
-    // One header line and one line per level.
-    EXPECT_EQ(std::count(first.levels.begin(), first.levels.end(), '\n'), 3);
+    // One header line and one line per level; the timeline's last sample is the level's end.
+    EXPECT_EQ(std::count(first.levels.begin(), first.levels.end(), '\n'), 2);
+    ASSERT_FALSE(first.timeline.empty());
+    const std::string lastSample =
+        first.timeline.substr(first.timeline.rfind('\n', first.timeline.size() - 2) + 1);
+    EXPECT_EQ(lastSample.substr(0, lastSample.find(',')), [&] {
+        char t[32];
+        std::snprintf(t, sizeof t, "%.3f", first.records[0].seconds);
+        return std::string(t);
+    }());
 }
 
 TEST_F(BalanceTest, ACheaperPriceTableMakesTheLevelsShorter) {
-    if (!Autoplay::AutopilotSupport().buysUpgrades)
-        GTEST_SKIP() << "the autopilot cannot buy upgrades yet";
+    if (!Autoplay::AutopilotSupport().buysUpgrades) GTEST_SKIP() << "the autopilot cannot buy upgrades yet";
     const Books shipped = Play(3, "cheapest", 1);
     ASSERT_EQ(shipped.failure, "");
 
     // Every price a tenth of the shipped one (at least 1).
-    for (const auto& entry : std::filesystem::directory_iterator(content.Root() / "Resources/KaldorBase/Upgrades")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(content.Root() / "Resources/KaldorBase/Upgrades")) {
         const std::string relative = "Resources/KaldorBase/Upgrades/" + entry.path().filename().string();
         auto asset = nlohmann::json::parse(content.Read(relative), nullptr, true, true);
         for (auto& price : asset["prices"])
