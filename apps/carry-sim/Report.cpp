@@ -150,6 +150,10 @@ struct PolicySummary {
     double meanMinutes = 0;
     double worstRatio = 0;
     int worstRatioLevel = 0;
+    /// Earliest level with a purchase in any run (0: none), and levels from 2 on whose arrival
+    /// balance could not pay the cheapest upgrade, over all runs.
+    int firstPurchaseLevel = 0;
+    int shortArrivals = 0;
     std::string speed;
 };
 
@@ -159,9 +163,16 @@ PolicySummary Summarise(const fs::path& dir, const std::vector<RunTables>& runs)
     for (const auto& run : runs) {
         const Table& t = run.levels;
         const int seconds = t.Column("seconds"), level = t.Column("level");
+        const int purchases = t.Column("purchases"), arrival = t.Column("money_on_arrival"),
+                  cheapest = t.Column("cheapest_upgrade_on_arrival");
         double total = 0;
         for (std::size_t r = 0; r < t.rows.size(); ++r) {
             total += t.Number(r, seconds);
+            const int shown = static_cast<int>(t.Number(r, level));
+            if (t.Number(r, purchases) > 0 && (p.firstPurchaseLevel == 0 || shown < p.firstPurchaseLevel))
+                p.firstPurchaseLevel = shown;
+            if (shown >= 2 && t.Number(r, cheapest) >= 0 && t.Number(r, arrival) < t.Number(r, cheapest))
+                ++p.shortArrivals;
             if (r > 0 && t.Number(r - 1, seconds) > 0) {
                 const double ratio = t.Number(r, seconds) / t.Number(r - 1, seconds);
                 if (ratio > p.worstRatio) {
@@ -286,12 +297,14 @@ bool WriteIndex(const fs::path& outDir, const std::vector<std::string>& order, s
     if (policies.empty()) html << "<p>No runs in this folder yet.</p>\n";
     html << "<h2>Summary</h2>\n<table>\n<tr><th>policy</th><th>runs</th><th>levels</th>"
          << "<th>mean game time, all levels (min)</th><th>largest level time / previous level's</th>"
+         << "<th>first purchase (level)</th><th>arrivals from level 2 on that cannot pay the cheapest "
+            "upgrade</th>"
          << "<th>speed</th></tr>\n";
     for (const auto& p : policies) {
         std::vector<RunTables> runs;
         std::string readError;
         if (!ReadRuns(outDir / p, runs, readError)) {
-            html << "<tr><td>" << Html(p) << "</td><td colspan=\"5\">" << Html(readError) << "</td></tr>\n";
+            html << "<tr><td>" << Html(p) << "</td><td colspan=\"7\">" << Html(readError) << "</td></tr>\n";
             continue;
         }
         const PolicySummary s = Summarise(outDir / p, runs);
@@ -300,7 +313,9 @@ bool WriteIndex(const fs::path& outDir, const std::vector<std::string>& order, s
              << (s.worstRatioLevel
                      ? Fixed(s.worstRatio, 2) + " (level " + std::to_string(s.worstRatioLevel) + ")"
                      : std::string("-"))
-             << "</td><td>" << Html(s.speed) << "</td></tr>\n";
+             << "</td><td>"
+             << (s.firstPurchaseLevel ? std::to_string(s.firstPurchaseLevel) : std::string("none"))
+             << "</td><td>" << s.shortArrivals << "</td><td>" << Html(s.speed) << "</td></tr>\n";
     }
     html << "</table>\n<h2>Charts</h2>\n<table>\n<tr>";
     for (const auto& p : policies)

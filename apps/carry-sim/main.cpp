@@ -9,8 +9,8 @@
 //
 // Exit status: 0 done; 1 a level could not be completed (the run's log says why); 2 the command
 // line, the content or the remote file is wrong.
-#include "engine/core/Log.h"
 #include "engine/math/Random.h"
+#include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/runtime/Headless.h"
 #include "game/Autopilot/PlayRecorder.h"
 #include "game/Autopilot/UpgradePolicy.h"
@@ -134,7 +134,7 @@ bool CheckRemoteFile(const Settings& s, std::string& error) {
 int RunOne(const Settings& s) {
     const fs::path dir = s.runDir;
     const std::string name = "run-" + std::to_string(s.runIndex);
-    const fs::path save = dir / ("." + name + "-save");
+    const fs::path save = dir / ("." + name + "-data");
     std::error_code ec;
     fs::remove_all(save, ec);
     fs::create_directories(save, ec);
@@ -150,19 +150,15 @@ int RunOne(const Settings& s) {
         }
     }
 
-    engine::Log::SetConsoleEnabled(false);
-    engine::Log::AddSink([&](const engine::LogLine& l) {
-        if (l.level == engine::LogLevel::Info && !s.verbose) return;
-        const char* kind = l.level == engine::LogLevel::Error     ? "error: "
-                           : l.level == engine::LogLevel::Warning ? "warning: "
-                                                                  : "";
-        std::fprintf(stderr, "%s%s\n", kind, l.message.c_str());
-    });
+    Autoplay::AutoplaySession::LogToStderr(s.verbose);
 
     auto policy = Autoplay::MakeUpgradePolicy(s.policy);
     engine::HeadlessOptions options;
     options.contentRoot = ContentRoot(s);
+    // The folder holds the remote values only: a throw-away game needs no disk writes (syncing
+    // the saved game to disk was a tenth of a run's time).
     options.dataDir = save;
+    options.prefsBackend = std::make_shared<engine::MemoryPreferenceBackend>();
     options.frameTime = static_cast<float>(s.frameTime);
     engine::Headless headless(options);
     // Runs differ only by their seed: the game's random numbers (money flights) start from it.

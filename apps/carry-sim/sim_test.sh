@@ -23,7 +23,7 @@ grep -q '^1,0.000,' "$work/a/none/run-1.csv" || fail "run-1.csv has no row for l
 head -c 8 "$work/a/none/time-per-level.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || fail "not a PNG"
 grep -q 'none/time-per-level.png' "$work/a/index.html" || fail "the index does not show the charts"
 grep -q 'game time (min)' "$work/a/none/money-over-time.svg" || fail "a chart without its axis label"
-[ -e "$work/a/none/.run-1-save" ] && fail "the run's saved game was left behind"
+[ -e "$work/a/none/.run-1-data" ] && fail "the run's saved game was left behind"
 
 "$bin" --levels 1 --runs 1 --seed 5 --policy none --content "$content" --out "$work/b" 2>"$work/err" \
   || { cat "$work/err"; fail "the second call exited $?"; }
