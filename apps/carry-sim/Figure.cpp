@@ -37,7 +37,7 @@ struct Shape {
     bool vertical = false; // text read upwards
 };
 
-constexpr double MarginLeft = 80, MarginRight = 190, MarginTop = 46, MarginBottom = 62;
+constexpr double MarginLeft = 80, MarginRight = 250, MarginTop = 46, MarginBottom = 62;
 constexpr Rgb Black{0, 0, 0}, Grid{225, 225, 225}, Axis{60, 60, 60};
 
 /// 1, 2 or 5 times a power of ten, near `span / 5`.
@@ -79,7 +79,7 @@ std::vector<Shape> Layout(const Figure& f) {
     if (xlo > xhi) xlo = 0, xhi = 1;
     if (yhi < ylo) yhi = 1;
     const Range xr = NiceRange(xlo, xhi, f.integerX);
-    const Range yr = NiceRange(ylo, yhi, false);
+    const Range yr = NiceRange(ylo, yhi, f.integerY);
 
     const double left = MarginLeft, right = f.width - MarginRight, top = MarginTop,
                  bottom = f.height - MarginBottom;
@@ -154,7 +154,7 @@ std::vector<Shape> Layout(const Figure& f) {
         swatch.points = {{right + 16, ly - 6}, {right + 40, ly + 1}};
         swatch.color = s.color;
         shapes.push_back(std::move(swatch));
-        text({right + 48, ly + 2}, s.name, 13, Anchor::Start);
+        text({right + 48, ly + 2}, s.name, 12, Anchor::Start);
         ly += 22;
     }
     return shapes;

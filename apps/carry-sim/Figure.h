@@ -31,9 +31,10 @@ struct Figure {
     std::string xLabel;
     std::string yLabel;
     std::vector<Series> series;
-    /// Whole numbers on the x axis only (levels).
+    /// Whole numbers only on an axis (levels, counts).
     bool integerX = false;
-    int width = 800;
+    bool integerY = false;
+    int width = 860;
     int height = 480;
 };
 

@@ -99,6 +99,7 @@ Figure UpgradesOverTime(const std::string& policy, const std::vector<RunTables>&
               std::to_string(runs.empty() ? 0 : runs.front().run) + ")";
     f.xLabel = "game time (min)";
     f.yLabel = "upgrade level";
+    f.integerY = true;
     if (runs.empty()) return f;
     const Table& t = runs.front().timeline;
     const int seconds = t.Column("seconds");
