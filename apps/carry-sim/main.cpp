@@ -13,7 +13,7 @@
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/runtime/Headless.h"
 #include "game/Autopilot/PlayRecorder.h"
-#include "game/Autopilot/UpgradePolicy.h"
+#include "game/Autopilot/BalancePolicy.h"
 
 #include "Report.h"
 
@@ -152,7 +152,7 @@ int RunOne(const Settings& s) {
 
     Autoplay::AutoplaySession::LogToStderr(s.verbose);
 
-    auto policy = Autoplay::MakeUpgradePolicy(s.policy);
+    auto policy = Autoplay::MakeBalancePolicy(s.policy);
     engine::HeadlessOptions options;
     options.contentRoot = ContentRoot(s);
     // The folder holds the remote values only: a throw-away game needs no disk writes (syncing
@@ -404,9 +404,9 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> chosen;
     if (s.policy == "all") {
-        for (const auto name : Autoplay::UpgradePolicyNames())
+        for (const auto name : Autoplay::BalancePolicyNames())
             chosen.emplace_back(name);
-    } else if (Autoplay::MakeUpgradePolicy(s.policy)) {
+    } else if (Autoplay::MakeBalancePolicy(s.policy)) {
         chosen.push_back(s.policy);
     } else {
         Say("--policy: \"" + s.policy + "\" is not a policy; use " + policies);
@@ -430,7 +430,7 @@ int main(int argc, char** argv) {
     // Policies this build's autopilot cannot play are left out, and say why.
     std::vector<std::string> playable;
     for (const auto& name : chosen) {
-        const std::string why = Autoplay::WhyUnavailable(*Autoplay::MakeUpgradePolicy(name));
+        const std::string why = Autoplay::WhyUnavailable(*Autoplay::MakeBalancePolicy(name));
         if (why.empty()) {
             playable.push_back(name);
         } else if (!s.policyGiven) {
@@ -460,7 +460,7 @@ int main(int argc, char** argv) {
         worst = std::max(worst, RunPolicy(s, name, font));
 
     std::vector<std::string> order;
-    for (const auto name : Autoplay::UpgradePolicyNames())
+    for (const auto name : Autoplay::BalancePolicyNames())
         order.emplace_back(name);
     std::string error;
     if (!sim::WriteIndex(s.out, order, error)) {

@@ -192,7 +192,7 @@ std::string PlayRecorder::TimelineCsv() const {
     return out.str();
 }
 
-std::string PlayLevels(AutoplaySession& session, PlayRecorder& recorder, UpgradePolicy& policy, int levels,
+std::string PlayLevels(AutoplaySession& session, PlayRecorder& recorder, BalancePolicy& policy, int levels,
                        const AutoplaySession::Limits& limits,
                        const std::function<void(const LevelRecord&)>& onLevel) {
     AutoplaySession::Hooks hooks;

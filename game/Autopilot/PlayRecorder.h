@@ -8,14 +8,14 @@
 //   Autoplay::AutoplaySession session(headless);
 //   session.Start(error);
 //   Autoplay::PlayRecorder books(headless.FrameTime());
-//   auto policy = Autoplay::MakeUpgradePolicy("none");
+//   auto policy = Autoplay::MakeBalancePolicy("none");
 //   std::string failure = Autoplay::PlayLevels(session, books, *policy, 20);
 //   write books.LevelCsv() and books.TimelineCsv()
 //
 // It listens to the game's class-wide channels (stacked items, upgrades, ads) from construction
 // to destruction and reads the rest from the autopilot's view after every frame.
 #include "game/Autopilot/AutoplaySession.h"
-#include "game/Autopilot/UpgradePolicy.h"
+#include "game/Autopilot/BalancePolicy.h"
 #include "game/Utilities/BigInteger.h"
 
 #include <cstdint>
@@ -122,7 +122,7 @@ private:
 /// Plays `levels` levels with the recorder attached, telling the policy about each; returns why
 /// the play stopped early (empty when every level was completed). `onLevel` is called after
 /// every completed level.
-std::string PlayLevels(AutoplaySession& session, PlayRecorder& recorder, UpgradePolicy& policy, int levels,
+std::string PlayLevels(AutoplaySession& session, PlayRecorder& recorder, BalancePolicy& policy, int levels,
                        const AutoplaySession::Limits& limits = {},
                        const std::function<void(const LevelRecord&)>& onLevel = {});
 

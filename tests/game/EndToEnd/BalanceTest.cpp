@@ -39,7 +39,7 @@ struct BalanceTest : EndToEndTest {
             return books;
         }
         Autoplay::PlayRecorder recorder(runner->FrameTime());
-        auto p = Autoplay::MakeUpgradePolicy(policy);
+        auto p = Autoplay::MakeBalancePolicy(policy);
         books.failure = Autoplay::PlayLevels(*session, recorder, *p, levels);
         books.levels = recorder.LevelCsv();
         books.timeline = recorder.TimelineCsv();

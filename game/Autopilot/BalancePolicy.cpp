@@ -1,4 +1,4 @@
-#include "game/Autopilot/UpgradePolicy.h"
+#include "game/Autopilot/BalancePolicy.h"
 
 #include "game/Production/Machine.h"
 #include "game/Production/MachineFormation.h"
@@ -19,14 +19,14 @@ const UpgradeOption* CheapestAffordable(const ShoppingList& shop) {
     return best;
 }
 
-class NoUpgrades final : public UpgradePolicy {
+class NoUpgrades final : public BalancePolicy {
 public:
     std::string_view Name() const override { return "none"; }
     std::optional<std::string> Choose(const ShoppingList&) const override { return std::nullopt; }
     bool BuysUpgrades() const override { return false; }
 };
 
-class Cheapest : public UpgradePolicy {
+class Cheapest : public BalancePolicy {
 public:
     std::string_view Name() const override { return "cheapest"; }
     std::optional<std::string> Choose(const ShoppingList& shop) const override {
@@ -35,7 +35,7 @@ public:
     }
 };
 
-class BestValue final : public UpgradePolicy {
+class BestValue final : public BalancePolicy {
 public:
     std::string_view Name() const override { return "best-value"; }
     std::optional<std::string> Choose(const ShoppingList& shop) const override {
@@ -114,12 +114,12 @@ double EstimatedSaving(const UpgradeOption& o, const LevelSummary& last) {
     return affected * (1.0 - Shrink(o.value, o.nextValue, grows));
 }
 
-const std::vector<std::string_view>& UpgradePolicyNames() {
+const std::vector<std::string_view>& BalancePolicyNames() {
     static const std::vector<std::string_view> names = {"none", "cheapest", "best-value", "offers"};
     return names;
 }
 
-std::unique_ptr<UpgradePolicy> MakeUpgradePolicy(std::string_view name) {
+std::unique_ptr<BalancePolicy> MakeBalancePolicy(std::string_view name) {
     if (name == "none") return std::make_unique<NoUpgrades>();
     if (name == "cheapest") return std::make_unique<Cheapest>();
     if (name == "best-value") return std::make_unique<BestValue>();
@@ -133,7 +133,7 @@ PolicySupport AutopilotSupport() {
     return {};
 }
 
-std::string WhyUnavailable(const UpgradePolicy& policy) {
+std::string WhyUnavailable(const BalancePolicy& policy) {
     const PolicySupport can = AutopilotSupport();
     if (policy.BuysUpgrades() && !can.buysUpgrades)
         return "policy \"" + std::string(policy.Name()) +

@@ -1,9 +1,10 @@
 #pragma once
-// How the autopilot spends its money: which upgrade to buy next, if any, when it stands at an
-// upgrade panel, and whether it takes the in-world offers and quick sell. A policy only chooses;
-// walking to the panel and tapping the button is the autopilot's business.
+// The balance simulator's spending policies: which upgrade to buy next, if any, looking at the
+// whole shop (every upgrade, whichever panel sells it) and at where the last level's time went,
+// and whether to take the in-world offers and quick sell. A policy only chooses; walking to the
+// panel and tapping the button is the autopilot's business.
 //
-//   auto policy = Autoplay::MakeUpgradePolicy("cheapest");
+//   auto policy = Autoplay::MakeBalancePolicy("cheapest");
 //   while (auto key = policy->Choose(Autoplay::ShoppingList::FromGame())) tap the button of *key;
 //   ... level done:
 //   policy->LevelPlayed(summary);
@@ -61,9 +62,9 @@ struct LevelSummary {
     double collectInterval = 0.0;
 };
 
-class UpgradePolicy {
+class BalancePolicy {
 public:
-    virtual ~UpgradePolicy() = default;
+    virtual ~BalancePolicy() = default;
 
     virtual std::string_view Name() const = 0;
     /// The key of the upgrade to buy now, or nothing to stop buying for now.
@@ -77,10 +78,10 @@ public:
     virtual bool TakesBoosts() const { return false; }
 };
 
-/// The names MakeUpgradePolicy knows, in the order to show them.
-const std::vector<std::string_view>& UpgradePolicyNames();
+/// The names MakeBalancePolicy knows, in the order to show them.
+const std::vector<std::string_view>& BalancePolicyNames();
 /// The policy of that name, or null for a name it does not know.
-std::unique_ptr<UpgradePolicy> MakeUpgradePolicy(std::string_view name);
+std::unique_ptr<BalancePolicy> MakeBalancePolicy(std::string_view name);
 
 /// Seconds the next level saves with `option` bought, estimated from where the last level's
 /// time went (0 for an upgrade the estimate does not know).
@@ -94,6 +95,6 @@ struct PolicySupport {
 };
 PolicySupport AutopilotSupport();
 /// Why the autopilot cannot play `policy` as it is meant (empty when it can).
-std::string WhyUnavailable(const UpgradePolicy& policy);
+std::string WhyUnavailable(const BalancePolicy& policy);
 
 } // namespace Autoplay

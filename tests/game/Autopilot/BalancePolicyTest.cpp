@@ -1,5 +1,5 @@
 // The upgrade policies' choices, from hand-made shops and level summaries.
-#include "game/Autopilot/UpgradePolicy.h"
+#include "game/Autopilot/BalancePolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -35,23 +35,23 @@ LevelSummary MostlySpent(const std::string& what) {
     return s;
 }
 
-std::string Choice(const UpgradePolicy& policy, const ShoppingList& shop) {
+std::string Choice(const BalancePolicy& policy, const ShoppingList& shop) {
     return policy.Choose(shop).value_or("(nothing)");
 }
 
-TEST(UpgradePolicyTest, EveryNameMakesItsPolicyAndNoOther) {
-    for (const auto name : UpgradePolicyNames()) {
-        auto policy = MakeUpgradePolicy(name);
+TEST(BalancePolicyTest, EveryNameMakesItsPolicyAndNoOther) {
+    for (const auto name : BalancePolicyNames()) {
+        auto policy = MakeBalancePolicy(name);
         ASSERT_TRUE(policy) << name;
         EXPECT_EQ(policy->Name(), name);
     }
-    EXPECT_FALSE(MakeUpgradePolicy("Cheapest"));
-    EXPECT_FALSE(MakeUpgradePolicy(""));
-    EXPECT_FALSE(MakeUpgradePolicy("all"));
+    EXPECT_FALSE(MakeBalancePolicy("Cheapest"));
+    EXPECT_FALSE(MakeBalancePolicy(""));
+    EXPECT_FALSE(MakeBalancePolicy("all"));
 }
 
-TEST(UpgradePolicyTest, CheapestTakesTheLowestPriceItCanPayAndNothingBeyondTheBalance) {
-    const auto cheapest = MakeUpgradePolicy("cheapest");
+TEST(BalancePolicyTest, CheapestTakesTheLowestPriceItCanPayAndNothingBeyondTheBalance) {
+    const auto cheapest = MakeBalancePolicy("cheapest");
     struct Case {
         int money;
         const char* expected;
@@ -70,15 +70,15 @@ TEST(UpgradePolicyTest, CheapestTakesTheLowestPriceItCanPayAndNothingBeyondTheBa
     EXPECT_EQ(Choice(*cheapest, ShoppingList{}), "(nothing)");
 }
 
-TEST(UpgradePolicyTest, NoneNeverBuysAndOffersBuysLikeCheapest) {
-    EXPECT_EQ(Choice(*MakeUpgradePolicy("none"), Shop(100000)), "(nothing)");
-    EXPECT_FALSE(MakeUpgradePolicy("none")->BuysUpgrades());
-    const auto offers = MakeUpgradePolicy("offers");
+TEST(BalancePolicyTest, NoneNeverBuysAndOffersBuysLikeCheapest) {
+    EXPECT_EQ(Choice(*MakeBalancePolicy("none"), Shop(100000)), "(nothing)");
+    EXPECT_FALSE(MakeBalancePolicy("none")->BuysUpgrades());
+    const auto offers = MakeBalancePolicy("offers");
     EXPECT_TRUE(offers->TakesBoosts());
     EXPECT_EQ(Choice(*offers, Shop(45)), "Player_CollectionAreaSize");
 }
 
-TEST(UpgradePolicyTest, BestValueBuysWhatShortensTheLastLevelsSlowestPart) {
+TEST(BalancePolicyTest, BestValueBuysWhatShortensTheLastLevelsSlowestPart) {
     struct Case {
         const char* spent;
         const char* expected;
@@ -88,14 +88,14 @@ TEST(UpgradePolicyTest, BestValueBuysWhatShortensTheLastLevelsSlowestPart) {
         {"collecting", "Player_StackLimit"},
     };
     for (const auto& c : cases) {
-        auto policy = MakeUpgradePolicy("best-value");
+        auto policy = MakeBalancePolicy("best-value");
         policy->LevelPlayed(MostlySpent(c.spent));
         EXPECT_EQ(Choice(*policy, Shop(10000)), c.expected) << c.spent;
     }
 }
 
-TEST(UpgradePolicyTest, BestValueSavesUpForItsChoiceAndStartsWithTheCheapest) {
-    auto policy = MakeUpgradePolicy("best-value");
+TEST(BalancePolicyTest, BestValueSavesUpForItsChoiceAndStartsWithTheCheapest) {
+    auto policy = MakeBalancePolicy("best-value");
     // Before any level was played there is nothing to weigh: the cheapest it can pay.
     EXPECT_EQ(Choice(*policy, Shop(45)), "Player_CollectionAreaSize");
     policy->LevelPlayed(MostlySpent("waiting"));
@@ -104,7 +104,7 @@ TEST(UpgradePolicyTest, BestValueSavesUpForItsChoiceAndStartsWithTheCheapest) {
     EXPECT_EQ(Choice(*policy, Shop(60)), "Machine_PreparationTime");
 }
 
-TEST(UpgradePolicyTest, SavingsFollowTheTimeEachUpgradeTouches) {
+TEST(BalancePolicyTest, SavingsFollowTheTimeEachUpgradeTouches) {
     const LevelSummary s = MostlySpent("collecting");
     // 60 pick-ups of 0.3 s become 0.275 s: 1.5 s saved.
     EXPECT_NEAR(EstimatedSaving({"Player_StackSpeed", 1, 45, 0.3, 0.275}, s), 1.5, 1e-9);
