@@ -12,8 +12,8 @@
 #include "engine/math/Random.h"
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/runtime/Headless.h"
-#include "game/Autopilot/PlayRecorder.h"
 #include "game/Autopilot/BalancePolicy.h"
+#include "game/Autopilot/PlayRecorder.h"
 
 #include "Report.h"
 
@@ -163,7 +163,7 @@ int RunOne(const Settings& s) {
     engine::Headless headless(options);
     // Runs differ only by their seed: the game's random numbers (money flights) start from it.
     engine::Random::InitState(static_cast<std::uint32_t>(s.seed + s.runIndex - 1));
-    Autoplay::AutoplaySession session(headless);
+    Autoplay::AutoplaySession session(headless, Autoplay::PilotOptionsFor(policy));
     Autoplay::AutoplaySession::Limits limits;
     limits.maxLevelSeconds = s.maxLevelSeconds;
     limits.stallSeconds = s.stallSeconds;

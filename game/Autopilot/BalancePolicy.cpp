@@ -119,12 +119,17 @@ const std::vector<std::string_view>& BalancePolicyNames() {
     return names;
 }
 
-std::unique_ptr<BalancePolicy> MakeBalancePolicy(std::string_view name) {
-    if (name == "none") return std::make_unique<NoUpgrades>();
-    if (name == "cheapest") return std::make_unique<Cheapest>();
-    if (name == "best-value") return std::make_unique<BestValue>();
-    if (name == "offers") return std::make_unique<CheapestWithBoosts>();
+std::shared_ptr<BalancePolicy> MakeBalancePolicy(std::string_view name) {
+    if (name == "none") return std::make_shared<NoUpgrades>();
+    if (name == "cheapest") return std::make_shared<Cheapest>();
+    if (name == "best-value") return std::make_shared<BestValue>();
+    if (name == "offers") return std::make_shared<CheapestWithBoosts>();
     return nullptr;
+}
+
+Autopilot::Options PilotOptionsFor(const std::shared_ptr<BalancePolicy>&) {
+    // Nothing to hand over while the autopilot cannot shop (AutopilotSupport).
+    return {};
 }
 
 PolicySupport AutopilotSupport() {

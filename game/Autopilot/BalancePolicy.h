@@ -15,6 +15,7 @@
 //   best-value  the upgrade that shortens the next level most per coin, from where the last
 //               level's time went; it saves up for that one rather than buying a cheaper one;
 //   offers      as cheapest, and it also takes the in-world offers and quick sell.
+#include "game/Autopilot/Autopilot.h"
 #include "game/Utilities/BigInteger.h"
 
 #include <cstdint>
@@ -56,6 +57,7 @@ struct LevelSummary {
     double unloading = 0.0;   ///< carrying to an unload zone and standing while it empties
     double takingMoney = 0.0; ///< walking into the money area
     double waiting = 0.0;     ///< standing by while the machines work
+    double buying = 0.0;      ///< walking to an upgrade zone and tapping its panel
     double other = 0.0;       ///< an ad on screen, nothing to do, walking out through the door
     int itemsCarried = 0;
     /// Seconds between two pick-ups while it was played.
@@ -81,11 +83,14 @@ public:
 /// The names MakeBalancePolicy knows, in the order to show them.
 const std::vector<std::string_view>& BalancePolicyNames();
 /// The policy of that name, or null for a name it does not know.
-std::unique_ptr<BalancePolicy> MakeBalancePolicy(std::string_view name);
+std::shared_ptr<BalancePolicy> MakeBalancePolicy(std::string_view name);
 
 /// Seconds the next level saves with `option` bought, estimated from where the last level's
 /// time went (0 for an upgrade the estimate does not know).
 double EstimatedSaving(const UpgradeOption& option, const LevelSummary& last);
+
+/// Autopilot options that play `policy`.
+Autopilot::Options PilotOptionsFor(const std::shared_ptr<BalancePolicy>& policy);
 
 /// What this build's autopilot can do with a policy. Buying needs the upgrade panels on the
 /// floor, boosts need the in-world offers and quick sell.

@@ -160,7 +160,7 @@ std::string PlayRecorder::LevelCsv() const {
     for (const auto& key : _keys)
         out << ",upgrade_" << key;
     out << ",interstitials,rewarded,placements,boosts,seconds_collecting,seconds_unloading,"
-           "seconds_taking_money,seconds_waiting,seconds_other\n";
+           "seconds_taking_money,seconds_waiting,seconds_buying,seconds_other\n";
     for (const auto& r : _levels) {
         out << r.level << ',' << Fixed(r.startSeconds, 3) << ',' << Fixed(r.seconds, 3) << ','
             << Fixed(r.distance, 2) << ',' << r.itemsCarried << ',' << r.productions << ',' << r.goal << ','
@@ -171,7 +171,7 @@ std::string PlayRecorder::LevelCsv() const {
         out << ',' << r.interstitials << ',' << r.rewarded << ',' << r.Placements() << ',' << r.boosts << ','
             << Fixed(r.split.collecting, 3) << ',' << Fixed(r.split.unloading, 3) << ','
             << Fixed(r.split.takingMoney, 3) << ',' << Fixed(r.split.waiting, 3) << ','
-            << Fixed(r.split.other, 3) << '\n';
+            << Fixed(r.split.buying, 3) << ',' << Fixed(r.split.other, 3) << '\n';
     }
     return out.str();
 }

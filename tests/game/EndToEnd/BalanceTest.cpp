@@ -22,16 +22,18 @@ struct Books {
 
 struct BalanceTest : EndToEndTest {
     /// A fresh game played for `levels` levels with `policy`, the seed set as carry-sim sets it.
-    Books Play(int levels, const std::string& policy, std::uint32_t seed) {
+    Books Play(int levels, const std::string& policy, std::uint32_t seed, float frameTime = 1.f / 60.f) {
         std::filesystem::remove_all(data.Path());
         std::filesystem::create_directories(data.Path());
         Quit();
         engine::HeadlessOptions o;
         o.contentRoot = content.Root();
         o.dataDir = data.Path();
+        o.frameTime = frameTime;
         runner = std::make_unique<engine::Headless>(o);
         engine::Random::InitState(seed);
-        session = std::make_unique<Autoplay::AutoplaySession>(*runner);
+        auto p = Autoplay::MakeBalancePolicy(policy);
+        session = std::make_unique<Autoplay::AutoplaySession>(*runner, Autoplay::PilotOptionsFor(p));
         Books books;
         std::string error;
         if (!session->Start(error)) {
@@ -39,7 +41,6 @@ struct BalanceTest : EndToEndTest {
             return books;
         }
         Autoplay::PlayRecorder recorder(runner->FrameTime());
-        auto p = Autoplay::MakeBalancePolicy(policy);
         books.failure = Autoplay::PlayLevels(*session, recorder, *p, levels);
         books.levels = recorder.LevelCsv();
         books.timeline = recorder.TimelineCsv();
@@ -105,7 +106,10 @@ TEST_F(BalanceTest, TheSameSeedAndContentGiveTheSameBytesAndTheBooksAddUp) {
 
 TEST_F(BalanceTest, ACheaperPriceTableMakesTheLevelsShorter) {
     if (!Autoplay::AutopilotSupport().buysUpgrades) GTEST_SKIP() << "the autopilot cannot buy upgrades yet";
-    const Books shipped = Play(3, "cheapest", 1);
+    // Two whole levels: the walks to the upgrade zones cost time before the upgrades pay it back,
+    // so a shorter play can come out the other way. Frames of 1/30 s keep the test's time down.
+    constexpr float FrameTime = 1.f / 30.f;
+    const Books shipped = Play(2, "cheapest", 1, FrameTime);
     ASSERT_EQ(shipped.failure, "");
 
     // Every price a tenth of the shipped one (at least 1).
@@ -117,10 +121,15 @@ TEST_F(BalanceTest, ACheaperPriceTableMakesTheLevelsShorter) {
             price = std::max<std::int64_t>(1, price.get<std::int64_t>() / 10);
         content.Write(relative, asset.dump(2));
     }
-    const Books cheaper = Play(3, "cheapest", 1);
+    const Books cheaper = Play(2, "cheapest", 1, FrameTime);
     ASSERT_EQ(cheaper.failure, "");
     EXPECT_LT(Seconds(cheaper), Seconds(shipped));
-    EXPECT_GT(cheaper.records.back().purchases + cheaper.records.front().purchases, 0);
+    int bought = 0, boughtCheaper = 0;
+    for (std::size_t i = 0; i < 2; ++i) {
+        bought += shipped.records[i].purchases;
+        boughtCheaper += cheaper.records[i].purchases;
+    }
+    EXPECT_GT(boughtCheaper, bought);
 }
 
 } // namespace
