@@ -1,12 +1,8 @@
 #pragma once
-// Calls from the production loop into the haptics, the boost timer badge and the quick-sell
-// pop-up. Each of those systems plugs itself in here when it starts; until one has, its calls
-// are dropped. Tests set the hooks to watch the calls.
+// Calls from the production loop into the haptics. The haptics plug themselves in here when they
+// start; until they have, the calls are dropped. Tests set the hook to watch the calls.
 #include <functional>
 #include <string_view>
-
-/// Kinds of timed boost an in-game offer grants.
-enum class OfferType { None = 0, CharacterSpeed = 1, CollectSpeed = 2, StackCapacity = 3 };
 
 class ProductionHooks {
 public:
@@ -14,35 +10,11 @@ public:
 
     /// Plays the named vibration ("Money", "Unload", an item key).
     static inline std::function<void(std::string_view)> playVibration;
-    /// The running boost's timer badge: shown for a kind, fed the seconds left, closed.
-    static inline std::function<void(OfferType)> openOfferTimerPopUp;
-    static inline std::function<void(float)> setOfferTimerText;
-    static inline std::function<void()> closeOfferTimerPopUp;
-    /// Offers quick sell above the player; the pop-up decides whether it shows.
-    static inline std::function<void()> activatePlayerPopUp;
 
     static void PlayVibration(std::string_view key) {
         if (playVibration) playVibration(key);
     }
-    static void OpenOfferTimerPopUp(OfferType type) {
-        if (openOfferTimerPopUp) openOfferTimerPopUp(type);
-    }
-    static void SetOfferTimerText(float seconds) {
-        if (setOfferTimerText) setOfferTimerText(seconds);
-    }
-    static void CloseOfferTimerPopUp() {
-        if (closeOfferTimerPopUp) closeOfferTimerPopUp();
-    }
-    static void ActivatePlayerPopUp() {
-        if (activatePlayerPopUp) activatePlayerPopUp();
-    }
 
     /// Unplugs every hook.
-    static void Reset() {
-        playVibration = nullptr;
-        openOfferTimerPopUp = nullptr;
-        setOfferTimerText = nullptr;
-        closeOfferTimerPopUp = nullptr;
-        activatePlayerPopUp = nullptr;
-    }
+    static void Reset() { playVibration = nullptr; }
 };

@@ -15,6 +15,7 @@
 #include "game/Framework/MyEvent.h"
 #include "game/Framework/Singleton.h"
 #include "game/Production/Hooks.h"
+#include "game/Upgrades/OfferType.h"
 
 #include <memory>
 #include <string>
@@ -96,6 +97,8 @@ public:
     void OfferSave() const;
     void QuickSell();
     void PlayerBoost();
+    /// The rewards of the offer and quick-sell pop-ups.
+    void AcceptBoost(OfferType type) { PlayerBoostControl(type, false); }
 
     // State, for the guide, the tools and tests.
     Kaldor::Stacking::StackSystem* Stack() const { return _stack.get(); }

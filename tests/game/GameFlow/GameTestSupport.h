@@ -4,6 +4,7 @@
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/runtime/Headless.h"
 #include "game/GameFlow/GameManager.h"
+#include "game/Input/InputSystem.h"
 #include "game/Production/MoneySystem.h"
 #include "game/Services/AdManager.h"
 #include "game/Services/AdService.h"
@@ -26,7 +27,6 @@ inline void ResetGameStatics() {
     MoneySystem::ResetForTests();
     UpgradeSystem::ResetForTests();
     Analytics::ResetForTests();
-    AdManager::ResetForTests();
     GameManager::ResetForTests();
     GameManager::SetTouchBeganChannel(nullptr);
     Kaldor::Services::RemoteConfigService::ResetForTests();
@@ -60,7 +60,12 @@ struct GameStaticsTest : ::testing::Test {
         ResetGameStatics();
         UseRemoteValues("{}");
     }
-    void TearDown() override { ResetGameStatics(); }
+    void TearDown() override {
+        ResetGameStatics();
+        // The game installs this channel once, when the process starts: put it back for the tests
+        // that run after this one in the same process.
+        GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());
+    }
 };
 
 /// A project in a temporary folder: one scene per entry of `scenes` (name -> objects JSON) and
