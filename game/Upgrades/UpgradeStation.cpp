@@ -3,7 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "game/Framework/MyPrefs.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Production/Money/MoneySystem.h"
 #include "game/Upgrades/UpgradeSystem.h"
 
 #include <charconv>

@@ -3,6 +3,7 @@
 // state, remote values from a string, a fresh in-memory store, and small projects on disk.
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/runtime/Headless.h"
+#include "game/GameFlow/EventManager.h"
 #include "game/GameFlow/GameManager.h"
 #include "game/Input/InputSystem.h"
 #include "game/Production/MoneySystem.h"
@@ -27,8 +28,11 @@ inline void ResetGameStatics() {
     MoneySystem::ResetForTests();
     UpgradeSystem::ResetForTests();
     Analytics::ResetForTests();
+    EventManager::OnSceneLoaded().RemoveListener(&Analytics::LevelStarted);
+    EventManager::OnLevelSucceeded().RemoveListener(&Analytics::LevelCompleted);
     GameManager::ResetForTests();
-    GameManager::SetTouchBeganChannel(nullptr);
+    // Start-up value: the input system installs its channel during static initialisation.
+    GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());
     Kaldor::Services::RemoteConfigService::ResetForTests();
     Kaldor::Services::AdSoundMute::ResetForTests();
     Kaldor::Services::EventAnalyticsService::ResetForTests();
@@ -60,12 +64,7 @@ struct GameStaticsTest : ::testing::Test {
         ResetGameStatics();
         UseRemoteValues("{}");
     }
-    void TearDown() override {
-        ResetGameStatics();
-        // The game installs this channel once, when the process starts: put it back for the tests
-        // that run after this one in the same process.
-        GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());
-    }
+    void TearDown() override { ResetGameStatics(); }
 };
 
 /// A project in a temporary folder: one scene per entry of `scenes` (name -> objects JSON) and
