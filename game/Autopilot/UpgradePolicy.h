@@ -36,14 +36,16 @@ class UpgradePolicy {
 public:
     virtual ~UpgradePolicy() = default;
     /// The offer to buy now (an index into `offers`), or nothing.
-    virtual std::optional<std::size_t> Choose(const std::vector<UpgradeOffer>& offers, const BigInteger& money) = 0;
+    virtual std::optional<std::size_t> Choose(const std::vector<UpgradeOffer>& offers,
+                                              const BigInteger& money) = 0;
     virtual std::string_view Name() const = 0;
 };
 
 /// The cheapest affordable upgrade (the first listed on a tie).
 class CheapestAffordableUpgrade final : public UpgradePolicy {
 public:
-    std::optional<std::size_t> Choose(const std::vector<UpgradeOffer>& offers, const BigInteger& money) override;
+    std::optional<std::size_t> Choose(const std::vector<UpgradeOffer>& offers,
+                                      const BigInteger& money) override;
     std::string_view Name() const override { return "cheapest-affordable"; }
 };
 

@@ -23,8 +23,8 @@ void Show(engine::GameObject* go, bool on) {
 } // namespace
 
 void AdPlacementView::Serialize(engine::Fields& f) {
-    f("placement", placement)("titleText", titleText)("countdownText", countdownText)("closeButton", closeButton)(
-        "closeText", closeText)("banner", banner);
+    f("placement", placement)("titleText", titleText)("countdownText", countdownText)(
+        "closeButton", closeButton)("closeText", closeText)("banner", banner);
 }
 
 void AdPlacementView::Awake() {
@@ -39,7 +39,9 @@ std::string AdPlacementView::CountdownText(const AdPlacement& p) {
     return p.CountdownDone() ? "Thanks for watching" : "Ad closes in " + std::to_string(seconds);
 }
 
-void AdPlacementView::LateUpdate() { Refresh(); }
+void AdPlacementView::LateUpdate() {
+    Refresh();
+}
 
 void AdPlacementView::Refresh() {
     auto* service = Service();

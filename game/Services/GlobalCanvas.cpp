@@ -61,12 +61,15 @@ void GlobalCanvas::Show(std::string_view message) {
     auto seq = engine::Tweens::Sequence();
     if (rect)
         seq.Append(engine::Tweens::To([rect] { return rect->AnchoredPosition().y; },
-                                      [rect](float y) { rect->SetAnchoredPosition({rect->AnchoredPosition().x, y}); },
+                                      [rect](float y) {
+                                          rect->SetAnchoredPosition({rect->AnchoredPosition().x, y});
+                                      },
                                       NoticeRise, NoticeSeconds)
                        .SetTarget(rect));
     if (text)
-        seq.Insert(0.f, engine::Tweens::To([text] { return text->color; }, [text](const engine::Color& c) { text->color = c; },
-                                           faded, NoticeSeconds)
+        seq.Insert(0.f, engine::Tweens::To([text] { return text->color; },
+                                           [text](const engine::Color& c) { text->color = c; }, faded,
+                                           NoticeSeconds)
                             .SetTarget(text));
     else
         seq.AppendInterval(NoticeSeconds);

@@ -34,7 +34,9 @@ private:
     int _issued = 0;
 };
 
-void RateUs::Serialize(engine::Fields& f) { f("dialog", dialog); }
+void RateUs::Serialize(engine::Fields& f) {
+    f("dialog", dialog);
+}
 
 void RateUs::Awake() {
     if (auto* d = dialog.Get()) d->SetActive(false);
@@ -66,7 +68,8 @@ engine::Task RateUs::WaitAndAsk() {
     });
     co_await engine::WaitUntil{[&answered] { return answered; }};
     if (error != 0 || !ticket) {
-        engine::Log::Info("RateUs: the review request failed (" + std::to_string(error) + "); asking again next run");
+        engine::Log::Info("RateUs: the review request failed (" + std::to_string(error) +
+                          "); asking again next run");
         co_return;
     }
     _playReviewInfo = ticket;
@@ -88,5 +91,9 @@ void RateUs::Answer(std::string_view answer) {
     done();
 }
 
-void RateUs::Rate() { Answer("rate"); }
-void RateUs::Later() { Answer("later"); }
+void RateUs::Rate() {
+    Answer("rate");
+}
+void RateUs::Later() {
+    Answer("later");
+}

@@ -66,13 +66,16 @@ void EditorCanvas::LevelStarted() {
     _levelTime = 0.f;
 }
 
-void EditorCanvas::LevelStopped() { _isGameRunning = false; }
+void EditorCanvas::LevelStopped() {
+    _isGameRunning = false;
+}
 
 void EditorCanvas::Update() {
     if (!_isGameRunning) return;
     _levelTime += engine::Time::DeltaTime();
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%d:%02d", static_cast<int>(_levelTime) / 60, static_cast<int>(_levelTime) % 60);
+    std::snprintf(buf, sizeof buf, "%d:%02d", static_cast<int>(_levelTime) / 60,
+                  static_cast<int>(_levelTime) % 60);
     SetText(buf);
 }
 

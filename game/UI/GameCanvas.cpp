@@ -31,11 +31,11 @@ void SetActive(const engine::Handle<engine::GameObject>& h, bool on) {
 } // namespace
 
 void GameCanvas::Serialize(engine::Fields& f) {
-    f("canvasScaler", canvasScaler)("safeArea", safeArea)("settingsUI", settingsUI)("settingsButtonUI",
-                                                                                   settingsButtonUI)(
-        "characterUpgradeBackground", characterUpgradeBackground)("bankUpgradeBackground", bankUpgradeBackground)(
-        "moneyText", moneyText)("moneyIcon", moneyIcon)("offerPopUp", offerPopUp)(
-        "characterUpgradeButtons", characterUpgradeButtons)("bankUpgradeButtons", bankUpgradeButtons);
+    f("canvasScaler", canvasScaler)("safeArea", safeArea)("settingsUI", settingsUI)(
+        "settingsButtonUI", settingsButtonUI)("characterUpgradeBackground", characterUpgradeBackground)(
+        "bankUpgradeBackground", bankUpgradeBackground)("moneyText", moneyText)("moneyIcon", moneyIcon)(
+        "offerPopUp", offerPopUp)("characterUpgradeButtons", characterUpgradeButtons)("bankUpgradeButtons",
+                                                                                      bankUpgradeButtons);
 }
 
 void GameCanvas::Awake() {
@@ -47,7 +47,8 @@ void GameCanvas::Awake() {
     SetActive(characterUpgradeBackground, false);
     SetActive(bankUpgradeBackground, false);
     MoneyChanged(MoneySystem::CurrentMoney());
-    if (auto* t = moneyText.Get()) t->text = Kaldor::Extensions::NumericExtensions::ShortenNumber(MoneySystem::CurrentMoney());
+    if (auto* t = moneyText.Get())
+        t->text = Kaldor::Extensions::NumericExtensions::ShortenNumber(MoneySystem::CurrentMoney());
 }
 
 void GameCanvas::OnEnable() {
@@ -62,9 +63,13 @@ void GameCanvas::OnDisable() {
     UpgradePanels::OnClose().RemoveListener(this, &GameCanvas::ClosePanel);
 }
 
-void GameCanvas::OnDestroy() { _moneyTween.Kill(); }
+void GameCanvas::OnDestroy() {
+    _moneyTween.Kill();
+}
 
-void GameCanvas::LateUpdate() { FitSafeArea(); }
+void GameCanvas::LateUpdate() {
+    FitSafeArea();
+}
 
 void GameCanvas::FitSafeArea() {
     // Done again whenever the screen, its safe area or the banner strip changes.
@@ -145,7 +150,8 @@ void GameCanvas::ClosePanel(UpgradePanel panel) {
 }
 
 bool GameCanvas::IsPanelOpen(UpgradePanel panel) const {
-    const auto* bg = (panel == UpgradePanel::Character ? characterUpgradeBackground : bankUpgradeBackground).Get();
+    const auto* bg =
+        (panel == UpgradePanel::Character ? characterUpgradeBackground : bankUpgradeBackground).Get();
     return bg && bg->ActiveSelf();
 }
 
@@ -164,4 +170,6 @@ void GameCanvas::ResetGame() {
     if (auto* levels = LevelManager::Instance()) levels->RetryLevel();
 }
 
-void GameCanvas::MoneyHack() { MoneySystem::EarnMoney(BigInteger(MoneyHackAmount)); }
+void GameCanvas::MoneyHack() {
+    MoneySystem::EarnMoney(BigInteger(MoneyHackAmount));
+}

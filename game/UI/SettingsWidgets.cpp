@@ -34,7 +34,9 @@ std::string SoundSettingsStore::VolumeKey(SettingsAudioGroup group) {
     return "Audio_" + std::string(ExposedName(group));
 }
 
-std::string SoundSettingsStore::MuteKey(SettingsAudioGroup group) { return VolumeKey(group) + "_Mute"; }
+std::string SoundSettingsStore::MuteKey(SettingsAudioGroup group) {
+    return VolumeKey(group) + "_Mute";
+}
 
 float SoundSettingsStore::GetVolume(SettingsAudioGroup group) {
     const float v = MyPrefs::GetFloat(VolumeKey(group), 1.f);
@@ -42,23 +44,31 @@ float SoundSettingsStore::GetVolume(SettingsAudioGroup group) {
     return std::isfinite(v) ? engine::Mathf::Clamp01(v) : 1.f;
 }
 
-bool SoundSettingsStore::GetMute(SettingsAudioGroup group) { return MyPrefs::GetBool(MuteKey(group), false); }
+bool SoundSettingsStore::GetMute(SettingsAudioGroup group) {
+    return MyPrefs::GetBool(MuteKey(group), false);
+}
 
 void SoundSettingsStore::SetVolume(SettingsAudioGroup group, float volume) {
     MyPrefs::SetFloat(VolumeKey(group), volume);
 }
 
-void SoundSettingsStore::SetMute(SettingsAudioGroup group, bool mute) { MyPrefs::SetBool(MuteKey(group), mute); }
+void SoundSettingsStore::SetMute(SettingsAudioGroup group, bool mute) {
+    MyPrefs::SetBool(MuteKey(group), mute);
+}
 
-bool SoundSettingsStore::CanVibrate() { return MyPrefs::GetBool(CanVibrateKey, true); }
+bool SoundSettingsStore::CanVibrate() {
+    return MyPrefs::GetBool(CanVibrateKey, true);
+}
 
-void SoundSettingsStore::SetCanVibrate(bool isOn) { MyPrefs::SetBool(CanVibrateKey, isOn); }
+void SoundSettingsStore::SetCanVibrate(bool isOn) {
+    MyPrefs::SetBool(CanVibrateKey, isOn);
+}
 
 // ---- UIToggle --------------------------------------------------------------------------------
 
 void UIToggle::Serialize(engine::Fields& f) {
-    f("handleColorOn", handleColorOn)("handleColorOff", handleColorOff)("slideSpeed", slideSpeed)("slider", slider)(
-        "handleImage", handleImage)("onValueChanged", onValueChanged);
+    f("handleColorOn", handleColorOn)("handleColorOff", handleColorOff)("slideSpeed", slideSpeed)(
+        "slider", slider)("handleImage", handleImage)("onValueChanged", onValueChanged);
 }
 
 void UIToggle::Load(bool isOn) {
@@ -66,7 +76,9 @@ void UIToggle::Load(bool isOn) {
     OnEnd();
 }
 
-void UIToggle::OnValueChanced() { Set(!_isOn); }
+void UIToggle::OnValueChanced() {
+    Set(!_isOn);
+}
 
 void UIToggle::Set(bool value) {
     _isOn = value;
@@ -91,18 +103,24 @@ void UIToggle::Slide() {
                       .SetTarget(this);
 }
 
-void UIToggle::OnEnd() { Show(_isOn ? 1.f : 0.f); }
+void UIToggle::OnEnd() {
+    Show(_isOn ? 1.f : 0.f);
+}
 
 // ---- UISlider --------------------------------------------------------------------------------
 
 void UISlider::Serialize(engine::Fields& f) {
-    f("fillGradient", fillGradient)("slider", slider)("fillImage", fillImage)("onValueChanged", onValueChanged);
+    f("fillGradient", fillGradient)("slider", slider)("fillImage", fillImage)("onValueChanged",
+                                                                              onValueChanged);
 }
 
-void UISlider::Awake() { Colour(Value()); }
+void UISlider::Awake() {
+    Colour(Value());
+}
 
 void UISlider::OnEnable() {
-    if (auto* s = slider.Get()) _listener = s->onValueChanged.AddListener([this](float) { OnValueChanged(); });
+    if (auto* s = slider.Get())
+        _listener = s->onValueChanged.AddListener([this](float) { OnValueChanged(); });
 }
 
 void UISlider::OnDisable() {
@@ -194,4 +212,6 @@ void UIVibrationSettings::OnDestroy() {
     if (auto* t = toggle.Get()) t->onValueChanged.RemoveListener(_listener);
 }
 
-void UIVibrationSettings::OnToggleChanged(bool isOn) { SoundSettingsStore::SetCanVibrate(isOn); }
+void UIVibrationSettings::OnToggleChanged(bool isOn) {
+    SoundSettingsStore::SetCanVibrate(isOn);
+}

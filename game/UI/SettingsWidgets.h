@@ -135,5 +135,5 @@ private:
     int _listener = 0;
 };
 
-CF_ENUM_NAMES(SettingsAudioGroup, {"Master", SettingsAudioGroup::Master}, {"Music", SettingsAudioGroup::Music},
-              {"SFX", SettingsAudioGroup::SFX});
+CF_ENUM_NAMES(SettingsAudioGroup, {"Master", SettingsAudioGroup::Master},
+              {"Music", SettingsAudioGroup::Music}, {"SFX", SettingsAudioGroup::SFX});

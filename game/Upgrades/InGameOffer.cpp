@@ -31,12 +31,12 @@ std::string InGameOffer::Key(std::string_view stem, OfferType type) const {
 }
 
 void InGameOffer::Serialize(engine::Fields& f) {
-    f("moveAnimEndY", moveAnimEndY)("moveAnimDuration", moveAnimDuration)("rotateAnimDuration", rotateAnimDuration)(
-        "characterSpeedObject", characterSpeedObject)("collectSpeedObject", collectSpeedObject)(
-        "collectCapacityObject", collectCapacityObject)("characterSpeedTransform", characterSpeedTransform)(
-        "collectSpeedTransform", collectSpeedTransform)("collectCapacityTransform", collectCapacityTransform)(
-        "characterSpeedPivot", characterSpeedPivot)("collectSpeedPivot", collectSpeedPivot)("collectCapacityPivot",
-                                                                                           collectCapacityPivot);
+    f("moveAnimEndY", moveAnimEndY)("moveAnimDuration", moveAnimDuration)(
+        "rotateAnimDuration", rotateAnimDuration)("characterSpeedObject", characterSpeedObject)(
+        "collectSpeedObject", collectSpeedObject)("collectCapacityObject", collectCapacityObject)(
+        "characterSpeedTransform", characterSpeedTransform)("collectSpeedTransform", collectSpeedTransform)(
+        "collectCapacityTransform", collectCapacityTransform)("characterSpeedPivot", characterSpeedPivot)(
+        "collectSpeedPivot", collectSpeedPivot)("collectCapacityPivot", collectCapacityPivot);
 }
 
 void InGameOffer::Awake() {

@@ -23,7 +23,8 @@ public:
     float moveAnimDuration = 1.f;
     float rotateAnimDuration = 0.f;
     engine::Handle<engine::GameObject> characterSpeedObject, collectSpeedObject, collectCapacityObject;
-    engine::Handle<engine::Transform> characterSpeedTransform, collectSpeedTransform, collectCapacityTransform;
+    engine::Handle<engine::Transform> characterSpeedTransform, collectSpeedTransform,
+        collectCapacityTransform;
     engine::Handle<engine::Transform> characterSpeedPivot, collectSpeedPivot, collectCapacityPivot;
 
     // Stored keys, each prefixed with the level number and followed by the kind's name.

@@ -16,7 +16,9 @@ using Wexa::Utilities::MyPrefs;
 
 CF_REGISTER_COMPONENT(OfferManager);
 
-void OfferManager::Serialize(engine::Fields& f) { f("offer", offer)("offerTypes", offerTypes); }
+void OfferManager::Serialize(engine::Fields& f) {
+    f("offer", offer)("offerTypes", offerTypes);
+}
 
 void OfferManager::Awake() {
     Singleton<OfferManager>::Awake();
@@ -58,7 +60,8 @@ void OfferManager::OfferControl(const engine::Vector3& pos) {
     for (; i < static_cast<int>(offerTypes.size()); ++i) {
         const OfferType kind = offerTypes[static_cast<std::size_t>(i)];
         if (kind == OfferType::None) continue;
-        if (std::find(_activeOfferTypes.begin(), _activeOfferTypes.end(), kind) != _activeOfferTypes.end()) continue;
+        if (std::find(_activeOfferTypes.begin(), _activeOfferTypes.end(), kind) != _activeOfferTypes.end())
+            continue;
         if (kind == _lastOfferType) continue;
         if (!SpawnOffer(kind, pos, false)) return;
         _activeOfferTypes.push_back(kind);
@@ -98,7 +101,8 @@ InGameOffer* OfferManager::SpawnOffer(OfferType type, const engine::Vector3& pos
 void OfferManager::RemoveInGameOfferList(InGameOffer* inGameOffer) {
     if (!inGameOffer) return;
     const OfferType kind = inGameOffer->GetOfferType();
-    if (auto it = std::find(_activeOfferTypes.begin(), _activeOfferTypes.end(), kind); it != _activeOfferTypes.end())
+    if (auto it = std::find(_activeOfferTypes.begin(), _activeOfferTypes.end(), kind);
+        it != _activeOfferTypes.end())
         _activeOfferTypes.erase(it);
     std::erase_if(_inGameOffers, [inGameOffer](const engine::Handle<InGameOffer>& h) {
         return !h || h.Get() == inGameOffer;
@@ -119,7 +123,8 @@ void OfferManager::LoadInGameOffer() {
     const int level = levels ? levels->FakeLevel() : 1;
     while (i < static_cast<int>(offerTypes.size())) {
         const OfferType listed = offerTypes[static_cast<std::size_t>(i)];
-        const OfferType v = OfferTypeFromInt(MyPrefs::GetInt(InGameOffer::KeyFor(level, InGameOffer::TypeKey, listed), 0));
+        const OfferType v =
+            OfferTypeFromInt(MyPrefs::GetInt(InGameOffer::KeyFor(level, InGameOffer::TypeKey, listed), 0));
         if (v == OfferType::None) break;
         _lastOfferType = v;
         _activeOfferTypes.push_back(v);
@@ -129,7 +134,9 @@ void OfferManager::LoadInGameOffer() {
     }
 }
 
-void OfferManager::Save() { MyPrefs::SetInt(OfferCurrentIndexKey, _currentOfferCount); }
+void OfferManager::Save() {
+    MyPrefs::SetInt(OfferCurrentIndexKey, _currentOfferCount);
+}
 
 void OfferManager::OnDestroy() {
     if (_started) Save();

@@ -24,16 +24,16 @@ void SetActive(const engine::Handle<engine::GameObject>& h, bool on) {
 
 void OfferPopUp::Serialize(engine::Fields& f) {
     f("popUp", popUp)("button", button)("image", image)("title", title)("icon", icon)(
-        "characterSpeedIcon", characterSpeedIcon)("collectSpeedIcon", collectSpeedIcon)("stackCapacityIcon",
-                                                                                       stackCapacityIcon)(
-        "characterSpeedTimerPopUp", characterSpeedTimerPopUp)("collectSpeedTimerPopUp", collectSpeedTimerPopUp)(
-        "collectCapacityTimerPopUp", collectCapacityTimerPopUp)(
-        "characterSpeedTimerPopUpBackground", characterSpeedTimerPopUpBackground)(
+        "characterSpeedIcon", characterSpeedIcon)("collectSpeedIcon", collectSpeedIcon)(
+        "stackCapacityIcon", stackCapacityIcon)("characterSpeedTimerPopUp", characterSpeedTimerPopUp)(
+        "collectSpeedTimerPopUp", collectSpeedTimerPopUp)(
+        "collectCapacityTimerPopUp", collectCapacityTimerPopUp)("characterSpeedTimerPopUpBackground",
+                                                                characterSpeedTimerPopUpBackground)(
         "collectSpeedTimerPopUpBackground", collectSpeedTimerPopUpBackground)(
-        "collectCapacityTimerPopUpBackground", collectCapacityTimerPopUpBackground)(
-        "characterSpeedTimerPopUpText", characterSpeedTimerPopUpText)("collectSpeedTimerPopUpText",
-                                                                      collectSpeedTimerPopUpText)(
-        "collectCapacityTimerPopUpText", collectCapacityTimerPopUpText);
+        "collectCapacityTimerPopUpBackground",
+        collectCapacityTimerPopUpBackground)("characterSpeedTimerPopUpText", characterSpeedTimerPopUpText)(
+        "collectSpeedTimerPopUpText", collectSpeedTimerPopUpText)("collectCapacityTimerPopUpText",
+                                                                  collectCapacityTimerPopUpText);
 }
 
 void OfferPopUp::Awake() {
@@ -138,9 +138,10 @@ void OfferPopUp::OpenOfferTimerPopUp(OfferType type) {
     const engine::Vector3 euler = t->LocalEulerAngles();
     _spin[index].Kill();
     // A steady 45 degrees a second about the badge's own z axis.
-    _spin[index] = engine::Tweens::LocalRotate(t, {euler.x, euler.y, 180.f}, 4.f, engine::RotateMode::FastBeyond360)
-                       .SetEase(engine::Ease::Linear)
-                       .SetLoops(-1, engine::LoopType::Incremental);
+    _spin[index] =
+        engine::Tweens::LocalRotate(t, {euler.x, euler.y, 180.f}, 4.f, engine::RotateMode::FastBeyond360)
+            .SetEase(engine::Ease::Linear)
+            .SetLoops(-1, engine::LoopType::Incremental);
 }
 
 std::string OfferPopUp::TimerText(float time) {
@@ -153,7 +154,8 @@ std::string OfferPopUp::TimerText(float time) {
 
 void OfferPopUp::SetTimerText(float time) {
     const std::string text = TimerText(time);
-    for (auto* h : {&characterSpeedTimerPopUpText, &collectSpeedTimerPopUpText, &collectCapacityTimerPopUpText})
+    for (auto* h :
+         {&characterSpeedTimerPopUpText, &collectSpeedTimerPopUpText, &collectCapacityTimerPopUpText})
         if (auto* t = h->Get()) t->text = text;
 }
 

@@ -30,9 +30,10 @@ public:
     engine::Handle<engine::Text> title;
     engine::Handle<engine::Image> icon;
     std::string characterSpeedIcon, collectSpeedIcon, stackCapacityIcon;
-    engine::Handle<engine::GameObject> characterSpeedTimerPopUp, collectSpeedTimerPopUp, collectCapacityTimerPopUp;
-    engine::Handle<engine::RectTransform> characterSpeedTimerPopUpBackground, collectSpeedTimerPopUpBackground,
-        collectCapacityTimerPopUpBackground;
+    engine::Handle<engine::GameObject> characterSpeedTimerPopUp, collectSpeedTimerPopUp,
+        collectCapacityTimerPopUp;
+    engine::Handle<engine::RectTransform> characterSpeedTimerPopUpBackground,
+        collectSpeedTimerPopUpBackground, collectCapacityTimerPopUpBackground;
     engine::Handle<engine::Text> characterSpeedTimerPopUpText, collectSpeedTimerPopUpText,
         collectCapacityTimerPopUpText;
 

@@ -22,8 +22,8 @@ CF_REGISTER_UI_METHOD(PlayerPopUp, RewardedSuccessful);
 CF_REGISTER_UI_METHOD(PlayerPopUp, RewardedFailed);
 
 void PlayerPopUp::Serialize(engine::Fields& f) {
-    f("holder", holder)("timer", timer)("playerRewardedControl", playerRewardedControl)("layerMask", layerMask)(
-        "holderOffset", holderOffset);
+    f("holder", holder)("timer", timer)("playerRewardedControl", playerRewardedControl)(
+        "layerMask", layerMask)("holderOffset", holderOffset);
 }
 
 void PlayerPopUp::Awake() {
@@ -34,7 +34,8 @@ void PlayerPopUp::Awake() {
 }
 
 void PlayerPopUp::LateUpdate() {
-    if (auto* h = holder.Get(); h && _isActive) h->transform()->SetPosition(transform()->Position() + holderOffset);
+    if (auto* h = holder.Get(); h && _isActive)
+        h->transform()->SetPosition(transform()->Position() + holderOffset);
 }
 
 void PlayerPopUp::Start() {

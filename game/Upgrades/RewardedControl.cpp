@@ -20,8 +20,12 @@ void RewardedControlBase::Serialize(engine::Fields& f) {
     f("onRewardedSuccessful", onRewardedSuccessful)("onRewardedFailed", onRewardedFailed);
 }
 
-void RewardedControlBase::OnEnable() { Subscribe(); }
-void RewardedControlBase::OnDisable() { Unsubscribe(); }
+void RewardedControlBase::OnEnable() {
+    Subscribe();
+}
+void RewardedControlBase::OnDisable() {
+    Unsubscribe();
+}
 
 void RewardedControlBase::Subscribe() {
     AdManager::OnAnyRewardedBegin().AddListener(this, &RewardedControlBase::OnAnyRewardedBegin);
@@ -89,7 +93,9 @@ void RewardedControl::Start() {
     ResetTimer();
 }
 
-void RewardedControl::OnDestroy() { _buttonSequence.Kill(); }
+void RewardedControl::OnDestroy() {
+    _buttonSequence.Kill();
+}
 
 void RewardedControl::Subscribe() {
     RewardedControlBase::Subscribe();

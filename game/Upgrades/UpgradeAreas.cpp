@@ -8,7 +8,8 @@ CF_REGISTER_COMPONENT(BankUpgradeArea);
 void UpgradeAreaBase::OnTriggerStay(engine::Collider& other) {
     if (_isOpen || !other.CompareTag("Player")) return;
     _isOpen = true;
-    const UpgradePanel other_ = Panel() == UpgradePanel::Character ? UpgradePanel::Bank : UpgradePanel::Character;
+    const UpgradePanel other_ =
+        Panel() == UpgradePanel::Character ? UpgradePanel::Bank : UpgradePanel::Character;
     UpgradePanels::Close(other_);
     UpgradePanels::Open(Panel());
 }

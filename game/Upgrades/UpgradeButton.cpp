@@ -27,11 +27,11 @@ void SetSprite(const engine::Handle<engine::Image>& image, const std::string& sp
 
 void UpgradeButton::Serialize(engine::Fields& f) {
     f("upgradeKey", upgradeKey)("title", title)("rewardedControl", rewardedControl)("button", button)(
-        "titleText", titleText)("levelText", levelText)("priceText", priceText)("backgroundImage", backgroundImage)(
-        "bgOnSprite", bgOnSprite)("bgOffSprite", bgOffSprite)("buttonImage", buttonImage)("buttonOn", buttonOn)(
-        "buttonOff", buttonOff)("buttonOnColor", buttonOnColor)("buttonOffColor", buttonOffColor)("icon", icon)(
-        "iconOn", iconOn)("iconOff", iconOff)("arrow", arrow)("arrowStartY", arrowStartY)("arrowTargetY",
-                                                                                          arrowTargetY);
+        "titleText", titleText)("levelText", levelText)("priceText", priceText)(
+        "backgroundImage", backgroundImage)("bgOnSprite", bgOnSprite)("bgOffSprite", bgOffSprite)(
+        "buttonImage", buttonImage)("buttonOn", buttonOn)("buttonOff", buttonOff)(
+        "buttonOnColor", buttonOnColor)("buttonOffColor", buttonOffColor)("icon", icon)("iconOn", iconOn)(
+        "iconOff", iconOff)("arrow", arrow)("arrowStartY", arrowStartY)("arrowTargetY", arrowTargetY);
 }
 
 void UpgradeButton::Awake() {
@@ -44,13 +44,17 @@ void UpgradeButton::Start() {
     MoneyChanged(MoneySystem::CurrentMoney());
 }
 
-void UpgradeButton::OnEnable() { MoneySystem::OnMoneyChanged().AddListener(this, &UpgradeButton::MoneyChanged); }
+void UpgradeButton::OnEnable() {
+    MoneySystem::OnMoneyChanged().AddListener(this, &UpgradeButton::MoneyChanged);
+}
 
 void UpgradeButton::OnDisable() {
     MoneySystem::OnMoneyChanged().RemoveListener(this, &UpgradeButton::MoneyChanged);
 }
 
-void UpgradeButton::OnDestroy() { _arrowTween.Kill(); }
+void UpgradeButton::OnDestroy() {
+    _arrowTween.Kill();
+}
 
 void UpgradeButton::ShowButton() {
     UpdateTexts(true);
@@ -74,8 +78,10 @@ void UpgradeButton::UpdateTexts(bool isOpen) {
     const bool canUpgrade = UpgradeSystem::CanUpgrade(upgradeKey);
     if (auto* t = levelText.Get()) t->text = "LEVEL " + std::to_string(MyPrefs::GetInt(upgradeKey, 1));
     if (auto* t = priceText.Get())
-        t->text = canUpgrade ? Kaldor::Extensions::NumericExtensions::ShortenNumber(UpgradeSystem::GetCost(upgradeKey))
-                             : std::string("MAX");
+        t->text =
+            canUpgrade
+                ? Kaldor::Extensions::NumericExtensions::ShortenNumber(UpgradeSystem::GetCost(upgradeKey))
+                : std::string("MAX");
     if (!canUpgrade) ApplyLook(false);
     const bool canPurchase = UpgradeSystem::CanPurchase(upgradeKey);
     if (auto* b = button.Get()) b->interactable = canPurchase;

@@ -15,8 +15,9 @@ CF_REGISTER_COMPONENT(UpgradeStationTrigger);
 
 void UpgradeStation::Serialize(engine::Fields& f) {
     f("titleText", titleText)("levelText", levelText)("priceText", priceText)(
-        "backgroundIconRenderer", backgroundIconRenderer)("whiteSquare", whiteSquare)("greenSquare", greenSquare)(
-        "triggerArea", triggerArea)("moneyTarget", moneyTarget)("upgradeData", upgradeData);
+        "backgroundIconRenderer", backgroundIconRenderer)("whiteSquare", whiteSquare)(
+        "greenSquare", greenSquare)("triggerArea", triggerArea)("moneyTarget", moneyTarget)("upgradeData",
+                                                                                            upgradeData);
 }
 
 void UpgradeStation::Start() {
@@ -38,7 +39,8 @@ void UpgradeStation::UpdateText() {
     const std::string key = Key();
     if (key.empty()) return;
     if (UpgradeSystem::CanUpgrade(key)) {
-        if (auto* t = levelText.Get()) t->SetText("LEVEL " + std::to_string(Wexa::Utilities::MyPrefs::GetInt(key, 1)));
+        if (auto* t = levelText.Get())
+            t->SetText("LEVEL " + std::to_string(Wexa::Utilities::MyPrefs::GetInt(key, 1)));
         if (auto* t = priceText.Get()) t->SetText(PriceText(UpgradeSystem::GetCost(key)));
     } else {
         if (auto* t = levelText.Get()) t->SetText("MAX");

@@ -35,8 +35,8 @@ public:
     /// canvas's pixel rectangle, pivot in the middle.
     static void SetSafeArea(engine::Canvas& canvas, engine::RectTransform& safeAreaRectTransform);
     /// The anchors SetSafeArea gives for a safe area inside a canvas of pixel size `canvasPixels`.
-    static void SafeAreaAnchors(const engine::Rect& safeArea, engine::Vector2 canvasPixels, engine::Vector2& min,
-                                engine::Vector2& max);
+    static void SafeAreaAnchors(const engine::Rect& safeArea, engine::Vector2 canvasPixels,
+                                engine::Vector2& min, engine::Vector2& max);
 };
 
 } // namespace Wexa::Utilities

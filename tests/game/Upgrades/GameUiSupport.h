@@ -17,7 +17,8 @@
 namespace game_ui_testing {
 
 struct GameUiTest : game_testing::GameStaticsTest {
-    std::shared_ptr<engine::MemoryPreferenceBackend> store = std::make_shared<engine::MemoryPreferenceBackend>();
+    std::shared_ptr<engine::MemoryPreferenceBackend> store =
+        std::make_shared<engine::MemoryPreferenceBackend>();
     std::unique_ptr<engine::Headless> h;
 
     /// Boots the shipped game (on the kept store) and steps until level 1's player stands.

@@ -10,10 +10,10 @@
 #include "game/Production/Money/MoneySystem.h"
 #include "game/Services/AdManager.h"
 #include "game/Stacking/StackSystem.h"
+#include "game/UI/SettingsWidgets.h"
 #include "game/Upgrades/InGameOffer.h"
 #include "game/Upgrades/OfferManager.h"
 #include "game/Upgrades/OfferPopUp.h"
-#include "game/UI/SettingsWidgets.h"
 #include "game/Upgrades/PlayerPopUp.h"
 
 namespace {
@@ -24,7 +24,9 @@ using Wexa::Utilities::MyPrefs;
 constexpr const char* Placement = "GlobalCanvas/Placement";
 
 struct OffersAndRewardsTest : GameUiTest {
-    std::string Text(const std::string& path) const { return h->Find(path)->GetComponent<engine::Text>()->text; }
+    std::string Text(const std::string& path) const {
+        return h->Find(path)->GetComponent<engine::Text>()->text;
+    }
     /// Waits for the placement's countdown and closes it.
     void WatchToTheEnd(float seconds = 15.5f) {
         ASSERT_TRUE(Shown(Placement));

@@ -20,12 +20,17 @@ TEST(MyUITest, ScreensScaleByTheSmallerRatioOfTheirSizeToTheDesign) {
         float w, h, factor;
     };
     const Case cases[] = {
-        {1080, 1920, 1.f},          {1440, 2560, 1.3333333f}, {1080, 2400, 1.f} /* the width limits */,
-        {1536, 2048, 1.0666667f} /* a tablet: the height limits */, {720, 1280, 0.6666667f},
-        {1920, 1080, 0.5625f} /* a landscape window */, {0, 1920, 1.f} /* no screen yet */,
+        {1080, 1920, 1.f},
+        {1440, 2560, 1.3333333f},
+        {1080, 2400, 1.f} /* the width limits */,
+        {1536, 2048, 1.0666667f} /* a tablet: the height limits */,
+        {720, 1280, 0.6666667f},
+        {1920, 1080, 0.5625f} /* a landscape window */,
+        {0, 1920, 1.f} /* no screen yet */,
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(MyUI::ScaleFactor(MyUI::ReferenceResolution, {c.w, c.h}), c.factor, 1e-5f) << c.w << "x" << c.h;
+        EXPECT_NEAR(MyUI::ScaleFactor(MyUI::ReferenceResolution, {c.w, c.h}), c.factor, 1e-5f)
+            << c.w << "x" << c.h;
 }
 
 TEST(MyUITest, TheSafeAreaBecomesAnchorsOverTheCanvas) {

@@ -25,7 +25,9 @@ constexpr const char* Bank = "GameCanvas/SafeArea/BankUpgrades";
 const std::string Capacity = std::string(Character) + "/StackLimit/Card";
 
 struct UpgradePanelTest : GameUiTest {
-    std::string Text(const std::string& path) const { return h->Find(path)->GetComponent<engine::Text>()->text; }
+    std::string Text(const std::string& path) const {
+        return h->Find(path)->GetComponent<engine::Text>()->text;
+    }
     void EnterCharacterArea() { Stand(PositionOf("CharacterUpgradeArea")); }
     void EnterBankArea() { Stand(PositionOf("BankUpgradeArea")); }
     void LeaveAreas() { Stand({0, 0, 0}); }
