@@ -3,8 +3,10 @@
 #include "tests/game/Upgrades/GameUiSupport.h"
 
 #include "engine/camera/Camera.h"
+#include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/Framework/DeveloperMode.h"
 #include "game/Framework/MyPrefs.h"
 #include "game/Input/JoystickInput.h"
 #include "game/Production/Money/MoneySystem.h"
@@ -206,6 +208,30 @@ TEST_F(OffersAndRewardsTest, SettingsSurviveARestart) {
     Tap(h->Find("GameCanvas/SafeArea/Settings/Music/Toggle"));
     EXPECT_FLOAT_EQ(MyPrefs::GetFloat("Audio_MusicVolume"), 0.65f);
     EXPECT_FALSE(MyPrefs::GetBool("Audio_MusicVolume_Mute"));
+}
+
+TEST_F(OffersAndRewardsTest, TheDeveloperOverlayShowsOnlyInADeveloperRunAndResetsTheGame) {
+    Launch();
+    EXPECT_EQ(h->Find("EditorCanvas"), nullptr) << "a normal run has no developer buttons";
+
+    DeveloperMode::Set(true);
+    struct Restore {
+        ~Restore() { DeveloperMode::Set(false); }
+    } restore;
+    Launch();
+    ASSERT_TRUE(Shown("EditorCanvas/MoneyHack"));
+    Tap(h->Find("EditorCanvas/MoneyHack"));
+    EXPECT_EQ(MoneySystem::CurrentMoney(), BigInteger(2147483647));
+    Tap(h->Find("EditorCanvas/NextLevel"));
+    ASSERT_TRUE(h->RunUntil([] { return LevelManager::Instance() && LevelManager::Instance()->FakeLevel() == 2; }, 300));
+    h->Step(3);
+    MyPrefs::SetBool("CanVibrate", false);
+    Tap(h->Find("EditorCanvas/ResetGame"));
+    h->Step(3);
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey(MyPrefs::GetKey("CanVibrate"))) << "every saved value goes";
+    EXPECT_EQ(MoneySystem::CurrentMoney(), BigInteger(0));
+    ASSERT_TRUE(h->RunUntil([] { return LevelManager::Instance() && Player::Instance(); }, 300));
+    EXPECT_EQ(LevelManager::Instance()->FakeLevel(), 1);
 }
 
 } // namespace
