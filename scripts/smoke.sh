@@ -14,6 +14,9 @@
 # window's input path, and (b) then checks that it walks the character. That run
 # plays its sound into a file through SDL's disk audio driver, and (c) checks the
 # file: the game made sound, and it never went above -1 dBFS.
+# A last run checks the screens around play: the start scene's title and loading
+# bar, and an interstitial (due after two seconds through the saved game's remote
+# values) drawn over the game, counting down, and gone again.
 #
 #   scripts/smoke.sh [path/to/carry-factory [game options...]]
 # Game options go to every run (for example --demo, to check the test itself on
@@ -185,6 +188,85 @@ else
   cat "$work/es.log" >&2 || true
   status=1
 fi
+placements() {
+  mkdir -p "$work/data-ads"
+  echo '{"InterstitialFirstTime": 2, "InterstitialNormalFrequency": 2}' >"$work/data-ads/remote-config.json"
+  xvfb-run -a -s "-screen 0 1080x1920x24" "$bin" --window 540x960 --data "$work/data-ads" --frames 900 \
+    --capture "3:$work/ads-start.png" --capture "150:$work/ads-game.png" --capture "300:$work/ads-on1.png" \
+    --capture "360:$work/ads-on2.png" --screenshot "$work/ads-end.png" "${extra[@]}" >"$work/ads.log" 2>&1
+}
+
+check_placements() {
+  python3 - "$work" <<'PY'
+import struct, sys, zlib
+work = sys.argv[1]
+
+def read_png(path):
+    data = open(path, "rb").read()
+    pos, idat, w, h, bpp = 8, b"", 0, 0, 3
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+            bpp = 3 if ctype == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = w * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(h):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return [tuple(r[x * bpp:x * bpp + 3]) for r in rows for x in range(w)]
+
+def share(px, colour, tolerance=14):
+    return sum(1 for p in px if max(abs(p[i] - colour[i]) for i in range(3)) <= tolerance) / len(px)
+
+start = read_png(f"{work}/ads-start.png")
+bar = share(start, (131, 174, 196))  # the bar's track: the sky under its dark tint
+title = share(start, (255, 255, 255), 8)
+print(f"smoke: start scene: loading bar track {bar:.2%}, title {title:.2%} of the pixels")
+if bar < 0.005 or title < 0.001:
+    raise SystemExit("smoke: the start scene shows no loading bar or no title")
+
+ad = (17, 21, 28)  # the placement's background
+shares = {name: share(read_png(f"{work}/ads-{name}.png"), ad) for name in ("game", "on1", "on2", "end")}
+print("smoke: interstitial background covers " + ", ".join(f"{k} {v:.0%}" for k, v in shares.items()))
+if shares["game"] > 0.2 or shares["end"] > 0.2:
+    raise SystemExit("smoke: the interstitial covers the game before it is due or after it closed")
+if shares["on1"] < 0.5 or shares["on2"] < 0.5:
+    raise SystemExit("smoke: no interstitial drawn while it is on")
+on1, on2 = read_png(f"{work}/ads-on1.png"), read_png(f"{work}/ads-on2.png")
+changed = sum(1 for a, b in zip(on1, on2) if a != b)
+print(f"smoke: {changed} pixels changed while the interstitial counted down")
+if changed < 20:
+    raise SystemExit("smoke: the interstitial's countdown did not move")
+PY
+}
+
+if placements && check_placements; then
+  echo "smoke: placements: passed"
+else
+  echo "smoke: placements: FAILED" >&2
+  cat "$work/ads.log" >&2 || true
+  status=1
+fi
+
 if autoplay && check autoplay && check_audio "$work/autoplay-audio.raw"; then
   echo "smoke: autoplay: passed"
 else

@@ -11,11 +11,11 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$bin" --levels 1 --data "$work/save" >"$work/out1" 2>"$work/err1" || { cat "$work/err1"; fail "first run exited $?"; }
-grep -Eq '^level 1: [0-9]+\.[0-9] s, money [0-9]+$' "$work/out1" || { cat "$work/out1"; fail "no line for level 1"; }
+grep -Eq '^level 1: [0-9]+\.[0-9] s, money [0-9]+, upgrades [0-9]+( \(.*\))?$' "$work/out1" || { cat "$work/out1"; fail "no line for level 1"; }
 [ "$(wc -l <"$work/out1")" -eq 1 ] || fail "one line per level expected"
 
 "$bin" --levels 1 --data "$work/save" >"$work/out2" 2>"$work/err2" || { cat "$work/err2"; fail "second run exited $?"; }
-grep -Eq '^level 2: [0-9]+\.[0-9] s, money [0-9]+$' "$work/out2" || { cat "$work/out2"; fail "the second run did not go on with level 2"; }
+grep -Eq '^level 2: [0-9]+\.[0-9] s, money [0-9]+, upgrades [0-9]+( \(.*\))?$' "$work/out2" || { cat "$work/out2"; fail "the second run did not go on with level 2"; }
 
 cp -R "$content" "$work/content"
 sed 's/"machineID": "Wood", "recipe": "KaldorBase\/Recipes\/Wood"/"machineID": "Wood", "recipe": "KaldorBase\/Recipes\/Wod"/' \

@@ -1,9 +1,10 @@
 // carry-autoplay: the autopilot plays levels of the game headless, on the saved game in a folder,
 // as fast as the machine goes. One line per completed level on stdout:
 //
-//   level 1: 131.4 s, money 1080
+//   level 1: 131.4 s, money 1080, upgrades 2 (Player_StackLimit 2, Player_StackSpeed 2)
 //
-// (the level's number, the game time it took, the money earned), a progress line on stderr while
+// (the level's number, the game time it took, the money earned, the upgrades bought with the level
+// each reached), a progress line on stderr while
 // it plays, and a non-zero exit with the reason when a level cannot be completed.
 #include "engine/runtime/Headless.h"
 #include "game/Autopilot/AutoplaySession.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     double frameTime = 1.0 / 60.0;
     double maxLevelSeconds = 3600.0, stallSeconds = 180.0;
     bool verbose = false;
+    bool noUpgrades = false;
     cli.add_option("--levels", levels, "Number of levels to play")->required()->check(CLI::PositiveNumber);
     cli.add_option("--data", dataDir, "Folder of the saved game (created, with a fresh game, when missing)")
         ->required();
@@ -88,6 +90,9 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
     cli.add_flag("--verbose", verbose, "Show the game's informational log lines too");
+    cli.add_flag("--no-upgrades", noUpgrades,
+                 "Buy no upgrades (by default the autopilot buys the cheapest affordable one whenever it "
+                 "passes an upgrade zone)");
     CLI11_PARSE(cli, argc, argv);
 
     std::error_code ec;
@@ -107,7 +112,9 @@ int main(int argc, char** argv) {
     options.dataDir = dataDir;
     options.frameTime = static_cast<float>(frameTime);
     engine::Headless headless(options);
-    Autoplay::AutoplaySession session(headless);
+    Autoplay::Autopilot::Options pilotOptions;
+    if (noUpgrades) pilotOptions.upgradePolicy = nullptr;
+    Autoplay::AutoplaySession session(headless, pilotOptions);
 
     Autoplay::AutoplaySession::Limits limits;
     limits.maxLevelSeconds = maxLevelSeconds;
@@ -134,7 +141,8 @@ int main(int argc, char** argv) {
         }
         const auto& r = outcome.report;
         gameSeconds += r.seconds;
-        std::printf("level %d: %.1f s, money %s\n", r.level, r.seconds, r.money.str().c_str());
+        std::printf("level %d: %.1f s, money %s, upgrades %s\n", r.level, r.seconds, r.money.str().c_str(),
+                    Autoplay::UpgradesText(r.upgrades).c_str());
         std::fflush(stdout);
     }
     headless.Quit();

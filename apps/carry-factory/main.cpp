@@ -17,6 +17,7 @@
 #include "engine/runtime/Headless.h"
 #include "engine/scene/SceneManager.h"
 #include "game/Autopilot/Autopilot.h"
+#include "game/Framework/DeveloperMode.h"
 
 #include <CLI/CLI.hpp>
 
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
     std::string shotFolder, shotSizes = "1080x1920,1242x2688,2048x2732", shotMoments;
     bool noUi = false;
     bool autoplay = false, stats = false, es = false, noCap = false, report = false, reportPlayer = false,
-         forceDemo = false, verbose = false;
+         forceDemo = false, verbose = false, developer = false;
     // A repeated option takes its last value, so wrappers (the smoke test) can override theirs.
     cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     cli.add_option("--data", dataDir, "Folder for the saved game (default: the user's data folder)");
@@ -201,6 +202,8 @@ int main(int argc, char** argv) {
                  "Print the world position of the object tagged \"Player\" when the scripted input "
                  "starts (else at the first frame) and at the last frame");
     cli.add_flag("--demo", forceDemo, "Show the demo scene instead of the game's scenes");
+    cli.add_flag("--dev", developer,
+                 "Developer run: show the developer overlay (level time, next level, reset the game, money)");
     cli.add_option("--demo-boxes", demoBoxes,
                    "Show the demo scene with a grid of this many boxes and coins (the renderer measurement)");
     cli.add_option("--screenshots", shotFolder,
@@ -319,6 +322,7 @@ int main(int argc, char** argv) {
         else
             engine::Log::Info("No haptics: " + error + "; vibrations are dropped");
 
+        DeveloperMode::Set(developer);
         engine.Boot();
         const bool demo =
             forceDemo || demoBoxes > 0 || engine::SceneManager::SceneCountInBuildSettings() == 0;

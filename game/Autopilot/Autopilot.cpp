@@ -28,8 +28,8 @@ PointerSink PointerOf(engine::Headless& headless) {
 Autopilot::Autopilot(PointerSink pointer) : Autopilot(std::move(pointer), Options{}) {}
 
 Autopilot::Autopilot(PointerSink pointer, Options options)
-    : _options(options), _brain(options.brain), _steering(options.steering),
-      _driver(std::move(pointer), options.driver) {
+    : _options(options), _brain(options.brain), _steering(options.steering), _driver(pointer, options.driver),
+      _pointer(std::move(pointer)) {
     _driver.SetAnchor(options.anchor);
 }
 
@@ -67,11 +67,57 @@ std::optional<Vector2> Autopilot::FindClearAnchor(Vector2 preferred, float radiu
     return std::nullopt;
 }
 
+int Autopilot::ChooseUpgradeZone(const WorldView& view, UpgradePolicy* policy) {
+    if (!policy) return -1;
+    int best = -1;
+    float bestDistance = 0.f;
+    for (std::size_t i = 0; i < view.upgradeZones.size(); ++i) {
+        if (!policy->Choose(view.upgradeZones[i].offers, view.money)) continue;
+        const float d = glm::distance(view.playerPosition, view.upgradeZones[i].area.center);
+        if (best < 0 || d < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+bool Autopilot::BuyUpgrades() {
+    if (_tapDown) {
+        // Pressed last frame: release over the same point, which clicks the button.
+        if (_pointer.up) _pointer.up(_options.tapPointerId, _tapPoint);
+        _tapDown = false;
+        _tapCooldown = 3; // the purchase and the panel's refresh show in the next frames
+        return true;
+    }
+    if (_intent.task != Task::BuyUpgrade || _upgradeZone < 0) return false;
+    const UpgradeZoneView& zone = _view.upgradeZones[static_cast<std::size_t>(_upgradeZone)];
+    if (!zone.panelOpen || !zone.area.Contains(_view.playerPosition)) return false;
+    if (_tapCooldown > 0) {
+        --_tapCooldown;
+        return true;
+    }
+    const auto choice = _options.upgradePolicy ? _options.upgradePolicy->Choose(zone.offers, _view.money)
+                                               : std::nullopt;
+    if (!choice || *choice >= zone.buttonPoints.size()) return false;
+    const Vector2 point = zone.buttonPoints[*choice];
+    if (point.x < 0.f || point.y < 0.f) return true; // not laid out yet
+    _tapPoint = point;
+    _tapDown = true;
+    ++_upgradeTaps;
+    if (_pointer.down) _pointer.down(_options.tapPointerId, point);
+    return true;
+}
+
 void Autopilot::NewLevel() {
     _driver.Release();
+    if (_tapDown && _pointer.up) _pointer.up(_options.tapPointerId, _tapPoint);
+    _tapDown = false;
+    _tapCooldown = 0;
     _brain.Reset();
     _steering.Reset();
-    _navigator.SetGrid(_probe.BuildNavGrid());
+    // An autopilot that buys nothing keeps off the pads that sell on contact.
+    _navigator.SetGrid(_probe.BuildNavGrid(!_options.upgradePolicy));
     _itemsAtRefresh = static_cast<std::size_t>(-1);
     _sinceObstacles = ObstacleRefreshSeconds;
 }
@@ -94,6 +140,8 @@ void Autopilot::Tick(float dt) {
         if (level) NewLevel();
     }
 
+    _upgradeZone = ChooseUpgradeZone(_view, _options.upgradePolicy.get());
+    _brain.SetUpgradeZone(_upgradeZone);
     _intent = _brain.Decide(_view);
     if (!_view.levelRunning) {
         _driver.Release();
@@ -101,6 +149,10 @@ void Autopilot::Tick(float dt) {
     }
     _sinceObstacles += dt;
     RefreshTemporaryObstacles();
+    if (BuyUpgrades()) {
+        _driver.Apply(Vector2(0.f), _view.joystickHeld); // stand still while tapping
+        return;
+    }
 
     const Vector2 position = _view.playerPosition;
     const Vector2 waypoint = _navigator.Waypoint(position, _intent, dt);

@@ -1,9 +1,9 @@
 #pragma once
-// Plays the running level through the joystick alone, as a finger would: every frame it looks at
-// the level, decides what to do next (collect, unload, take the money, wait for the machines,
-// leave through the door), finds the way there round the machines and walls, and sends the
-// press, drags and release that steer the character along it. Nothing of the game is called or
-// changed; the only input is pointer events.
+// Plays the running level through pointer events alone, as a finger would: every frame it looks at
+// the level, decides what to do next (collect, unload, take the money, buy upgrades, wait for the
+// machines, leave through the door), finds the way there round the machines and walls, and sends
+// the press, drags and release that steer the character along it, and the taps on the upgrade
+// panel's buttons. Nothing of the game is called or changed.
 //
 //   engine::Headless h(options);
 //   h.Boot();
@@ -19,6 +19,7 @@
 #include "game/Autopilot/SceneProbe.h"
 #include "game/Autopilot/Steering.h"
 
+#include <memory>
 #include <optional>
 
 namespace engine {
@@ -36,6 +37,10 @@ public:
         /// Where the finger goes down when nothing covers that point (screen pixels).
         Vector2 anchor{540.f, 640.f};
         AutopilotBrain::Settings brain;
+        /// What to buy in upgrade zones; null buys nothing.
+        std::shared_ptr<UpgradePolicy> upgradePolicy = std::make_shared<CheapestAffordableUpgrade>();
+        /// The pointer id of taps on screen buttons (the joystick finger is the driver's).
+        int tapPointerId = 1;
         Steering::Settings steering;
         JoystickDriver::Settings driver;
     };
@@ -59,6 +64,13 @@ public:
     const Steering& Steer() const { return _steering; }
     /// Screen points tried for the anchor found nothing clear of other UI.
     bool AnchorBlocked() const { return _anchorBlocked; }
+    /// Taps sent on upgrade buttons since the start.
+    int UpgradeTaps() const { return _upgradeTaps; }
+    /// The upgrade zone the policy would buy in now (index into the view's zones), or -1.
+    int UpgradeZone() const { return _upgradeZone; }
+
+    /// The zone, nearest first, where `policy` buys something now; -1 for none (or no policy).
+    static int ChooseUpgradeZone(const WorldView& view, UpgradePolicy* policy);
 
     /// A press point near `preferred` where the joystick's touch area is the topmost target of the
     /// UI event system at the point and all round it at `radius`; nothing when no such point is
@@ -68,6 +80,8 @@ public:
 private:
     void NewLevel();
     void RefreshTemporaryObstacles();
+    /// Taps the policy's choice on the open panel; true while buying keeps the character still.
+    bool BuyUpgrades();
 
     Options _options;
     SceneProbe _probe;
@@ -82,6 +96,12 @@ private:
     bool _anchorBlocked = false;
     float _sinceObstacles = 0.f;
     std::size_t _itemsAtRefresh = 0;
+    PointerSink _pointer;
+    int _upgradeZone = -1;
+    bool _tapDown = false;
+    Vector2 _tapPoint{0.f};
+    int _tapCooldown = 0;
+    int _upgradeTaps = 0;
 };
 
 } // namespace Autoplay

@@ -27,6 +27,8 @@ std::string_view TaskName(Task task) {
         return "CollectMoney";
     case Task::WaitForProduction:
         return "WaitForProduction";
+    case Task::BuyUpgrade:
+        return "BuyUpgrade";
     case Task::ExitDoor:
         return "ExitDoor";
     case Task::Finished:
@@ -38,6 +40,7 @@ std::string_view TaskName(Task task) {
 void AutopilotBrain::Reset() {
     _task = Task::Idle;
     _zone = -1;
+    _upgradeZone = -1;
 }
 
 int AutopilotBrain::ZoneFor(const WorldView& view) {
@@ -159,6 +162,10 @@ Intent AutopilotBrain::Decide(const WorldView& view) {
     if (backFromUnloading && view.hasMoneyArea && view.moneyCount > 0 &&
         (view.moneyCount >= _settings.moneyPileWorthATrip || _task == Task::CollectMoney))
         return GoInto(Task::CollectMoney, view.moneyArea);
+
+    // Money to spend: on the way, into the zone whose panel has what the policy buys.
+    if (_upgradeZone >= 0 && _upgradeZone < static_cast<int>(view.upgradeZones.size()) && !view.StackFull())
+        return GoInto(Task::BuyUpgrade, view.upgradeZones[static_cast<std::size_t>(_upgradeZone)].area);
 
     if (!floorBare && !view.StackFull()) {
         const ItemView* item = NearestItem(view);

@@ -3,7 +3,8 @@
 // the stack is full or the floor is bare, carries them into the unload zone whose machines take
 // them and stays while they go in, collects the money pile on the way back when it has grown,
 // waits in the money area while machines work, and once the door opens collects what is left of
-// the pile and walks through the door.
+// the pile and walks through the door. When the upgrade policy would buy something in an upgrade
+// zone (after the money is in), it walks there first.
 //
 // It only chooses where to go; Steering turns that into a joystick push.
 #include "game/Autopilot/WorldView.h"
@@ -19,6 +20,7 @@ enum class Task {
     Unload,            ///< carrying the stack into an unload zone, or standing in it while it empties
     CollectMoney,      ///< walking into the money area to take the pile
     WaitForProduction, ///< standing in the money area while the machines work
+    BuyUpgrade,        ///< walking into an upgrade zone, or standing in it while buying
     ExitDoor,          ///< walking into the opened door
     Finished,          ///< the door took over: the level is over for the autopilot
 };
@@ -57,6 +59,9 @@ public:
     Intent Decide(const WorldView& view);
 
     Task CurrentTask() const { return _task; }
+    /// The upgrade zone (index into the view's upgrade zones) where the upgrade policy would buy
+    /// something now, or -1. Set before Decide.
+    void SetUpgradeZone(int zone) { _upgradeZone = zone; }
     /// The unload zone chosen by the last Unload intent (index into the view's zones), or -1.
     int UnloadZone() const { return _zone; }
     /// Forgets the level (a new one loaded).
@@ -80,6 +85,7 @@ private:
     Settings _settings;
     Task _task = Task::Idle;
     int _zone = -1;
+    int _upgradeZone = -1;
 };
 
 } // namespace Autoplay

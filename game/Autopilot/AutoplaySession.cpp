@@ -7,6 +7,7 @@
 #include "game/Input/JoystickInput.h"
 #include "game/Production/MoneySystem.h"
 #include "game/Production/Player.h"
+#include "game/Upgrades/UpgradeSystem.h"
 
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,15 @@ std::string Seconds(double s) {
 }
 
 } // namespace
+
+std::string UpgradesText(const std::vector<std::pair<std::string, int>>& upgrades) {
+    std::string text = std::to_string(upgrades.size());
+    if (upgrades.empty()) return text;
+    text += " (";
+    for (std::size_t i = 0; i < upgrades.size(); ++i)
+        text += (i ? ", " : "") + upgrades[i].first + " " + std::to_string(upgrades[i].second);
+    return text + ")";
+}
 
 AutoplaySession::AutoplaySession(engine::Headless& headless, Autopilot::Options options)
     : _headless(headless), _pilot(PointerOf(headless), options) {}
@@ -146,6 +156,17 @@ AutoplaySession::Outcome AutoplaySession::PlayLevel(const Limits& limits, const 
         outcome.failure = "level " + std::to_string(level) + " cannot be completed: " + why;
         return outcome;
     };
+
+    // Levels gained, whoever bought them (the autopilot's taps, a station, a rewarded ad).
+    struct Recorder {
+        std::vector<std::pair<std::string, int>>* into;
+        void Upgraded(const std::string& key, double) { into->emplace_back(key, UpgradeSystem::GetLevel(key)); }
+    } recorder{&report.upgrades};
+    UpgradeSystem::OnUpgraded().AddListener(&recorder, &Recorder::Upgraded);
+    struct Unsubscribe {
+        Recorder* r;
+        ~Unsubscribe() { UpgradeSystem::OnUpgraded().RemoveListener(r, &Recorder::Upgraded); }
+    } unsubscribe{&recorder};
 
     Activity last;
     double quietSince = 0.0;

@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 class Headless;
@@ -34,7 +36,12 @@ struct LevelReport {
     /// Productions counted and the goal, as the level last showed them.
     int produced = 0;
     int goal = 0;
+    /// Every level gained while it ran, in order: the upgrade's key and the level reached.
+    std::vector<std::pair<std::string, int>> upgrades;
 };
+
+/// "0", or "2 (Player_StackLimit 2, Player_StackSpeed 2)".
+std::string UpgradesText(const std::vector<std::pair<std::string, int>>& upgrades);
 
 /// A snapshot for progress lines.
 struct PlayProgress {

@@ -127,15 +127,27 @@ std::shared_ptr<BalancePolicy> MakeBalancePolicy(std::string_view name) {
     return nullptr;
 }
 
-Autopilot::Options PilotOptionsFor(const std::shared_ptr<BalancePolicy>&) {
-    // Nothing to hand over while the autopilot cannot shop (AutopilotSupport).
-    return {};
+std::optional<std::size_t> PanelPolicy::Choose(const std::vector<UpgradeOffer>& offers,
+                                               const BigInteger& money) {
+    ShoppingList shop = ShoppingList::FromGame();
+    shop.money = money;
+    const auto key = _policy->Choose(shop);
+    if (!key) return std::nullopt;
+    for (std::size_t i = 0; i < offers.size(); ++i)
+        if (offers[i].key == *key && offers[i].affordable && !offers[i].maxed) return i;
+    return std::nullopt;
+}
+
+Autopilot::Options PilotOptionsFor(const std::shared_ptr<BalancePolicy>& policy) {
+    Autopilot::Options options;
+    options.upgradePolicy =
+        policy && policy->BuysUpgrades() ? std::make_shared<PanelPolicy>(policy) : nullptr;
+    return options;
 }
 
 PolicySupport AutopilotSupport() {
-    // The autopilot steers, collects, unloads and takes money; it has no way yet to stand at an
-    // upgrade panel and tap its buttons, nor to take an offer.
-    return {};
+    // The autopilot buys at the upgrade panels; it does not take in-world offers or quick sell.
+    return {true, false};
 }
 
 std::string WhyUnavailable(const BalancePolicy& policy) {

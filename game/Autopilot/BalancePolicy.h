@@ -16,6 +16,7 @@
 //               level's time went; it saves up for that one rather than buying a cheaper one;
 //   offers      as cheapest, and it also takes the in-world offers and quick sell.
 #include "game/Autopilot/Autopilot.h"
+#include "game/Autopilot/UpgradePolicy.h"
 #include "game/Utilities/BigInteger.h"
 
 #include <cstdint>
@@ -89,7 +90,21 @@ std::shared_ptr<BalancePolicy> MakeBalancePolicy(std::string_view name);
 /// time went (0 for an upgrade the estimate does not know).
 double EstimatedSaving(const UpgradeOption& option, const LevelSummary& last);
 
-/// Autopilot options that play `policy`.
+/// A balance policy at the upgrade panels, as the autopilot asks: of a panel's offers it picks the
+/// policy's choice from the whole shop when this panel sells it and it can be paid now, so the
+/// autopilot walks to the zone whose panel holds that choice.
+class PanelPolicy final : public UpgradePolicy {
+public:
+    explicit PanelPolicy(std::shared_ptr<BalancePolicy> policy) : _policy(std::move(policy)) {}
+    std::optional<std::size_t> Choose(const std::vector<UpgradeOffer>& offers,
+                                      const BigInteger& money) override;
+    std::string_view Name() const override { return _policy->Name(); }
+
+private:
+    std::shared_ptr<BalancePolicy> _policy;
+};
+
+/// Autopilot options that play `policy` (no panel policy at all for one that buys nothing).
 Autopilot::Options PilotOptionsFor(const std::shared_ptr<BalancePolicy>& policy);
 
 /// What this build's autopilot can do with a policy. Buying needs the upgrade panels on the

@@ -111,6 +111,9 @@ void PlayRecorder::Frame(const Autopilot& pilot) {
     case Task::WaitForProduction:
         split.waiting += _frameTime;
         break;
+    case Task::BuyUpgrade:
+        split.buying += _frameTime;
+        break;
     case Task::Finished:
         if (!_atDoor) {
             _atDoor = true;

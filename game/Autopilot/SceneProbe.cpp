@@ -15,7 +15,15 @@
 #include "game/Production/Player.h"
 #include "game/Production/SpawnPoint.h"
 #include "game/Production/UnloadArea.h"
+#include "game/Production/Money/MoneySystem.h"
 #include "game/Stacking/StackSystem.h"
+#include "game/UI/GameCanvas.h"
+#include "game/Upgrades/UpgradeAreas.h"
+#include "game/Upgrades/UpgradeButton.h"
+#include "game/Upgrades/UpgradeStation.h"
+#include "game/Upgrades/UpgradeSystem.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +79,13 @@ void SceneProbe::LookOver(engine::GameObject* level) {
     _spawnPoints.clear();
     _zones.clear();
     _machines.clear();
+    _upgradeAreas.clear();
+    _stationPads.clear();
     if (!level) return;
+    for (auto* t : level->GetComponentsInChildren<UpgradeStationTrigger>(true))
+        if (const engine::Collider* c = TriggerOf(*t->gameObject())) _stationPads.push_back(Footprint(*c));
+    for (auto* a : level->GetComponentsInChildren<UpgradeAreaBase>(true))
+        _upgradeAreas.emplace_back(a);
     for (auto* s : level->GetComponentsInChildren<SpawnPoint>(true))
         _spawnPoints.emplace_back(s);
     for (auto* z : level->GetComponentsInChildren<UnloadArea>(true))
@@ -112,7 +126,7 @@ bool SceneProbe::StopsPlayer(const engine::Collider& c) const {
     return !engine::Physics::GetIgnoreLayerCollision(_playerLayer, c.gameObject()->Layer());
 }
 
-NavGrid SceneProbe::BuildNavGrid() const {
+NavGrid SceneProbe::BuildNavGrid(bool avoidUpgradeStations) const {
     engine::GameObject* level = _level.Get();
     if (!level) return {};
     engine::Bounds area;
@@ -146,6 +160,9 @@ NavGrid SceneProbe::BuildNavGrid() const {
     const float low = _playerRadius;
     const float high = std::max(low, _playerHeight - _playerRadius);
     grid.MarkFixed([&](Vector2 c) {
+        if (avoidUpgradeStations)
+            for (const FloorRect& pad : _stationPads)
+                if (pad.Contains(c, -radius)) return true;
         for (const float y : {low, high}) {
             for (const auto* hit :
                  engine::Physics::OverlapSphere({c.x, y, c.y}, radius, engine::Physics::AllLayers,
@@ -252,7 +269,48 @@ WorldView SceneProbe::Observe() {
         v.produced = areas->CollectedItemCount();
         v.goal = areas->CollectableItemCount();
     }
+
+    v.money = MoneySystem::CurrentMoney();
+    ObserveUpgradeZones(v);
     return v;
+}
+
+void SceneProbe::ObserveUpgradeZones(WorldView& v) const {
+    const auto* canvas = GameCanvas::Instance();
+    if (!canvas) return;
+    bool laidOut = false;
+    for (const auto& a : _upgradeAreas) {
+        const UpgradeAreaBase* area = a.Get();
+        if (!area || !area->IsActiveAndEnabled()) continue;
+        const engine::Collider* trigger = TriggerOf(*area->gameObject());
+        if (!trigger) continue;
+        UpgradeZoneView zone;
+        zone.area = Footprint(*trigger);
+        zone.panelOpen = canvas->IsPanelOpen(area->Panel());
+        if (zone.panelOpen && !laidOut) {
+            // Positions of a panel opened this frame, as the next pointer events will see them.
+            engine::Canvas::ForceUpdateCanvases();
+            laidOut = true;
+        }
+        for (const auto& b : canvas->PanelButtons(area->Panel())) {
+            const UpgradeButton* button = b.Get();
+            if (!button) continue;
+            UpgradeOffer offer;
+            offer.key = button->upgradeKey;
+            offer.level = UpgradeSystem::GetLevel(offer.key);
+            offer.maxed = !UpgradeSystem::CanUpgrade(offer.key);
+            offer.price = offer.maxed ? 0.0 : UpgradeSystem::GetCost(offer.key);
+            offer.affordable = !offer.maxed && UpgradeSystem::CanPurchase(offer.key);
+            Vector2 point{-1.f, -1.f};
+            if (const auto* tap = button->button.Get())
+                if (const auto* rect = tap->gameObject()->GetComponent<engine::RectTransform>();
+                    rect && tap->gameObject()->ActiveInHierarchy())
+                    point = rect->ScreenRect().Center();
+            zone.offers.push_back(std::move(offer));
+            zone.buttonPoints.push_back(point);
+        }
+        v.upgradeZones.push_back(std::move(zone));
+    }
 }
 
 } // namespace Autoplay

@@ -1,7 +1,7 @@
 #pragma once
 // Reads the running level into the autopilot's view: the player and its stack, the items lying
-// in the spawn areas, the unload zones with their machines, the money area, the door and the
-// level's goal. It also maps the level's floor for route finding. It only looks; nothing here
+// in the spawn areas, the unload zones with their machines, the money area, the door, the
+// level's goal, the balance and the upgrade zones with what their panels offer. It also maps the level's floor for route finding. It only looks; nothing here
 // changes the game.
 #include "engine/core/Object.h"
 #include "game/Autopilot/NavGrid.h"
@@ -17,6 +17,7 @@ class GameObject;
 } // namespace engine
 class SpawnPoint;
 class UnloadArea;
+class UpgradeAreaBase;
 namespace Kaldor::MachineSystem {
 class Machine;
 }
@@ -38,8 +39,10 @@ public:
     WorldView Observe();
 
     /// The floor of the level just observed, with its fixed obstacles marked (machines, walls,
-    /// door posts): whatever solid collider the character would be stopped by.
-    NavGrid BuildNavGrid() const;
+    /// door posts): whatever solid collider the character would be stopped by. With
+    /// `avoidUpgradeStations` the pads of upgrade stations count as obstacles too (stepping on
+    /// one buys a level).
+    NavGrid BuildNavGrid(bool avoidUpgradeStations = false) const;
     /// Where items lie that stop the character (empty when items do not stop it), and how far
     /// from such a point the character's centre must stay.
     std::vector<Vector2> ItemObstacles(const WorldView& view) const;
@@ -47,12 +50,15 @@ public:
 
 private:
     void LookOver(engine::GameObject* level);
+    void ObserveUpgradeZones(WorldView& view) const;
     bool StopsPlayer(const engine::Collider& c) const;
 
     engine::Handle<engine::GameObject> _level;
     std::vector<engine::Handle<SpawnPoint>> _spawnPoints;
     std::vector<engine::Handle<UnloadArea>> _zones;
     std::vector<engine::Handle<Kaldor::MachineSystem::Machine>> _machines;
+    std::vector<engine::Handle<UpgradeAreaBase>> _upgradeAreas;
+    std::vector<FloorRect> _stationPads;
     int _playerLayer = 0;
     float _playerRadius = 0.45f;
     float _playerHeight = 1.8f;

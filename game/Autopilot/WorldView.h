@@ -4,6 +4,8 @@
 // level; tests fill it by hand. Everything is on the floor plane: a 2D point (x, y) is the world
 // point (x, 0, y), the same mapping the joystick uses for its pushes.
 #include "engine/math/Types.h"
+#include "game/Autopilot/UpgradePolicy.h"
+#include "game/Utilities/BigInteger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +59,16 @@ struct UnloadZoneView {
     std::vector<std::string> keysWithRoom;
 };
 
+/// A zone that opens a panel of upgrade buttons, and what the panel offers.
+struct UpgradeZoneView {
+    FloorRect area;
+    std::vector<UpgradeOffer> offers;
+    /// Where each offer's button is on the screen (valid while the panel is open).
+    std::vector<Vector2> buttonPoints;
+    /// The zone's panel is on screen.
+    bool panelOpen = false;
+};
+
 struct WorldView {
     /// A level with a player and a joystick is running.
     bool levelRunning = false;
@@ -94,6 +106,10 @@ struct WorldView {
     int goal = 0;
     /// A machine is working or holds inputs, so more money is on its way.
     bool productionPending = false;
+
+    /// The balance.
+    BigInteger money = 0;
+    std::vector<UpgradeZoneView> upgradeZones;
 
     bool StackFull() const { return stackLimit > 0 && stackCount >= stackLimit; }
     /// Items still flying onto the stack.

@@ -14,7 +14,7 @@ constexpr float BarSpeed = 3.f;        // bar values per second
 } // namespace
 
 void StartLoader::Start() {
-    _isSliderActive = static_cast<bool>(loadingBar) || static_cast<bool>(_setBarValue);
+    _isSliderActive = static_cast<bool>(loadingBar);
     const int index = engine::SceneManager::GetActiveScene()->BuildIndex() + 1;
     if (index >= engine::SceneManager::SceneCountInBuildSettings()) {
         engine::Log::Error("StartLoader: there is no scene after \"" +
@@ -33,7 +33,7 @@ void StartLoader::Load(int index) {
 
 void StartLoader::SetBar(float value) {
     _barValue = value;
-    if (_setBarValue) _setBarValue(value);
+    if (auto* bar = loadingBar.Get()) bar->SetValue(value);
 }
 
 engine::Task StartLoader::LoadAsync(int index) {

@@ -2,13 +2,12 @@
 // The start scene's one job: load the next scene of the build (the game scene), at once when
 // there is no loading bar, or asynchronously behind one.
 //
-// Settings (content): `loadingBar`, the object of the progress bar (optional). The bar's value
-// is BarValue(); a UI bar shows it by installing SetLoadingBar(setValue), which is called with
-// every new value. Either one makes the loader use the bar.
+// Settings (content): `loadingBar`, the screen slider (range 0 to 1) that shows the progress
+// (optional). The bar moves towards the load's progress by at most 3 per second, so it never
+// jumps, and it is full once the game scene is loaded and waits to be shown.
 #include "engine/content/Registry.h"
 #include "engine/core/Scheduler.h"
-
-#include <functional>
+#include "engine/ui/Slider.h"
 
 namespace StartScene {
 
@@ -16,10 +15,8 @@ class StartLoader final : public engine::Component {
 public:
     CF_COMPONENT_NAME("StartLoader")
 
-    engine::Handle<engine::GameObject> loadingBar;
+    engine::Handle<engine::Slider> loadingBar;
 
-    /// Install before the loader's start step.
-    void SetLoadingBar(std::function<void(float)> setValue) { _setBarValue = std::move(setValue); }
     /// The bar's value, 0..1, moving towards Target() by at most 3 per second.
     float BarValue() const { return _barValue; }
     /// The load progress the bar moves towards, 0..1.
@@ -38,7 +35,6 @@ private:
     bool _isSliderActive = false;
     float _target = 0.f;
     float _barValue = 0.f;
-    std::function<void(float)> _setBarValue;
 };
 
 } // namespace StartScene

@@ -1,6 +1,7 @@
 #include "game/Input/JoystickInput.h"
 
 #include "engine/content/Registry.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
@@ -86,6 +87,9 @@ void JoystickInput::ResetWidget() {
 }
 
 void JoystickInput::Stop() {
+    // A finger held when an ad freezes the joystick takes it back when the ad ends.
+    _heldFingerId = IsDragging() ? _fingerId : NoPointer;
+    _heldPressPosition = _pointerDownPosition;
     _stopped = true;
     SetVisible(false);
     _direction = engine::Vector2(0.f);
@@ -95,6 +99,30 @@ void JoystickInput::Stop() {
 void JoystickInput::Continue() {
     if (_stopped && joystickUIShow == JoystickUIShow::Show) SetVisible(true);
     _stopped = false;
+    const int held = _heldFingerId;
+    _heldFingerId = NoPointer;
+    if (held == NoPointer || IsDragging()) return;
+    engine::Vector2 at;
+    if (!PointerStillDown(held, at)) return;
+    // Steers again at once, from the press point it had before the freeze.
+    Press(held, _heldPressPosition);
+    Drag(held, at);
+}
+
+bool JoystickInput::PointerStillDown(int pointerId, engine::Vector2& position) {
+    if (pointerId == engine::MousePointerId) {
+        if (!engine::Input::GetMouseButton(0)) return false;
+        position = engine::Input::MousePosition();
+        return true;
+    }
+    for (int i = 0; i < engine::Input::TouchCount(); ++i) {
+        const engine::Touch t = engine::Input::GetTouch(i);
+        if (t.fingerId != pointerId) continue;
+        if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) return false;
+        position = t.position;
+        return true;
+    }
+    return false;
 }
 
 void JoystickInput::Press(int pointerId, engine::Vector2 s) {
@@ -124,6 +152,7 @@ void JoystickInput::Drag(int pointerId, engine::Vector2 s) {
 }
 
 void JoystickInput::Release(int pointerId) {
+    if (pointerId == _heldFingerId) _heldFingerId = NoPointer; // lifted during the freeze
     if (_stopped || pointerId != _fingerId || !IsDragging()) return;
     _direction = engine::Vector2(0.f);
     ResetWidget();

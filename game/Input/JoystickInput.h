@@ -89,7 +89,9 @@ public:
 
     /// Freezes: hides the images, zeroes the direction and resets the widget. Raises nothing.
     void Stop();
-    /// Lifts a freeze. A Show-mode widget becomes visible again; others wait for the next press.
+    /// Lifts a freeze. A Show-mode widget becomes visible again; others wait for the next press,
+    /// except that a finger which was steering when the freeze began and is still down steers
+    /// again at once, from its old press point.
     void Continue();
 
     /// The pointer handlers, by identifier (touches 0 and up, primary mouse -1) and screen position.
@@ -106,6 +108,7 @@ public:
 private:
     void SetVisible(bool visible);
     void ResetWidget();
+    static bool PointerStillDown(int pointerId, engine::Vector2& position);
 
     engine::Vector3 _backGroundOriginLocalPosition{0.f};
     engine::Vector2 _pointerDownPosition{0.f};
@@ -113,6 +116,8 @@ private:
     engine::Vector2 _direction{0.f};
     float _maxRadius = 0.f;
     bool _stopped = false;
+    int _heldFingerId = NoPointer;
+    engine::Vector2 _heldPressPosition{0.f};
 
     static constinit inline MyEventSystem::MyEvent<engine::Vector2> _onValueChanged;
     static constinit inline MyEventSystem::MyEvent<> _onPointerDown;

@@ -8,7 +8,6 @@
 #include "game/Audio/VibrationManager.h"
 #include "game/Framework/DebugLogExtensions.h"
 #include "game/Production/AreaManager.h"
-#include "game/Production/Hooks.h"
 #include "game/Production/ItemAccess.h"
 #include "game/Production/ItemObject.h"
 #include "game/Production/MoneyArea.h"

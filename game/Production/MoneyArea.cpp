@@ -6,7 +6,6 @@
 #include "game/Audio/VibrationManager.h"
 #include "game/Framework/MyPrefs.h"
 #include "game/Pooling/PoolingSystem.h"
-#include "game/Production/Hooks.h"
 #include "game/Production/MoneyObject.h"
 #include "game/Production/MoneySystem.h"
 

@@ -23,6 +23,9 @@
 #include "game/Stacking/StackObject.h"
 #include "game/Stacking/StackSettings.h"
 #include "game/Stacking/StackSystem.h"
+#include "game/Upgrades/OfferPopUp.h"
+#include "game/Upgrades/PlayerPopUp.h"
+#include "game/Upgrades/UpgradeChannels.h"
 #include "game/Upgrades/UpgradeSystem.h"
 
 #include <algorithm>
@@ -92,6 +95,8 @@ void Player::Start() {
     }
     AdManager::OnAnyRewardedBegin().AddListener(this, &Player::ZeroVelocity);
     AdManager::OnInterstitialOpened().AddListener(this, &Player::ZeroVelocity);
+    PlayerRewards::OnBoostAccepted().AddListener(this, &Player::AcceptBoost);
+    PlayerRewards::OnQuickSellAccepted().AddListener(this, &Player::UnlimitedProduction);
     _started = true;
 }
 
@@ -114,6 +119,8 @@ void Player::OnDestroy() {
     if (auto* joy = _subscribedJoystick.Get()) joy->Velocity().RemoveListener(this, &Player::StackFlex);
     AdManager::OnAnyRewardedBegin().RemoveListener(this, &Player::ZeroVelocity);
     AdManager::OnInterstitialOpened().RemoveListener(this, &Player::ZeroVelocity);
+    PlayerRewards::OnBoostAccepted().RemoveListener(this, &Player::AcceptBoost);
+    PlayerRewards::OnQuickSellAccepted().RemoveListener(this, &Player::UnlimitedProduction);
     OfferSave();
 }
 
@@ -174,7 +181,8 @@ void Player::OnTriggerEnter(engine::Collider& other) {
     if (!_quickSellArea) _quickSellArea = engine::Handle<UnloadArea>(zone);
     if (_isQuickSell) return;
     _playerPopUpNeededStackCount = RemoteManager::GetQuickSellNeededStackCount();
-    if (_stack->GetTotalCount() >= _playerPopUpNeededStackCount) ProductionHooks::ActivatePlayerPopUp();
+    if (_stack->GetTotalCount() >= _playerPopUpNeededStackCount)
+        if (auto* popUp = GetComponent<PlayerPopUp>()) popUp->Activate();
 }
 
 void Player::OnTriggerStay(engine::Collider& other) {
@@ -242,15 +250,16 @@ void Player::PlayerBoostControl(OfferType type, bool isLoad) {
         _offerTimer = static_cast<float>(RemoteManager::GetBoosterDuration());
         Kaldor::Audio::AudioManager::PlaySFX(BoostSfxKey);
     }
-    ProductionHooks::OpenOfferTimerPopUp(type);
+    if (auto* badges = OfferPopUp::Instance()) badges->OpenOfferTimerPopUp(type);
 }
 
 void Player::PlayerBoost() {
     if (!_isCollectSpeedOffer && !_isCharacterSpeedOffer && !_isUnlimitedStackCapacityOffer) return;
     _offerTimer -= engine::Time::FixedDeltaTime();
-    ProductionHooks::SetOfferTimerText(_offerTimer);
+    auto* badges = OfferPopUp::Instance();
+    if (badges) badges->SetTimerText(_offerTimer);
     if (_offerTimer > 0.f) return;
-    ProductionHooks::CloseOfferTimerPopUp();
+    if (badges) badges->CloseOfferTimerPopUp();
     _isCollectSpeedOffer = _isCharacterSpeedOffer = _isUnlimitedStackCapacityOffer = false;
     if (auto* joy = Joy()) joy->SetDefaultMoveSpeed();
     _stackSpeed = static_cast<float>(UpgradeSystem::GetValue(StackSpeedUpgradeKey));

@@ -14,7 +14,7 @@
 #include "engine/physics/LayerMask.h"
 #include "game/Framework/MyEvent.h"
 #include "game/Framework/Singleton.h"
-#include "game/Production/Hooks.h"
+#include "game/Upgrades/OfferType.h"
 
 #include <memory>
 #include <string>
@@ -99,6 +99,8 @@ public:
     void OfferSave() const;
     void QuickSell();
     void PlayerBoost();
+    /// The rewards of the offer and quick-sell pop-ups.
+    void AcceptBoost(OfferType type) { PlayerBoostControl(type, false); }
 
     // State, for the guide, the tools and tests.
     Kaldor::Stacking::StackSystem* Stack() const { return _stack.get(); }

@@ -7,17 +7,13 @@
 #include "game/Production/Area.h"
 #include "game/Production/ItemManager.h"
 #include "game/Production/ItemObject.h"
+#include "game/Upgrades/OfferManager.h"
 
 #include <algorithm>
 
 CF_REGISTER_COMPONENT(SpawnPoint);
 
 using Wexa::Utilities::MyPrefs;
-
-std::function<void(const engine::Vector3&)>& SpawnPoint::OfferControlHook() {
-    static std::function<void(const engine::Vector3&)> hook;
-    return hook;
-}
 
 void SpawnPoint::Serialize(engine::Fields& f) {
     f("area", area)("offer", offer)("formation", formation);
@@ -85,7 +81,7 @@ void SpawnPoint::Disable() {
     if (_disabled) return;
     _disabled = true;
     if (auto* a = area.Get()) a->RemoveSpawnPoint(this);
-    if (auto& hook = OfferControlHook()) hook(transform()->Position());
+    if (auto* offers = OfferManager::Instance()) offers->OfferControl(transform()->Position());
     engine::Object::Destroy(gameObject(), DestroyDelay);
 }
 

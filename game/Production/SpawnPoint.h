@@ -1,7 +1,7 @@
 #pragma once
 // One pile of items of an area, laid out by its box formation. Which slots were already picked up is
 // saved per level and slot, so a half-emptied pile stays half empty after a restart; an emptied
-// spawn point removes itself (an in-game offer may take its place).
+// spawn point removes itself and gives the level's offer manager a chance to put an in-game offer there.
 #include "engine/content/Registry.h"
 #include "engine/math/Types.h"
 #include "game/Production/BoxFormation.h"
@@ -57,9 +57,6 @@ public:
     bool IsDisabled() const { return _disabled; }
     /// The stored key of a slot's picked-up flag (logical key; the store's prefix is added on write).
     std::string SlotKey(const Point& point) const { return _saveTag + point.GridPointText(); }
-
-    /// Where an emptied spawn point offers its position (the in-game offers set it; empty: no offers).
-    static std::function<void(const engine::Vector3&)>& OfferControlHook();
 
 private:
     std::string _saveTag;

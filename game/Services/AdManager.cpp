@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/Framework/MyPrefs.h"
+#include "game/Services/GlobalCanvas.h"
 #include "game/Services/RemoteManager.h"
 
 #include <algorithm>
@@ -25,24 +26,7 @@ std::string RealTime() {
     return Seconds(engine::Time::RealtimeSinceStartup());
 }
 
-void DefaultNoAdsNotice() {
-    engine::Log::Info("No ads available right now");
-}
-
-std::function<void()>& NoAdsNotice() {
-    static std::function<void()> notice = &DefaultNoAdsNotice;
-    return notice;
-}
-
 } // namespace
-
-void AdManager::SetNoAdsNotice(std::function<void()> showNoAds) {
-    NoAdsNotice() = showNoAds ? std::move(showNoAds) : std::function<void()>(&DefaultNoAdsNotice);
-}
-
-void AdManager::ResetForTests() {
-    NoAdsNotice() = &DefaultNoAdsNotice;
-}
 
 void AdManager::Serialize(engine::Fields& f) {
     f("appKey", appKey);
@@ -165,7 +149,7 @@ void AdManager::PlayRewarded(std::function<void()> onSucceeded, std::function<vo
         _service->ShowRewardedVideo();
         return;
     }
-    if (auto notice = NoAdsNotice()) notice();
+    GlobalCanvas::ShowNoAds();
     Failed();
 }
 

@@ -9,7 +9,6 @@
 #include "game/Autopilot/AutoplaySession.h"
 #include "game/Framework/MyPrefs.h"
 #include "game/GameFlow/GameTestSupport.h"
-#include "game/Production/Hooks.h"
 #include "support/TempContent.h"
 
 #include <gtest/gtest.h>
@@ -54,18 +53,18 @@ struct EndToEndTest : ::testing::Test {
 
     static void ResetProcess() {
         game_testing::ResetGameStatics();
-        ProductionHooks::Reset();
     }
 
     /// A runner on the content and the saved game, the autopilot at its controls; the game is
-    /// booted and stepped until a level is playable. A runner already there quits first.
-    Autoplay::AutoplaySession& Launch() {
+    /// booted and stepped until a level is playable. A runner already there quits first. The
+    /// autopilot buys upgrades unless `pilot` says otherwise.
+    Autoplay::AutoplaySession& Launch(Autoplay::Autopilot::Options pilot = {}) {
         Quit();
         engine::HeadlessOptions o;
         o.contentRoot = content.Root();
         o.dataDir = data.Path();
         runner = std::make_unique<engine::Headless>(o);
-        session = std::make_unique<Autoplay::AutoplaySession>(*runner);
+        session = std::make_unique<Autoplay::AutoplaySession>(*runner, pilot);
         std::string error;
         EXPECT_TRUE(session->Start(error)) << error;
         return *session;

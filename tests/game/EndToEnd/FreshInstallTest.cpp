@@ -8,8 +8,10 @@
 #include "game/GameFlow/LevelManager.h"
 #include "game/Production/MoneyArea.h"
 #include "game/Production/MoneyObject.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Production/Money/MoneySystem.h"
+#include "game/Upgrades/UpgradeSystem.h"
 
+#include <map>
 #include <regex>
 #include <set>
 
@@ -97,7 +99,17 @@ TEST_F(EndToEndTest, AFreshInstallPlaysLevelOneToTheDoorAndArrivesAtLevelTwo) {
     // Every production paid into the pile, and everything collected was credited, nothing else.
     EXPECT_GT(money.objects, 0);
     EXPECT_EQ(outcome.report.money, money.collected);
-    EXPECT_EQ(MoneySystem::CurrentMoney() - balanceBefore, money.collected);
+    // It bought upgrades in the zones as it passed, and paid each level's price.
+    ASSERT_FALSE(outcome.report.upgrades.empty()) << "nothing bought with " << money.collected;
+    BigInteger spent = 0;
+    std::map<std::string, int> reached;
+    for (const auto& [key, level] : outcome.report.upgrades) {
+        EXPECT_GT(level, reached.count(key) ? reached[key] : 1) << key << " rises one level a purchase";
+        reached[key] = level;
+        spent += BigInteger(UpgradeSystem::UpgradeMap().at(key)->GetPrice(level - 1));
+    }
+    EXPECT_EQ(MoneySystem::CurrentMoney() - balanceBefore, money.collected - spent);
+    EXPECT_GT(s.Pilot().UpgradeTaps(), 0) << "bought by tapping the panel's buttons";
     // Level 1 prices: 10, 15 and 22 for the three areas' 18 items each, all of them produced.
     EXPECT_EQ(money.collected, BigInteger(18 * 10 + 18 * 15 + 18 * 22));
 
@@ -153,11 +165,18 @@ TEST_F(EndToEndTest, AFreshInstallPlaysLevelOneToTheDoorAndArrivesAtLevelTwo) {
     EXPECT_EQ(Text(keys.at("PlayerStack1")), R"({"data":[]})");
     EXPECT_EQ(Int(keys.at("MoneyCount")), 0);
     EXPECT_EQ(Text(keys.at("TotalMoney")), BigInteger(totalBefore + money.collected).str());
-    EXPECT_EQ(Text(keys.at("CurrentMoney")), BigInteger(balanceBefore + money.collected).str());
+    EXPECT_EQ(Text(keys.at("CurrentMoney")), BigInteger(balanceBefore + money.collected - spent).str());
+    // The levels bought are what a restart finds.
+    for (const auto& [key, level] : reached) {
+        ASSERT_TRUE(keys.count(key)) << key;
+        EXPECT_EQ(Int(keys.at(key)), level) << key;
+    }
 }
 
 TEST_F(EndToEndTest, NoItemAppearsOrDisappearsOverAWholeLevel) {
-    AutoplaySession& s = Launch();
+    Autoplay::Autopilot::Options noUpgrades;
+    noUpgrades.upgradePolicy = nullptr; // the stack keeps its first capacity
+    AutoplaySession& s = Launch(noUpgrades);
     s.Step(); // the piles spawn at the level's first frame
     ItemLedger ledger;
     ledger.Open();

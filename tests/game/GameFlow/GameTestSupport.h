@@ -30,7 +30,6 @@ inline void ResetGameStatics() {
     Analytics::ResetForTests();
     EventManager::OnSceneLoaded().RemoveListener(&Analytics::LevelStarted);
     EventManager::OnLevelSucceeded().RemoveListener(&Analytics::LevelCompleted);
-    AdManager::ResetForTests();
     GameManager::ResetForTests();
     // Start-up value: the input system installs its channel during static initialisation.
     GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());

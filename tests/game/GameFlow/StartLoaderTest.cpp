@@ -20,7 +20,9 @@ struct StartLoaderTest : GameStaticsTest {
 
     StartLoader* Boot(const std::string& loaderFields, bool withGameScene = true) {
         const std::string start =
-            R"([{"name": "LoadingBar"}, {"name": "Loader", "components": [{"type": "StartLoader")" +
+            R"([{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+                  {"name": "LoadingBar", "components": [{"type": "RectTransform"}, {"type": "Slider"}]}]},
+                {"name": "Loader", "components": [{"type": "StartLoader")" +
             loaderFields + "}]}]";
         if (withGameScene)
             project.Scenes({{"Start", start}, {"Game", "[]"}});
@@ -42,9 +44,12 @@ TEST_F(StartLoaderTest, WithoutABarTheGameSceneLoadsAtOnce) {
 }
 
 TEST_F(StartLoaderTest, WithABarTheSwitchWaitsAndTheBarNeverJumps) {
-    auto* loader = Boot("");
+    auto* loader = Boot(R"(, "loadingBar": {"ref": "/Canvas/LoadingBar"})");
+    auto* bar = h->Find("LoadingBar")->GetComponent<engine::Slider>();
+    ASSERT_NE(bar, nullptr);
     std::vector<float> values;
-    loader->SetLoadingBar([&](float v) { values.push_back(v); });
+    bar->onValueChanged.AddListener([&](float v) { values.push_back(v); });
+    values.push_back(bar->Value());
     h->Step();
     ASSERT_EQ(Active(), "Start");
     EXPECT_TRUE(loader->IsSliderActive());
@@ -59,6 +64,7 @@ TEST_F(StartLoaderTest, WithABarTheSwitchWaitsAndTheBarNeverJumps) {
     const float switched = Time::RealtimeSinceStartup();
     EXPECT_GE(switched - started, 0.3f - 1e-4f) << "three waits of 100 ms";
     EXPECT_FLOAT_EQ(lastTarget, 1.f) << "0.9 of progress is a full bar";
+    EXPECT_GT(values.back(), 0.f) << "the slider on screen moved";
     ASSERT_FALSE(values.empty());
     EXPECT_EQ(values.front(), 0.f);
     for (std::size_t i = 1; i < values.size(); ++i) {
@@ -67,8 +73,8 @@ TEST_F(StartLoaderTest, WithABarTheSwitchWaitsAndTheBarNeverJumps) {
     }
 }
 
-TEST_F(StartLoaderTest, ABarObjectAloneMakesTheLoadAsynchronous) {
-    auto* loader = Boot(R"(, "loadingBar": {"ref": "LoadingBar"})");
+TEST_F(StartLoaderTest, ABarMakesTheLoadAsynchronous) {
+    auto* loader = Boot(R"(, "loadingBar": {"ref": "/Canvas/LoadingBar"})");
     h->Step(2);
     EXPECT_TRUE(loader->IsSliderActive());
     EXPECT_EQ(Active(), "Start");

@@ -219,6 +219,16 @@ TEST_F(JoystickTest, UpdateModePublishesEveryFrameUnlessStopped) {
     EXPECT_TRUE(trace.Take().empty());
     joystick->Continue();
     h.Step();
+    // The finger held through the freeze steers again at once, from its old press point.
+    EXPECT_EQ(trace.Take(), (Trace{"down", "value(0,0.8)"}));
+
+    // One lifted during the freeze does not come back.
+    joystick->Stop();
+    h.TouchUp(0, {300, 700});
+    h.Step();
+    EXPECT_TRUE(trace.Take().empty());
+    joystick->Continue();
+    h.Step();
     EXPECT_EQ(trace.Take(), Trace{"value(0,0)"});
 }
 

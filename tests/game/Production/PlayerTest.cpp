@@ -1,6 +1,7 @@
 // The player: pick-ups (nearest first, then highest, at the collect interval), feeding an unload
 // zone, the quick-sell offer and mode, the timed boosts and their saved state, and upgrades.
 #include "game/Production/Player.h"
+#include "game/Upgrades/OfferPopUp.h"
 #include "ProductionTestSupport.h"
 #include "engine/animation/Animator.h"
 #include "engine/content/Resources.h"
@@ -27,31 +28,52 @@ using Wexa::Utilities::MyPrefs;
 namespace {
 
 struct PlayerTest : ProductionFixture {
-    std::vector<OfferType> badges;
-    std::vector<float> badgeTimes;
-    int badgeCloses = 0;
-    int popUps = 0;
     std::shared_ptr<engine::RecordingHaptics> haptics;
+
+    /// The screen badges of running boosts, as the offer pop-up shows them.
+    static constexpr const char* BadgeCanvas =
+        R"({"name": "Badges", "components": [{"type": "Canvas"}, {"type": "OfferPopUp",
+              "characterSpeedTimerPopUp": {"ref": "Badges/Move"}, "characterSpeedTimerPopUpText": {"ref": "Badges/Move"},
+              "collectSpeedTimerPopUp": {"ref": "Badges/Collect"}, "collectSpeedTimerPopUpText": {"ref": "Badges/Collect"},
+              "collectCapacityTimerPopUp": {"ref": "Badges/Capacity"},
+              "collectCapacityTimerPopUpText": {"ref": "Badges/Capacity"}}],
+            "children": [{"name": "Move", "components": [{"type": "RectTransform"}, {"type": "Text"}]},
+                         {"name": "Collect", "components": [{"type": "RectTransform"}, {"type": "Text"}]},
+                         {"name": "Capacity", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]},)";
+
+    /// The kinds whose badge shows.
+    std::vector<OfferType> Badges() const {
+        std::vector<OfferType> shown;
+        const std::pair<const char*, OfferType> all[] = {{"Move", OfferType::CharacterSpeed},
+                                                         {"Collect", OfferType::CollectSpeed},
+                                                         {"Capacity", OfferType::StackCapacity}};
+        for (auto& [name, type] : all)
+            if (auto* go = runner->Find(name); go && go->ActiveSelf()) shown.push_back(type);
+        return shown;
+    }
+    std::string BadgeText() const { return runner->Find("Collect")->GetComponent<engine::Text>()->text; }
+    /// The quick-sell pop-up above the player shows.
+    bool QuickSellOffered() const {
+        auto* go = runner->Find("QuickSellPopUp");
+        return go && go->ActiveSelf();
+    }
 
     void SetUp() override {
         ProductionFixture::SetUp();
         UseGameContent();
     }
     void Watch() {
-        ProductionHooks::openOfferTimerPopUp = [this](OfferType t) { badges.push_back(t); };
-        ProductionHooks::setOfferTimerText = [this](float s) { badgeTimes.push_back(s); };
-        ProductionHooks::closeOfferTimerPopUp = [this] { ++badgeCloses; };
-        ProductionHooks::activatePlayerPopUp = [this] { ++popUps; };
         haptics = audio_testing::RecordHaptics();
         (new engine::GameObject("Vibration"))->AddComponent<Kaldor::Vibrations::VibrationManager>();
     }
 
     /// Boots with the game's content and places the player at the origin; its start runs.
-    Player* Begin(const std::string& extraChildren = "") {
+    Player* Begin(const std::string& extraChildren = "", const std::function<void()>& beforeSpawn = {}) {
         Start(true);
         Watch();
+        if (beforeSpawn) beforeSpawn();
         Write("Templates/Stage.json",
-              R"({"name": "Stage", "children": [)" + extraChildren +
+              R"({"name": "Stage", "children": [)" + std::string(BadgeCanvas) + extraChildren +
                   R"({"template": "Templates/Production/Player", "name": "Player"}]})");
         Resources::ClearCache();
         EXPECT_NE(Spawn("Templates/Stage"), nullptr);
@@ -243,18 +265,18 @@ TEST_F(PlayerTest, AFullMachineStopsFeedingItsKindEvenWhenALaterOneHasRoom) {
 }
 
 TEST_F(PlayerTest, EnteringTheZoneWithFifteenItemsOffersQuickSell) {
-    Player* p = Begin(Row());
+    Player* p = Begin(Row(), [] { MyPrefs::SetInt("PlayerPopUpFirstTime", 1); });
     Carry(p, "Plastic", 14);
     p->transform()->SetPosition({0, 0, 7});
     runner->Step(2);
-    EXPECT_EQ(popUps, 0) << "14 of the 15 needed";
+    EXPECT_FALSE(QuickSellOffered()) << "14 of the 15 needed";
     EXPECT_NE(p->QuickSellArea(), nullptr) << "the first zone entered is remembered";
     p->transform()->SetPosition({0, 0, 0});
     runner->Step(2);
     Carry(p, "Plastic", 1);
     p->transform()->SetPosition({0, 0, 7});
     runner->Step(2);
-    EXPECT_EQ(popUps, 1);
+    EXPECT_TRUE(QuickSellOffered());
 }
 
 TEST_F(PlayerTest, QuickSellFeedsFourEntriesPerStepFromTheSnapshot) {
@@ -295,17 +317,17 @@ TEST_F(PlayerTest, ACollectSpeedBoostHalvesTheIntervalUntilTheCountdownEnds) {
     EXPECT_FLOAT_EQ(p->StackSpeed(), 0.6f);
     p->PlayerBoostControl(OfferType::CollectSpeed, false);
     EXPECT_FLOAT_EQ(p->StackSpeed(), 0.3f) << "ratio 5 x 0.6 / 10";
-    EXPECT_EQ(badges, std::vector<OfferType>{OfferType::CollectSpeed});
+    EXPECT_EQ(Badges(), std::vector<OfferType>{OfferType::CollectSpeed});
     EXPECT_FLOAT_EQ(p->OfferTimer(), 30.f);
     UpgradeSystem::NoMoneyUpgrade("Player_StackSpeed");
     EXPECT_FLOAT_EQ(p->StackSpeed(), 0.3f) << "an upgrade during the boost is held back";
     runner->StepSeconds(15.f);
     EXPECT_NEAR(p->OfferTimer(), 15.f, 0.05f);
-    ASSERT_FALSE(badgeTimes.empty());
-    EXPECT_FLOAT_EQ(badgeTimes.back(), p->OfferTimer());
+    EXPECT_EQ(BadgeText(), OfferPopUp::TimerText(p->OfferTimer()));
+    EXPECT_EQ(BadgeText(), "00:15");
     runner->StepSeconds(15.1f);
     EXPECT_FALSE(p->IsCollectSpeedOffer());
-    EXPECT_EQ(badgeCloses, 1);
+    EXPECT_TRUE(Badges().empty());
     EXPECT_FLOAT_EQ(p->StackSpeed(), 0.7f) << "the upgraded interval once the boost ends";
 }
 
@@ -341,9 +363,8 @@ TEST_F(PlayerTest, BoostStateIsSavedWhenThePlayerGoesAndRestoredWithItsTimeLeft)
     EXPECT_EQ(MyPrefs::GetInt("OfferPlayer_StackLimit"), 0);
 
     MyPrefs::SetFloat("OfferTime", 12.5f);
-    badges.clear();
-    Write("Templates/Stage.json",
-          R"({"name": "Stage", "children": [{"template": "Templates/Production/Player"}]})");
+    Write("Templates/Stage.json", R"({"name": "Stage", "children": [)" + std::string(BadgeCanvas) +
+                                      R"({"template": "Templates/Production/Player"}]})");
     Resources::ClearCache();
     Watch();
     Spawn("Templates/Stage");
@@ -351,7 +372,7 @@ TEST_F(PlayerTest, BoostStateIsSavedWhenThePlayerGoesAndRestoredWithItsTimeLeft)
     p = Player::Instance();
     EXPECT_TRUE(p->IsCharacterSpeedOffer());
     EXPECT_NEAR(p->OfferTimer(), 12.5f, 0.05f);
-    EXPECT_EQ(badges, std::vector<OfferType>{OfferType::CharacterSpeed});
+    EXPECT_EQ(Badges(), std::vector<OfferType>{OfferType::CharacterSpeed});
     EXPECT_FLOAT_EQ(p->Joy()->CurrentMoveSpeed(), p->Joy()->moveSpeed * 1.5f);
 }
 

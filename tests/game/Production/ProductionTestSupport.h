@@ -12,7 +12,6 @@
 #include "game/GameFlow/GameTestSupport.h"
 #include "game/Input/InputSystem.h"
 #include "game/Pooling/PoolingSystem.h"
-#include "game/Production/Hooks.h"
 #include "game/Upgrades/UpgradeSystem.h"
 #include "support/TempContent.h"
 
@@ -33,14 +32,12 @@ struct ProductionFixture : ::testing::Test {
     void SetUp() override {
         game_testing::ResetGameStatics();
         game_testing::UseRemoteValues("{}");
-        ProductionHooks::Reset();
         dir.Write("Project.json", R"({"productName": "Carry Factory", "scenes": ["Scenes/Empty"],
             "layers": {"Item": 8, "Player": 9}})");
         dir.Write("Scenes/Empty.json", R"({"objects": []})");
     }
     void TearDown() override {
         runner.reset();
-        ProductionHooks::Reset();
         game_testing::ResetGameStatics();
         // The game installs this channel once, at start-up; put it back for the tests after us.
         GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());

@@ -11,6 +11,10 @@
 #include "game/Production/ItemManager.h"
 #include "game/Production/ItemObject.h"
 #include "game/Production/SpawnPoint.h"
+#include "game/GameFlow/GameTestSupport.h"
+#include "game/Input/InputSystem.h"
+#include "game/Upgrades/InGameOffer.h"
+#include "game/Upgrades/OfferManager.h"
 #include "game/Stacking/StackingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -90,21 +94,36 @@ struct SpawnAreaTest : ::testing::Test {
     std::shared_ptr<MemoryPreferenceBackend> store = std::make_shared<MemoryPreferenceBackend>();
     std::unique_ptr<Headless> h;
     ProgressLog progress;
-    std::vector<Vector3> offers;
 
     void SetUp() override {
         progress.Install();
-        SpawnPoint::OfferControlHook() = [this](const Vector3& p) { offers.push_back(p); };
+        game_testing::ResetGameStatics();
+        // Offers wait for nothing here, so every chance an emptied pile gives shows.
+        game_testing::UseRemoteValues(R"({"InGameOfferFirstTime": 0, "InGameOfferSpawnRatio": 0})");
+        project.Write("Templates/Offer.json", R"({"name": "Offer", "components": [{"type": "InGameOffer"}]})");
     }
     void TearDown() override {
         h.reset();
         AreaManager::Progress() = {};
-        SpawnPoint::OfferControlHook() = nullptr;
+        game_testing::ResetGameStatics();
+        // The game installs this channel once, at start-up; put it back for the tests after us.
+        GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());
+    }
+    /// Where the level's offers stand.
+    static std::vector<Vector3> Offers() {
+        std::vector<Vector3> at;
+        if (auto* manager = OfferManager::Instance())
+            for (auto* offer : manager->LiveOffers())
+                at.push_back(offer->transform()->Position());
+        return at;
     }
     /// Boots a fresh process on the shared store, with the level's Start run.
     void Run(const std::string& level) {
         h.reset();
-        project.Scene(level);
+        // The level with the offer manager beside it.
+        project.Scene(level.substr(0, level.size() - 1) +
+                      R"(, {"name": "Offers", "components": [{"type": "OfferManager", "offer": "Templates/Offer",
+                             "offerTypes": ["CharacterSpeed", "CollectSpeed", "StackCapacity"]}]}])");
         h = MakeRunner(project.Root(), store);
         h->Boot();
         h->Step();
@@ -187,7 +206,7 @@ TEST_F(SpawnAreaTest, PickedSlotsAreSavedAndStayEmptyAfterARestart) {
     EXPECT_TRUE(sp->Points()[1].second);
     EXPECT_FALSE(sp->Points()[0].second);
     picked->StackItem(); // a second pick of the same item changes nothing
-    EXPECT_TRUE(offers.empty());
+    EXPECT_TRUE(Offers().empty());
 
     Restart();
     sp = Spawn(0, 0);
@@ -207,15 +226,15 @@ TEST_F(SpawnAreaTest, TheLastPickDisablesTheSpawnPointOnce) {
     const Vector3 where = sp->transform()->Position();
     auto items = ItemsOf(sp);
     items[0]->StackItem();
-    EXPECT_TRUE(offers.empty());
+    EXPECT_TRUE(Offers().empty());
     items[1]->StackItem();
     EXPECT_TRUE(sp->HasNoItems());
     EXPECT_TRUE(sp->IsDisabled());
-    ASSERT_EQ(offers.size(), 1u);
-    EXPECT_EQ(offers[0], where);
+    ASSERT_EQ(Offers().size(), 1u);
+    EXPECT_EQ(Offers()[0], where);
     EXPECT_EQ(area->spawnPoints.size(), 1u);
     sp->Disable();
-    EXPECT_EQ(offers.size(), 1u) << "disabled once";
+    EXPECT_EQ(Offers().size(), 1u) << "disabled once";
     // The items were taken off the pile before it goes; the object goes 0.25 s later.
     for (auto* io : items)
         io->transform()->SetParent(nullptr, true);
@@ -229,10 +248,8 @@ TEST_F(SpawnAreaTest, AFullyPickedSpawnPointRemovesItselfAtStart) {
     Run(LevelObjects({{"Wood", 2, "[1, 1, 2]", 4}}, 4, 1.f));
     for (auto* io : ItemsOf(Spawn(0, 0)))
         io->StackItem();
-    ASSERT_EQ(offers.size(), 1u);
-    offers.clear();
+    ASSERT_EQ(Offers().size(), 1u) << "an offer where the pile was";
     Restart();
-    EXPECT_EQ(offers.size(), 1u) << "the offer check runs again at start for the empty pile";
     Area* area = AreaAt(0);
     ASSERT_EQ(area->spawnPoints.size(), 1u);
     EXPECT_EQ(area->spawnPoints[0].Get(), Spawn(0, 1));

@@ -4,6 +4,7 @@
 #include "game/Framework/MyPrefs.h"
 #include "game/GameFlow/GameTestSupport.h"
 #include "game/Services/FakeAdService.h"
+#include "game/Services/GlobalCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -54,14 +55,21 @@ struct AdManagerTest : GameStaticsTest {
     std::shared_ptr<FakeAdService> ads = std::make_shared<FakeAdService>();
     std::unique_ptr<Headless> h;
     Channels channels;
-    int notices = 0;
+    /// The ad-not-ready notice is on screen.
+    static bool NoticeShowing() {
+        const auto* overlay = GlobalCanvas::Instance();
+        return overlay && overlay->IsNoticeShowing() && overlay->noAdText->text == GlobalCanvas::NoAdsText;
+    }
 
     void SetUp() override {
         GameStaticsTest::SetUp();
         project.Scenes({{"Empty", "[]"}});
         project.Base(
-            R"([{"name": "AdManager", "components": [{"type": "AdManager", "appKey": "a7e3b904c"}]}])");
-        AdManager::SetNoAdsNotice([this] { ++notices; });
+            R"([{"name": "AdManager", "components": [{"type": "AdManager", "appKey": "a7e3b904c"}]},
+                {"name": "GlobalCanvas", "components": [{"type": "Canvas"},
+                   {"type": "GlobalCanvas", "noAdObj": {"ref": "GlobalCanvas/Notice"},
+                    "noAdText": {"ref": "GlobalCanvas/Notice"}, "noAdRect": {"ref": "GlobalCanvas/Notice"}}],
+                 "children": [{"name": "Notice", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]}])");
     }
     /// Boots with the stored floats already in place.
     AdManager* Boot(std::optional<float> interstitial = {}, std::optional<float> rewarded = {}) {
@@ -171,7 +179,7 @@ TEST_F(AdManagerTest, ARewardedRequestBeforeInitialisationFailsWithTheNotice) {
     int succeeded = 0, failed = 0;
     EXPECT_FALSE(m->CanPlayRewarded());
     m->PlayRewarded([&] { ++succeeded; }, [&] { ++failed; });
-    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(NoticeShowing());
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(succeeded, 0);
     EXPECT_EQ(channels.failed, 1);

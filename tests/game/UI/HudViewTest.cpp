@@ -1,8 +1,9 @@
-// The screen readouts follow the balance and show the level number.
+// The screen readouts show the level number, and the game canvas's counter follows the balance.
 #include "engine/content/Resources.h"
 #include "engine/runtime/Headless.h"
 #include "game/GameFlow/LevelManager.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Production/Money/MoneySystem.h"
+#include "game/UI/GameCanvas.h"
 #include "game/UI/HudView.h"
 #include "game/Utilities/NumericExtensions.h"
 #include "tests/game/GameFlow/GameTestSupport.h"
@@ -20,8 +21,12 @@ TEST(HudView, ShowsTheLevelAndTheShortBalance) {
     auto* hud = engine::GameObject::Find("ProgressCanvas")->GetComponent<HudView>();
     ASSERT_NE(hud, nullptr);
     EXPECT_EQ(hud->levelText->text, "Level 1");
+    // The money counter is the game canvas's.
+    EXPECT_FALSE(hud->moneyText);
+    auto* canvas = GameCanvas::Instance();
+    ASSERT_NE(canvas, nullptr);
     MoneySystem::EarnMoney(BigInteger(1500));
-    EXPECT_EQ(hud->moneyText->text, Kaldor::Extensions::NumericExtensions::ShortenNumber(MoneySystem::CurrentMoney()));
-    EXPECT_NE(hud->moneyText->text.find('K'), std::string::npos) << hud->moneyText->text;
+    EXPECT_EQ(canvas->moneyText->text, Kaldor::Extensions::NumericExtensions::ShortenNumber(MoneySystem::CurrentMoney()));
+    EXPECT_NE(canvas->moneyText->text.find('K'), std::string::npos) << canvas->moneyText->text;
     ResetGameStatics();
 }
