@@ -53,6 +53,25 @@ std::unique_ptr<engine::Headless> Game(engine::PreferenceMap save) {
     return h;
 }
 
+// The measured loops are functions of their own, so an instruction profile can be limited
+// to them (valgrind --tool=callgrind --toggle-collect='*FullPlayFrames*').
+[[gnu::noinline]] void FullPlayFrames(benchmark::State& state, engine::Headless& h) {
+    const engine::Vector2 centre{540, 640};
+    const engine::Vector2 sides[] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame % 45 == 0) h.TouchMove(0, centre + sides[(frame / 45) % 4] * 125.f);
+        h.Step();
+    }
+}
+
+[[gnu::noinline]] void LoadAndFirstFrames(benchmark::State& state, engine::Headless& h) {
+    for (auto _ : state) {
+        h.LoadScene("Game");
+        h.Step();
+    }
+}
+
 void BM_GameFrameInFullPlay(benchmark::State& state) {
     auto h = Game(FullPlaySave());
     const auto* player = Player::Instance();
@@ -67,11 +86,7 @@ void BM_GameFrameInFullPlay(benchmark::State& state) {
     const engine::Vector2 sides[] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
     h->TouchDown(0, centre);
     h->TouchMove(0, centre + sides[0] * 125.f);
-    int frame = 0;
-    for (auto _ : state) {
-        if (++frame % 45 == 0) h->TouchMove(0, centre + sides[(frame / 45) % 4] * 125.f);
-        h->Step();
-    }
+    FullPlayFrames(state, *h);
     int working = 0;
     for (auto* m :
          Autoplay::SceneProbe::CurrentLevel()->GetComponentsInChildren<Kaldor::MachineSystem::Machine>())
@@ -95,10 +110,7 @@ BENCHMARK(BM_LoadGameScene)->Unit(benchmark::kMillisecond);
 // (1,000 objects) are rebuilt and the machines start on their restored inputs.
 void BM_LoadGameSceneAndFirstFrame(benchmark::State& state) {
     auto h = Game(FullPlaySave());
-    for (auto _ : state) {
-        h->LoadScene("Game");
-        h->Step();
-    }
+    LoadAndFirstFrames(state, *h);
     state.counters["pile"] = MoneyArea::Instance() ? MoneyArea::Instance()->Count() : 0;
 }
 BENCHMARK(BM_LoadGameSceneAndFirstFrame)->Unit(benchmark::kMillisecond);
