@@ -5,9 +5,11 @@
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/prefs/PlayerPrefs.h"
 #include "engine/tween/Tween.h"
 #include "game/Framework/DebugLogExtensions.h"
 #include "game/Framework/MyPrefs.h"
+#include "game/GameFlow/EventManager.h"
 #include "game/GameFlow/LevelManager.h"
 #include "game/Input/CameraManager.h"
 #include "game/Input/CharacterAnimationController.h"
@@ -90,12 +92,20 @@ void Player::Start() {
     }
     AdManager::OnAnyRewardedBegin().AddListener(this, &Player::ZeroVelocity);
     AdManager::OnInterstitialOpened().AddListener(this, &Player::ZeroVelocity);
+    EventManager::OnLevelCompleted().AddListener(this, &Player::ForgetPreviousLevelStack);
     _started = true;
 }
 
 void Player::CreateStack(int limit) {
     _stack = std::make_unique<StackSystem>(stackHolder.Get() ? stackHolder.Get() : transform(), stackSettings,
                                            limit, std::string(StackSaveKey));
+}
+
+void Player::ForgetPreviousLevelStack() {
+    const auto* levels = LevelManager::Instance();
+    const int previous = levels ? levels->FakeLevel() - 1 : 0;
+    if (previous >= 1)
+        engine::PlayerPrefs::DeleteKey(MyPrefs::GetKey(std::string(StackSaveKey) + std::to_string(previous)));
 }
 
 void Player::SetRange(float size) {
@@ -112,6 +122,7 @@ void Player::OnDestroy() {
     if (auto* joy = _subscribedJoystick.Get()) joy->Velocity().RemoveListener(this, &Player::StackFlex);
     AdManager::OnAnyRewardedBegin().RemoveListener(this, &Player::ZeroVelocity);
     AdManager::OnInterstitialOpened().RemoveListener(this, &Player::ZeroVelocity);
+    EventManager::OnLevelCompleted().RemoveListener(this, &Player::ForgetPreviousLevelStack);
     OfferSave();
 }
 
