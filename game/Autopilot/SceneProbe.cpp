@@ -244,10 +244,20 @@ WorldView SceneProbe::Observe() {
             if (const Machine* machine = m.Get())
                 for (const auto& key : machine->GetInputKeys())
                     AddUnique(view.acceptedKeys, key);
-        // What the player would feed now: a key the zone offers whose chosen machine has room.
-        for (const auto& key : zone->MachineInputKeys())
-            if (const Machine* machine = zone->SelectMachine(key); machine && machine->HasRoom())
-                view.keysWithRoom.push_back(key);
+        // What the player would feed now: a key the zone offers (a key of a machine with room, in
+        // machine order) whose chosen machine has room. The zone's own list of offered keys is
+        // built afresh on every call, so it is walked here in place.
+        for (const auto& m : zone->machines) {
+            const Machine* offering = m.Get();
+            if (!offering || !offering->HasRoom()) continue;
+            for (const auto& key : offering->GetInputKeys()) {
+                if (std::find(view.keysWithRoom.begin(), view.keysWithRoom.end(), key) !=
+                    view.keysWithRoom.end())
+                    continue;
+                if (const Machine* machine = zone->SelectMachine(key); machine && machine->HasRoom())
+                    view.keysWithRoom.push_back(key);
+            }
+        }
         v.unloadZones.push_back(std::move(view));
     }
 
