@@ -5,11 +5,13 @@
 // - loading the game scene (the level template built, the pile and stack restored);
 // - a frame of the autopilot playing level 1 from a fresh start (its look at the level, its
 //   choices and routes, and the frame it steers).
+#include "engine/content/Template.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/runtime/Headless.h"
 #include "engine/scene/SceneManager.h"
 #include "game/Autopilot/AutoplaySession.h"
+#include "game/GameFlow/LevelManager.h"
 #include "game/Production/Machine.h"
 #include "game/Production/MoneyArea.h"
 #include "game/Production/Player.h"
@@ -24,7 +26,7 @@ namespace {
 
 /// A saved game in the middle of level 1: 40 items carried, 24 inputs waiting at each machine
 /// (the input capacity upgraded to its last level), 1,000 money objects in the pile.
-engine::PreferenceMap FullPlaySave() {
+engine::PreferenceMap FullPlaySave(int pile = 1000) {
     const std::string p = "CarryFactoryKaldor";
     engine::PreferenceMap m;
     std::string stack = R"({"data":[)";
@@ -36,8 +38,8 @@ engine::PreferenceMap FullPlaySave() {
     m[p + "Machine_InputCapacity"] = std::int32_t{10};
     for (const char* k : kinds)
         m[p + "1_" + k + "_" + k] = std::int32_t{24};
-    m[p + "MoneyCount"] = std::int32_t{1000};
-    m[p + "TotalMoneyPrice"] = std::string("10000");
+    m[p + "MoneyCount"] = std::int32_t{pile};
+    m[p + "TotalMoneyPrice"] = std::to_string(10 * pile);
     m[p + "FirstTimeUser"] = std::int32_t{0};
     return m;
 }
@@ -51,6 +53,25 @@ std::unique_ptr<engine::Headless> Game(engine::PreferenceMap save) {
     h->RunUntil([] { return Autoplay::AutoplaySession::WhatIsMissing().empty(); }, 600);
     h->Step(2);
     return h;
+}
+
+// The measured loops are functions of their own, so an instruction profile can be limited
+// to them (valgrind --tool=callgrind --toggle-collect='*FullPlayFrames*').
+[[gnu::noinline]] void FullPlayFrames(benchmark::State& state, engine::Headless& h) {
+    const engine::Vector2 centre{540, 640};
+    const engine::Vector2 sides[] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame % 45 == 0) h.TouchMove(0, centre + sides[(frame / 45) % 4] * 125.f);
+        h.Step();
+    }
+}
+
+[[gnu::noinline]] void LoadAndFirstFrames(benchmark::State& state, engine::Headless& h) {
+    for (auto _ : state) {
+        h.LoadScene("Game");
+        h.Step();
+    }
 }
 
 void BM_GameFrameInFullPlay(benchmark::State& state) {
@@ -67,11 +88,7 @@ void BM_GameFrameInFullPlay(benchmark::State& state) {
     const engine::Vector2 sides[] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
     h->TouchDown(0, centre);
     h->TouchMove(0, centre + sides[0] * 125.f);
-    int frame = 0;
-    for (auto _ : state) {
-        if (++frame % 45 == 0) h->TouchMove(0, centre + sides[(frame / 45) % 4] * 125.f);
-        h->Step();
-    }
+    FullPlayFrames(state, *h);
     int working = 0;
     for (auto* m :
          Autoplay::SceneProbe::CurrentLevel()->GetComponentsInChildren<Kaldor::MachineSystem::Machine>())
@@ -95,13 +112,51 @@ BENCHMARK(BM_LoadGameScene)->Unit(benchmark::kMillisecond);
 // (1,000 objects) are rebuilt and the machines start on their restored inputs.
 void BM_LoadGameSceneAndFirstFrame(benchmark::State& state) {
     auto h = Game(FullPlaySave());
-    for (auto _ : state) {
-        h->LoadScene("Game");
-        h->Step();
-    }
+    LoadAndFirstFrames(state, *h);
     state.counters["pile"] = MoneyArea::Instance() ? MoneyArea::Instance()->Count() : 0;
 }
 BENCHMARK(BM_LoadGameSceneAndFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The same with a pile of 1,000 and of 10,000 money objects (the pile's restoring is what grows).
+void BM_LoadGameSceneWithPile(benchmark::State& state) {
+    const int pile = static_cast<int>(state.range(0));
+    auto h = Game(FullPlaySave(pile));
+    LoadAndFirstFrames(state, *h);
+    state.counters["pile"] = MoneyArea::Instance() ? MoneyArea::Instance()->Count() : 0;
+}
+BENCHMARK(BM_LoadGameSceneWithPile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A frame of full play with 1, 4, 16 and 64 copies of level 1 side by side (the copies' own
+// singletons step down, so one player plays; the others are scenery that works: piles,
+// machines, colliders, renderers). The frame should grow no worse than linearly.
+void BM_GameFrameWithLevelCopies(benchmark::State& state) {
+    auto h = Game(FullPlaySave());
+    auto* level = Autoplay::SceneProbe::CurrentLevel();
+    const auto* levels = LevelManager::Instance();
+    if (!level || !levels || levels->levels.empty()) {
+        state.SkipWithError("level 1 did not start");
+        return;
+    }
+    const int copies = static_cast<int>(state.range(0));
+    for (int i = 1; i < copies; ++i) {
+        // A grid of copies 60 units apart, away from the playing one.
+        const engine::Vector3 at(60.f * static_cast<float>(i % 8), 0.f, 60.f * static_cast<float>(1 + i / 8));
+        engine::Instantiate(*levels->levels[0], at, engine::IdentityRotation(), nullptr);
+    }
+    h->Step(3);
+    const engine::Vector2 centre{540, 640};
+    h->TouchDown(0, centre);
+    h->TouchMove(0, centre + engine::Vector2{125.f, 0.f});
+    FullPlayFrames(state, *h);
+    state.counters["copies"] = copies;
+}
+BENCHMARK(BM_GameFrameWithLevelCopies)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(64)
+    ->Iterations(600)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_AutopilotFrame(benchmark::State& state) {
     auto h = Game({});

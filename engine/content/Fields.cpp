@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/math/Mathf.h"
 
+#include <algorithm>
 #include <cxxabi.h>
 #include <map>
 
@@ -67,7 +68,7 @@ void Fields::CheckUnknown(std::initializer_list<std::string_view> ignored) const
     if (!_json.is_object()) return;
     for (auto it = _json.begin(); it != _json.end(); ++it) {
         const std::string& k = it.key();
-        if (_visited.count(k)) continue;
+        if (std::find(_visited.begin(), _visited.end(), &k) != _visited.end()) continue;
         bool skip = false;
         for (auto i : ignored) skip |= (i == k);
         if (!skip) Fail(Child(k), "unknown field (a typo, or a setting this type does not have)");

@@ -77,10 +77,11 @@ public:
 
     template <class T>
     Fields& operator()(std::string_view name, T& value) {
-        _visited.insert(std::string(name));
         if (!_json.is_object()) return *this;
         auto it = _json.find(name);
         if (it == _json.end()) return *this;
+        // The content's own key is remembered (it lives as long as the content), not a copy.
+        _visited.push_back(&it.key());
         FieldCodec<T>::Read(*it, value, *this, Child(name));
         return *this;
     }
@@ -101,7 +102,7 @@ private:
     std::string _path;
     ContentContext& _ctx;
     ReferenceScope _scope;
-    std::set<std::string, std::less<>> _visited;
+    std::vector<const std::string*> _visited; // keys of the content that a field read
 };
 
 [[noreturn]] void ThrowFieldError(const Fields& f, const std::string& path, const std::string& expected,

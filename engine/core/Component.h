@@ -6,6 +6,7 @@
 // A component only pays for the phases it overrides: AddComponent<T> looks at
 // which phase methods T declares and registers it for those alone.
 #include "engine/core/Object.h"
+#include "engine/core/TypeId.h"
 
 #include <string>
 #include <string_view>
@@ -42,8 +43,7 @@ public:
     /// Enabled, awake and on an object active in the hierarchy.
     bool IsActiveAndEnabled() const { return _live; }
 
-    template <class T>
-    T* GetComponent() const;
+    template <class T> T* GetComponent() const;
 
     /// The type name components are registered under (templates use it).
     virtual std::string_view TypeName() const { return "Component"; }
@@ -67,10 +67,14 @@ public:
     virtual void OnApplicationQuit() {}
 
     unsigned PhaseMask() const { return _phases; }
+    /// The number of this component's most-derived type (see TypeId.h).
+    TypeId DynamicTypeId() const {
+        if (!_typeId) _typeId = detail::TypeIdFor(typeid(*this));
+        return _typeId;
+    }
 
     /// Constructs a component of type T, noting which phases T takes part in.
-    template <class T, class... Args>
-    static std::unique_ptr<T> Create(Args&&... args);
+    template <class T, class... Args> static std::unique_ptr<T> Create(Args&&... args);
 
 private:
     friend class GameObject;
@@ -78,17 +82,17 @@ private:
 
     GameObject* _gameObject = nullptr;
     unsigned _phases = 0;
+    mutable TypeId _typeId = 0; // set by Create, or on first use for components made otherwise
     bool _enabled = true;
     bool _awoken = false;
-    bool _live = false;       // OnEnable called, OnDisable not yet
+    bool _live = false; // OnEnable called, OnDisable not yet
     bool _started = false;
     bool _startQueued = false;
     int _listIndex[3] = {-1, -1, -1}; // Update, FixedUpdate, LateUpdate
 };
 
 namespace detail {
-template <class T>
-constexpr unsigned PhaseMaskOf() {
+template <class T> constexpr unsigned PhaseMaskOf() {
     unsigned m = 0;
     if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= PhaseUpdate;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= PhaseFixedUpdate;
@@ -106,15 +110,47 @@ constexpr unsigned PhaseMaskOf() {
 }
 } // namespace detail
 
-template <class T, class... Args>
-std::unique_ptr<T> Component::Create(Args&&... args) {
+template <class T, class... Args> std::unique_ptr<T> Component::Create(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     static_cast<Component*>(c.get())->_phases = detail::PhaseMaskOf<T>();
+    static_cast<Component*>(c.get())->_typeId = TypeIdOf<T>();
     return c;
+}
+
+/// `c` as a T (a component type or an interface a component implements), or null: what
+/// dynamic_cast<T*>(c) gives, but read from a table after the first time for each pair of
+/// types, so lookups in per-frame paths cost no type-name comparisons.
+template <class T> T* ComponentAs(Component* c) {
+    using U = std::remove_const_t<T>;
+    if (!c) return nullptr;
+    if constexpr (std::is_same_v<U, Component>) {
+        return c;
+    } else if constexpr (std::is_final_v<U> && std::is_base_of_v<Component, U>) {
+        return c->DynamicTypeId() == TypeIdOf<U>() ? static_cast<U*>(c) : nullptr;
+    } else {
+        std::int32_t& slot = detail::CastTable::Slot(c->DynamicTypeId(), TypeIdOf<U>());
+        if (slot == detail::CastTable::Unknown) {
+            U* t = dynamic_cast<U*>(c);
+            slot = t ? static_cast<std::int32_t>(reinterpret_cast<const char*>(t) -
+                                                 reinterpret_cast<const char*>(c))
+                     : detail::CastTable::NotA;
+            return t;
+        }
+        if (slot == detail::CastTable::NotA) return nullptr;
+        if constexpr (std::is_base_of_v<Component, U>)
+            return static_cast<U*>(c);
+        else
+            return reinterpret_cast<U*>(reinterpret_cast<char*>(c) + slot);
+    }
+}
+template <class T> const T* ComponentAs(const Component* c) {
+    return ComponentAs<T>(const_cast<Component*>(c));
 }
 
 /// Declares the registered type name of a component class; put it in the class body.
 #define CF_COMPONENT_NAME(Name)                                                                              \
-    std::string_view TypeName() const override { return Name; }
+    std::string_view TypeName() const override {                                                             \
+        return Name;                                                                                         \
+    }
 
 } // namespace engine

@@ -346,6 +346,7 @@ void Engine::DestroyObjectTree(GameObject* go) {
     DestroyCallbacks(go);
     if (!h) return;
     for (auto& s : _systems) s->OnObjectDestroyed(*go);
+    go->NoteTreeChanged();
     if (auto* p = go->_transform->_parent) {
         p->RemoveChild(go->_transform);
         go->_transform->_parent = nullptr;
@@ -369,6 +370,7 @@ void Engine::DestroyComponent(Component* c) {
     if (!h) return;
     for (int w = 0; w < 3; ++w) RemoveFromList(c, w);
     c->MarkDead();
+    go->NoteTreeChanged();
     auto& comps = go->_components;
     for (auto it = comps.begin(); it != comps.end(); ++it)
         if (it->get() == c) {

@@ -39,6 +39,7 @@ void GameObject::SetLayer(int layer) {
 
 Scene* GameObject::GetScene() const { return _scene; }
 
+
 GameObject* GameObject::Parent() const {
     auto* p = _transform->Parent();
     return p ? p->gameObject() : nullptr;
@@ -47,6 +48,7 @@ GameObject* GameObject::Parent() const {
 void GameObject::SetActive(bool active) {
     if (_activeSelf == active) return;
     _activeSelf = active;
+    NoteTreeChanged();
     auto* p = _transform->Parent();
     UpdateActiveInHierarchy(p ? p->gameObject()->_activeInHierarchy : true);
 }
@@ -87,6 +89,7 @@ void GameObject::Attach(std::unique_ptr<Component> c, bool activate) {
     Component* raw = c.get();
     raw->_gameObject = this;
     _components.push_back(std::move(c));
+    NoteTreeChanged();
     auto& e = Engine::Get();
     if (!activate || e.ActivationDeferred() || !_activeInHierarchy) return;
     raw->_awoken = true;
@@ -156,6 +159,7 @@ void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled) return;
     _enabled = enabled;
     if (!_gameObject) return;
+    _gameObject->NoteTreeChanged();
     auto& e = Engine::Get();
     if (enabled) {
         if (_awoken && !_live && _gameObject->ActiveInHierarchy() && !e.ActivationDeferred())

@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,44 +37,38 @@ public:
 
     /// Adds a component. On an object active in the hierarchy its Awake and
     /// OnEnable run before this returns; Start runs before its first update.
-    template <class T, class... Args>
-    T* AddComponent(Args&&... args) {
+    template <class T, class... Args> T* AddComponent(Args&&... args) {
         auto c = Component::Create<T>(std::forward<Args>(args)...);
         T* raw = c.get();
         Attach(std::move(c), true);
         return raw;
     }
 
-    template <class T>
-    T* GetComponent() const {
+    template <class T> T* GetComponent() const {
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->IsDestroyRequested()) return t;
+            if (auto* t = ComponentAs<T>(c.get()); t && !c->IsDestroyRequested()) return t;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> GetComponents() const {
+    template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->IsDestroyRequested()) out.push_back(t);
+            if (auto* t = ComponentAs<T>(c.get()); t && !c->IsDestroyRequested()) out.push_back(t);
         return out;
     }
     /// Depth first, this object first. Inactive objects are skipped unless asked for.
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const {
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !_activeInHierarchy) return nullptr;
         if (auto* t = GetComponent<T>()) return t;
         for (auto* child : _transform->Children())
             if (auto* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
         CollectInChildren(out, includeInactive);
         return out;
     }
-    template <class T>
-    T* GetComponentInParent() const {
+    template <class T> T* GetComponentInParent() const {
         for (const GameObject* g = this; g; g = g->Parent())
             if (auto* t = g->GetComponent<T>()) return t;
         return nullptr;
@@ -90,17 +85,34 @@ public:
     /// Component added without Awake/OnEnable: content loading sets fields first.
     Component* AttachDeferred(std::unique_ptr<Component> c);
 
+    /// Grows whenever the shape of the subtree under (and including) this object changes: an
+    /// object joins, leaves or moves within it, is activated or deactivated, or a component in
+    /// it is added, removed, enabled or disabled. Placement changes do not count. Caches of what
+    /// a subtree holds (a canvas's raycast targets, a pile's items) compare it to tell when to
+    /// rebuild. Activation from above does not count either: such caches keep inactive objects
+    /// and check activity when they are used.
+    std::uint64_t TreeVersion() const { return _treeVersion; }
+    /// Counts a change of shape here and in every subtree that holds this object; the engine
+    /// does it itself.
+    void NoteTreeChanged() {
+        for (GameObject* g = this; g;) {
+            ++g->_treeVersion;
+            const Transform* up = g->_transform->Parent();
+            g = up ? up->gameObject() : nullptr;
+        }
+    }
+
 private:
     friend class Engine;
     friend class Transform;
     friend class Component;
 
-    template <class T>
-    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !_activeInHierarchy) return;
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->IsDestroyRequested()) out.push_back(t);
-        for (auto* child : _transform->Children()) child->gameObject()->CollectInChildren(out, includeInactive);
+            if (auto* t = ComponentAs<T>(c.get()); t && !c->IsDestroyRequested()) out.push_back(t);
+        for (auto* child : _transform->Children())
+            child->gameObject()->CollectInChildren(out, includeInactive);
     }
 
     void Attach(std::unique_ptr<Component> c, bool activate);
@@ -114,10 +126,10 @@ private:
     Transform* _transform;
     std::vector<std::unique_ptr<Component>> _components;
     Scene* _scene = nullptr;
+    std::uint64_t _treeVersion = 0;
 };
 
-template <class T>
-T* Component::GetComponent() const {
+template <class T> T* Component::GetComponent() const {
     return _gameObject ? _gameObject->GetComponent<T>() : nullptr;
 }
 

@@ -202,6 +202,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     if (!_parent) return; // root order is creation order
+    gameObject()->NoteTreeChanged();
     auto& c = _parent->_children;
     c.erase(std::find(c.begin(), c.end(), this));
     index = std::clamp(index, 0, static_cast<int>(c.size()));
@@ -247,6 +248,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     GameObject* go = gameObject();
     auto& engine = Engine::Get();
+    go->NoteTreeChanged(); // the tree it leaves
     if (_parent)
         _parent->RemoveChild(this);
     else
@@ -284,6 +286,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     _dirty = false;
     MarkDirty();
+    go->NoteTreeChanged(); // the tree it joins
     go->UpdateActiveInHierarchy(parent ? parent->gameObject()->ActiveInHierarchy() : true);
 }
 

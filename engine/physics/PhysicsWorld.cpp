@@ -341,7 +341,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
 Rigidbody* PhysicsWorld::FindBody(const Collider* c) {
     for (const GameObject* g = c->gameObject(); g; g = g->Parent())
         for (auto& comp : g->Components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->IsActiveAndEnabled()) return rb;
+            if (auto* rb = ComponentAs<Rigidbody>(comp.get()); rb && rb->IsActiveAndEnabled()) return rb;
     return nullptr;
 }
 

@@ -44,6 +44,9 @@ std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaul
 bool PlayerPrefs::HasKey(std::string_view key) {
     return g_current && g_current->HasKey(key);
 }
+std::vector<std::string> PlayerPrefs::KeysWithPrefix(std::string_view prefix) {
+    return g_current ? g_current->KeysWithPrefix(prefix) : std::vector<std::string>{};
+}
 
 void PlayerPrefs::SetInt(std::string_view key, std::int32_t value) {
     if (PreferenceStore* s = Writable("SetInt")) s->SetInt(key, value);

@@ -1,5 +1,7 @@
 #include "engine/prefs/PreferenceStore.h"
 
+#include <algorithm>
+
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/prefs/PlayerPrefs.h"
 
@@ -63,6 +65,14 @@ void PreferenceStore::Set(std::string_view key, PreferenceValue value) {
 
 bool PreferenceStore::HasKey(std::string_view key) const {
     return values_.find(key) != values_.end();
+}
+
+std::vector<std::string> PreferenceStore::KeysWithPrefix(std::string_view prefix) const {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : values_)
+        if (std::string_view(key).starts_with(prefix)) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 void PreferenceStore::DeleteKey(std::string_view key) {

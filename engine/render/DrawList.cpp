@@ -98,14 +98,14 @@ struct Gather {
                 world = t->LocalToWorldMatrix();
                 haveMatrix = true;
             }
-            if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
+            if (auto* mr = ComponentAs<MeshRenderer>(comp)) {
                 Mesh(*mr, world);
-            } else if (auto* sr = dynamic_cast<SpriteRenderer*>(comp)) {
+            } else if (auto* sr = ComponentAs<SpriteRenderer>(comp)) {
                 out.sprites.push_back({world, sr->sprite, sr->color, sr->size, sr->pivot, sr->flipX,
                                        sr->flipY, sr->faceCamera, sr->sortingOrder});
-            } else if (auto* dl = dynamic_cast<DirectionalLight*>(comp)) {
+            } else if (auto* dl = ComponentAs<DirectionalLight>(comp)) {
                 if (!out.light) out.light = LightDraw{t->Forward(), dl->color, dl->intensity};
-            } else if (auto* tm = dynamic_cast<TextMesh*>(comp)) {
+            } else if (auto* tm = ComponentAs<TextMesh>(comp)) {
                 if (!tm->text.empty())
                     out.texts.push_back({world, tm->text, tm->color, tm->LineHeight(), tm->lineSpacing,
                                          tm->anchor, tm->alignment, tm->faceCamera, tm->sortingOrder,

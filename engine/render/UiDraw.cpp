@@ -160,13 +160,13 @@ struct Walker {
         bool hasGraphic = false;
         for (auto& c : go->Components()) {
             Component* comp = c.get();
-            if (auto* group = dynamic_cast<CanvasGroup*>(comp)) {
+            if (auto* group = ComponentAs<CanvasGroup>(comp)) {
                 if (!group->Enabled()) continue;
                 groupAlpha *= group->Alpha();
                 restart |= group->ignoreParentGroups;
-            } else if (auto* r = dynamic_cast<RectTransform*>(comp)) {
+            } else if (auto* r = ComponentAs<RectTransform>(comp)) {
                 if (!rt) rt = r;
-            } else if (dynamic_cast<Graphic*>(comp)) {
+            } else if (ComponentAs<Graphic>(comp)) {
                 hasGraphic = true;
             }
         }
@@ -176,14 +176,14 @@ struct Walker {
         if (hasGraphic && alpha > 0.f) {
             const Matrix4x4& m = go->transform()->LocalToWorldMatrix();
             for (auto& c : go->Components()) {
-                auto* g = dynamic_cast<Graphic*>(c.get());
+                auto* g = ComponentAs<Graphic>(c.get());
                 if (!g || !g->IsActiveAndEnabled() || g->IsDestroyRequested()) continue;
                 Color color = Multiply(g->color, TintOf(g));
                 color.a *= alpha;
                 if (!(color.a > 0.f)) continue;
-                if (auto* img = dynamic_cast<Image*>(g))
+                if (auto* img = ComponentAs<Image>(g))
                     DrawImage(*img, rect, rt ? rt->Pivot() : Vector2(0.5f), m, color);
-                else if (auto* text = dynamic_cast<Text*>(g))
+                else if (auto* text = ComponentAs<Text>(g))
                     DrawText(*text, rect, m, color);
             }
         }
@@ -337,7 +337,7 @@ struct Walker {
 void CollectCanvases(GameObject* go, std::vector<Canvas*>& out) {
     if (!go->ActiveInHierarchy() || go->IsDestroyRequested()) return;
     for (auto& c : go->Components())
-        if (auto* canvas = dynamic_cast<Canvas*>(c.get());
+        if (auto* canvas = ComponentAs<Canvas>(c.get());
             canvas && canvas->Enabled() && !canvas->IsDestroyRequested()) {
             // Canvases below belong to this one (world-space ones are not screen UI).
             if (canvas->renderMode == RenderMode::ScreenSpaceOverlay) out.push_back(canvas);

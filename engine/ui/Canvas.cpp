@@ -4,6 +4,7 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
 #include <cmath>
@@ -73,6 +74,18 @@ engine::Rect Canvas::PixelRect() {
 }
 
 void Canvas::UpdateLayout() {
+    Layout(true);
+}
+
+void Canvas::LayoutIfChanged() {
+    Layout(false);
+}
+
+Canvas::TreeStamp Canvas::StampNow() const {
+    return gameObject()->TreeVersion();
+}
+
+void Canvas::Layout(bool force) {
     RectTransform* rt = rectTransform();
     Transform* t = transform();
     if (!IsRootCanvas()) {
@@ -102,7 +115,72 @@ void Canvas::UpdateLayout() {
     } else {
         _scaleFactor = 1.f;
     }
+    // Below the canvas nothing moves by itself: setters lay out what they change, and a
+    // Transform moved directly is taken into its rectangle when read. What remains is a
+    // new canvas size or a change in the tree (an element added, moved or reparented).
+    const TreeStamp stamp = StampNow();
+    const Vector2 size = rt->_sizeDelta;
+    if (!force && _laidOut && size == _laidOutSize && stamp == _layoutStamp) return;
     rt->ForceUpdate();
+    _laidOut = true;
+    _laidOutSize = size;
+    _layoutStamp = StampNow();
+}
+
+const Canvas::HitList& Canvas::HitTargets() {
+    const TreeStamp stamp = StampNow();
+    if (_hits.valid && _hits.stamp == stamp) return _hits;
+    _hits.nodes.clear();
+    _hits.groups.clear();
+    _hits.graphics.clear();
+    // Depth first, parents before children and earlier siblings first: the drawing order.
+    struct Visit {
+        GameObject* go;
+        int parent;
+    };
+    std::vector<Visit> stack{{gameObject(), -1}};
+    std::vector<std::uint32_t> open; // nodes whose subtree end is not known yet
+    while (!stack.empty()) {
+        const Visit v = stack.back();
+        stack.pop_back();
+        while (!open.empty() && static_cast<int>(open.back()) != v.parent) {
+            _hits.nodes[open.back()].end = static_cast<std::uint32_t>(_hits.nodes.size());
+            open.pop_back();
+        }
+        // Inactive objects stay in: they may be activated from above the canvas, which its
+        // version does not see. The hit walk checks activity.
+        HitNode n{v.go,
+                  nullptr,
+                  v.parent,
+                  0,
+                  static_cast<std::uint32_t>(_hits.groups.size()),
+                  0,
+                  static_cast<std::uint32_t>(_hits.graphics.size()),
+                  0};
+        for (auto& c : v.go->Components()) {
+            Component* comp = c.get();
+            if (auto* group = ComponentAs<CanvasGroup>(comp)) {
+                _hits.groups.push_back(group);
+                ++n.groupCount;
+            } else if (auto* r = ComponentAs<RectTransform>(comp)) {
+                if (!n.rect) n.rect = r;
+            } else if (auto* g = ComponentAs<Graphic>(comp)) {
+                _hits.graphics.push_back(g);
+                ++n.graphicCount;
+            }
+        }
+        const auto index = static_cast<std::uint32_t>(_hits.nodes.size());
+        _hits.nodes.push_back(n);
+        open.push_back(index);
+        const auto& children = v.go->transform()->Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back({(*it)->gameObject(), static_cast<int>(index)});
+    }
+    for (auto i : open)
+        _hits.nodes[i].end = static_cast<std::uint32_t>(_hits.nodes.size());
+    _hits.valid = true;
+    _hits.stamp = stamp;
+    return _hits;
 }
 
 void Canvas::ForceUpdateCanvases() {

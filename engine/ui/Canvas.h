@@ -11,9 +11,15 @@
 #include "engine/core/Component.h"
 #include "engine/math/Types.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace engine {
 
 class RectTransform;
+class Graphic;
+class CanvasGroup;
+class GameObject;
 
 enum class RenderMode {
     /// Drawn over everything, in screen pixels; takes pointer events.
@@ -47,14 +53,47 @@ public:
     engine::Rect PixelRect();
 
     /// Lays out a root canvas: follows the screen size and scale factor, then
-    /// updates every RectTransform below. The event system does it every frame;
-    /// call it after changing the UI to read positions in the same frame.
+    /// updates every RectTransform below. The event system does it every frame in
+    /// which the screen, the scale or the canvas's tree changed (rectangle setters lay
+    /// out what they change at once); call it to force a full layout.
     void UpdateLayout();
     /// UpdateLayout of every enabled root canvas.
     static void ForceUpdateCanvases();
 
 private:
+    friend class EventSystem;
+
+    /// UpdateLayout, but the walk over the tree only when something it depends on changed.
+    void LayoutIfChanged();
+    void Layout(bool force);
+
+    /// The canvas's subtree version (see GameObject::TreeVersion) a cache was made from.
+    using TreeStamp = std::uint64_t;
+    TreeStamp StampNow() const;
+
+    /// The canvas's objects in drawing order, for hit tests: rebuilt when the tree changes.
+    struct HitNode {
+        GameObject* go;
+        RectTransform* rect; // null: children get an empty rectangle at this origin
+        int parent;          // node index, -1 for the canvas's own object
+        std::uint32_t end;   // one past the last node of this subtree
+        std::uint32_t firstGroup, groupCount;
+        std::uint32_t firstGraphic, graphicCount;
+    };
+    struct HitList {
+        bool valid = false;
+        TreeStamp stamp = 0;
+        std::vector<HitNode> nodes;
+        std::vector<CanvasGroup*> groups;
+        std::vector<Graphic*> graphics;
+    };
+    const HitList& HitTargets();
+
     float _scaleFactor = 1.f;
+    bool _laidOut = false;
+    Vector2 _laidOutSize{0.f};
+    TreeStamp _layoutStamp = 0;
+    HitList _hits;
 };
 
 enum class ScaleMode {

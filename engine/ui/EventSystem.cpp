@@ -21,7 +21,7 @@ bool Receives(const Component* c) {
 
 template <class I> bool HasHandler(const GameObject* g) {
     for (auto& c : g->Components())
-        if (Receives(c.get()) && dynamic_cast<I*>(c.get())) return true;
+        if (Receives(c.get()) && ComponentAs<I>(c.get())) return true;
     return false;
 }
 
@@ -38,11 +38,11 @@ template <class I, class F> void Execute(GameObject* g, F&& f) {
     if (!g) return;
     std::vector<Handle<Component>> targets;
     for (auto& c : g->Components())
-        if (dynamic_cast<I*>(c.get())) targets.emplace_back(c.get());
+        if (ComponentAs<I>(c.get())) targets.emplace_back(c.get());
     for (auto& h : targets) {
         Component* c = h.Get();
         if (!c || !Receives(c)) continue;
-        f(*dynamic_cast<I*>(c));
+        f(*ComponentAs<I>(c));
     }
 }
 
@@ -57,44 +57,48 @@ PointerButton ButtonFor(int pointerId) {
     }
 }
 
-/// Depth-first walk of one canvas, parents before children and earlier siblings
-/// before later ones: the drawing order, so later hits are on top. Rectangles are
-/// carried down so each element's is found without walking back up.
-void CollectHits(GameObject* go, Vector2 point, bool blocks, const engine::Rect& parentRect, int sortingOrder,
-                 std::vector<RaycastResult>& out) {
-    if (!go->ActiveInHierarchy() || go->IsDestroyRequested()) return;
-    RectTransform* rt = nullptr;
-    bool hasGraphic = false;
-    for (auto& c : go->Components()) {
-        Component* comp = c.get();
-        if (auto* group = dynamic_cast<CanvasGroup*>(comp)) {
+} // namespace
+
+/// One canvas's hits in drawing order (later hits are on top), from its cached list of
+/// objects. Rectangles are carried down the list from parent to child, and each element's
+/// Transform is brought in step with its rectangle on the way, as the layout would.
+void EventSystem::CollectCanvas(Canvas* c, Vector2 point, std::vector<RaycastResult>& out) const {
+    const Canvas::HitList& list = c->HitTargets();
+    const std::size_t n = list.nodes.size();
+    _scratchRects.resize(n);
+    _scratchBlocks.resize(n);
+    const engine::Rect canvasParentRect = RectTransform::ParentRectOf(c->transform()->Parent());
+    for (std::size_t i = 0; i < n;) {
+        const Canvas::HitNode& node = list.nodes[i];
+        GameObject* go = node.go;
+        if (!go->ActiveInHierarchy() || go->IsDestroyRequested()) {
+            i = node.end;
+            continue;
+        }
+        bool blocks = node.parent < 0 ? true : _scratchBlocks[static_cast<std::size_t>(node.parent)];
+        for (std::uint32_t k = 0; k < node.groupCount; ++k) {
+            const CanvasGroup* group = list.groups[node.firstGroup + k];
             if (!group->Enabled()) continue;
             blocks = group->ignoreParentGroups ? group->blocksRaycasts : (blocks && group->blocksRaycasts);
-        } else if (auto* r = dynamic_cast<RectTransform*>(comp)) {
-            if (!rt) rt = r;
-        } else if (dynamic_cast<Graphic*>(comp)) {
-            hasGraphic = true;
         }
+        const engine::Rect& parentRect =
+            node.parent < 0 ? canvasParentRect : _scratchRects[static_cast<std::size_t>(node.parent)];
+        // An object without a rectangle gives its children an empty one at its origin.
+        const engine::Rect rect = node.rect ? node.rect->LayoutInParent(parentRect) : engine::Rect{};
+        _scratchRects[i] = rect;
+        _scratchBlocks[i] = blocks;
+        if (blocks)
+            for (std::uint32_t k = 0; k < node.graphicCount; ++k) {
+                Graphic* g = list.graphics[node.firstGraphic + k];
+                if (g->raycastTarget && g->IsActiveAndEnabled() && !g->IsDestroyRequested() &&
+                    g->Raycast(point, rect))
+                    out.push_back({Handle<GameObject>(go), Handle<Graphic>(g), c->sortingOrder});
+            }
+        ++i;
     }
-    // An object without a rectangle gives its children an empty one at its origin.
-    const engine::Rect rect = rt ? rt->LayoutInParent(parentRect) : engine::Rect{};
-    if (blocks && hasGraphic) {
-        for (auto& c : go->Components()) {
-            auto* g = dynamic_cast<Graphic*>(c.get());
-            if (g && g->raycastTarget && g->IsActiveAndEnabled() && !g->IsDestroyRequested() &&
-                g->Raycast(point, rect))
-                out.push_back({Handle<GameObject>(go), Handle<Graphic>(g), sortingOrder});
-        }
-    }
-    for (Transform* child : go->transform()->Children())
-        CollectHits(child->gameObject(), point, blocks, rect, sortingOrder, out);
 }
 
-void CollectCanvas(Canvas* c, Vector2 point, std::vector<RaycastResult>& out) {
-    GameObject* go = c->gameObject();
-    CollectHits(go, point, true, RectTransform::ParentRectOf(go->transform()->Parent()), c->sortingOrder,
-                out);
-}
+namespace {
 
 /// Where an object stands in the hierarchy: scene, root index, then sibling indices.
 std::vector<int> HierarchyKey(const GameObject* go, const Engine& engine) {
@@ -132,17 +136,28 @@ void EventSystem::RemoveCanvas(Canvas* canvas) {
 }
 
 std::vector<Canvas*> EventSystem::OrderedCanvases() const {
+    // The order only changes with the set of canvases, their sorting orders or the hierarchy
+    // around them; anything that moves a canvas in its hierarchy changes its root's tree version.
+    std::vector<OrderKey> key;
+    key.reserve(_canvases.size());
+    for (auto& h : _canvases) {
+        Canvas* c = h.Get();
+        if (!c || !c->IsActiveAndEnabled() || c->IsDestroyRequested()) continue;
+        if (c->renderMode != RenderMode::ScreenSpaceOverlay || !c->IsRootCanvas()) continue;
+        const GameObject* root = c->gameObject();
+        while (const GameObject* up = root->Parent())
+            root = up;
+        key.push_back({c, c->sortingOrder, root, root->TreeVersion(), root->GetScene()});
+    }
+    if (key == _orderKey) return _ordered;
+
     struct Entry {
         Canvas* canvas;
         std::vector<int> key;
     };
     std::vector<Entry> list;
-    for (auto& h : _canvases) {
-        Canvas* c = h.Get();
-        if (!c || !c->IsActiveAndEnabled() || c->IsDestroyRequested()) continue;
-        if (c->renderMode != RenderMode::ScreenSpaceOverlay || !c->IsRootCanvas()) continue;
-        list.push_back({c, HierarchyKey(c->gameObject(), _engine)});
-    }
+    for (const OrderKey& k : key)
+        list.push_back({k.canvas, HierarchyKey(k.canvas->gameObject(), _engine)});
     std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
         if (a.canvas->sortingOrder != b.canvas->sortingOrder)
             return a.canvas->sortingOrder < b.canvas->sortingOrder;
@@ -152,6 +167,8 @@ std::vector<Canvas*> EventSystem::OrderedCanvases() const {
     out.reserve(list.size());
     for (auto& e : list)
         out.push_back(e.canvas);
+    _orderKey = std::move(key);
+    _ordered = out;
     return out;
 }
 
@@ -188,11 +205,15 @@ const PointerEventData* EventSystem::GetPointer(int pointerId) const {
 }
 
 void EventSystem::UpdateLayout() {
+    Layout(true);
+}
+
+void EventSystem::Layout(bool force) {
     std::erase_if(_canvases, [](const Handle<Canvas>& h) { return !h; });
     const auto canvases = _canvases;
     for (auto& h : canvases) {
         Canvas* c = h.Get();
-        if (c && c->IsActiveAndEnabled() && c->IsRootCanvas()) c->UpdateLayout();
+        if (c && c->IsActiveAndEnabled() && c->IsRootCanvas()) c->Layout(force);
     }
 }
 
@@ -203,7 +224,7 @@ void EventSystem::OnFrameBegin() {
     for (auto& [id, p] : _pointers)
         p.sawEvent = false;
 
-    UpdateLayout();
+    Layout(false);
     const std::vector<RawPointerEvent> events = _engine.InputData().FrameEvents();
     for (const auto& e : events)
         Process(e);
@@ -214,12 +235,14 @@ void EventSystem::OnFrameBegin() {
 }
 
 void EventSystem::OnLateUpdate(float) {
-    UpdateLayout();
+    Layout(false);
 }
 
 void EventSystem::OnShutdown() {
     _pointers.clear();
     _canvases.clear();
+    _orderKey.clear();
+    _ordered.clear();
 }
 
 void EventSystem::Process(const RawPointerEvent& e) {

@@ -20,12 +20,14 @@
 //   Up:   OnPointerUp to the press target, OnPointerClick to the click target when
 //         the release is over the same click target, then OnEndDrag when dragging.
 //   Cancel: as Up, without the click.
+#include "engine/core/Application.h"
 #include "engine/core/EngineSystem.h"
 #include "engine/core/Input.h"
 #include "engine/core/Object.h"
 #include "engine/math/Types.h"
 #include "engine/ui/PointerEvents.h"
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -34,6 +36,7 @@ namespace engine {
 class Canvas;
 class Engine;
 class Graphic;
+class Scene;
 
 struct RaycastResult {
     Handle<GameObject> gameObject;
@@ -70,7 +73,8 @@ public:
     /// the screen UI is drawn in it.
     std::vector<Canvas*> OrderedCanvases() const;
 
-    /// Lays out every enabled root canvas (done every frame before events).
+    /// Lays out every enabled root canvas in full. Every frame, before the events and
+    /// after LateUpdate, the event system lays out those whose screen or tree changed.
     void UpdateLayout();
 
     // Canvases report themselves while enabled.
@@ -93,11 +97,27 @@ private:
     void Move(Pointer& p);
     void Release(Pointer& p, bool cancelled);
     Handle<GameObject> HitAt(Vector2 position) const;
+    void Layout(bool force);
+    void CollectCanvas(Canvas* c, Vector2 point, std::vector<RaycastResult>& out) const;
 
     Engine& _engine;
     std::vector<Handle<Canvas>> _canvases;
     std::map<int, Pointer> _pointers;
     float _dragThreshold = 10.f;
+    // The last canvas order and what it was computed from.
+    struct OrderKey {
+        Canvas* canvas;
+        int sortingOrder;
+        const GameObject* root;
+        std::uint64_t rootVersion;
+        const Scene* scene;
+        bool operator==(const OrderKey&) const = default;
+    };
+    mutable std::vector<OrderKey> _orderKey;
+    mutable std::vector<Canvas*> _ordered;
+    // Per-node values of the hit walk, kept to spare allocations.
+    mutable std::vector<engine::Rect> _scratchRects;
+    mutable std::vector<char> _scratchBlocks;
 };
 
 } // namespace engine

@@ -49,7 +49,7 @@ FloorRect Footprint(const engine::Collider& c) {
 /// The trigger collider that makes an object a zone, or null.
 const engine::Collider* TriggerOf(const engine::GameObject& go) {
     for (const auto& component : go.Components())
-        if (auto* c = dynamic_cast<const engine::Collider*>(component.get()); c && c->IsTrigger()) return c;
+        if (auto* c = engine::ComponentAs<engine::Collider>(component.get()); c && c->IsTrigger()) return c;
     return nullptr;
 }
 
@@ -77,7 +77,9 @@ int SceneProbe::CurrentLevelNumber() {
 void SceneProbe::LookOver(engine::GameObject* level) {
     _level = engine::Handle<engine::GameObject>(level);
     _spawnPoints.clear();
+    _piles.clear();
     _zones.clear();
+    _zoneAreas.clear();
     _machines.clear();
     _upgradeAreas.clear();
     _stationPads.clear();
@@ -88,8 +90,10 @@ void SceneProbe::LookOver(engine::GameObject* level) {
         _upgradeAreas.emplace_back(a);
     for (auto* s : level->GetComponentsInChildren<SpawnPoint>(true))
         _spawnPoints.emplace_back(s);
+    _piles.assign(_spawnPoints.size(), PileCache{});
     for (auto* z : level->GetComponentsInChildren<UnloadArea>(true))
         _zones.emplace_back(z);
+    _zoneAreas.assign(_zones.size(), ZoneArea{});
     for (auto* m : level->GetComponentsInChildren<Machine>(true))
         _machines.emplace_back(m);
 
@@ -187,6 +191,25 @@ std::vector<Vector2> SceneProbe::ItemObstacles(const WorldView& view) const {
     return points;
 }
 
+void SceneProbe::ReadPile(const SpawnPoint& spawn, PileCache& pile) {
+    pile.items.clear();
+    for (auto* child : spawn.transform()->Children()) {
+        const auto* item = child->gameObject()->GetComponent<ItemObject>();
+        if (!item || !item->IsActiveAndEnabled()) continue;
+        const engine::Collider* c = ColliderOf(*item);
+        if (!c || !c->IsActiveAndEnabled()) continue; // picked up, on its way to the stack
+        const std::string& key = item->Item() ? item->Item()->Key() : NoKey;
+        pile.items.push_back({Flat(item->transform()->Position()), key});
+        if (!_sizedKinds.contains(key)) { // every item of a kind has the same size
+            _sizedKinds.insert(key);
+            const engine::Vector3 e = c->bounds().extents;
+            _itemHalfSize = std::max(_itemHalfSize, std::sqrt(e.x * e.x + e.z * e.z));
+        }
+    }
+    pile.valid = true;
+    pile.version = spawn.gameObject()->TreeVersion();
+}
+
 WorldView SceneProbe::Observe() {
     WorldView v;
     engine::GameObject* level = CurrentLevel();
@@ -207,40 +230,51 @@ WorldView SceneProbe::Observe() {
     }
 
     v.items.reserve(_lastItemCount);
-    for (const auto& s : _spawnPoints) {
-        const SpawnPoint* spawn = s.Get();
+    for (std::size_t i = 0; i < _spawnPoints.size(); ++i) {
+        const SpawnPoint* spawn = _spawnPoints[i].Get();
         if (!spawn || spawn->IsDisabled()) continue;
-        for (auto* child : spawn->transform()->Children()) {
-            const auto* item = child->gameObject()->GetComponent<ItemObject>();
-            if (!item || !item->IsActiveAndEnabled()) continue;
-            const engine::Collider* c = ColliderOf(*item);
-            if (!c || !c->IsActiveAndEnabled()) continue; // picked up, on its way to the stack
-            const std::string& key = item->Item() ? item->Item()->Key() : NoKey;
-            v.items.push_back({Flat(item->transform()->Position()), key});
-            if (_sizedKinds.insert(key).second) { // every item of a kind has the same size
-                const engine::Vector3 e = c->bounds().extents;
-                _itemHalfSize = std::max(_itemHalfSize, std::sqrt(e.x * e.x + e.z * e.z));
-            }
-        }
+        // Activation from above is not in the version; the items are inactive with their parent.
+        if (!spawn->gameObject()->ActiveInHierarchy()) continue;
+        PileCache& pile = _piles[i];
+        if (!pile.valid || pile.version != spawn->gameObject()->TreeVersion()) ReadPile(*spawn, pile);
+        v.items.insert(v.items.end(), pile.items.begin(), pile.items.end());
     }
 
     _lastItemCount = v.items.size();
 
-    for (const auto& z : _zones) {
-        const UnloadArea* zone = z.Get();
+    for (std::size_t i = 0; i < _zones.size(); ++i) {
+        const UnloadArea* zone = _zones[i].Get();
         if (!zone || !zone->IsActiveAndEnabled()) continue;
-        const engine::Collider* trigger = TriggerOf(*zone->gameObject());
-        if (!trigger) continue;
+        // Zones stand still: their footprint is read once (again if their colliders change).
+        ZoneArea& cached = _zoneAreas[i];
+        if (!cached.valid || cached.version != zone->gameObject()->TreeVersion()) {
+            const engine::Collider* trigger = TriggerOf(*zone->gameObject());
+            cached.found = trigger != nullptr;
+            if (trigger) cached.area = Footprint(*trigger);
+            cached.valid = true;
+            cached.version = zone->gameObject()->TreeVersion();
+        }
+        if (!cached.found) continue;
         UnloadZoneView view;
-        view.area = Footprint(*trigger);
+        view.area = cached.area;
         for (const auto& m : zone->machines)
             if (const Machine* machine = m.Get())
                 for (const auto& key : machine->GetInputKeys())
                     AddUnique(view.acceptedKeys, key);
-        // What the player would feed now: a key the zone offers whose chosen machine has room.
-        for (const auto& key : zone->MachineInputKeys())
-            if (const Machine* machine = zone->SelectMachine(key); machine && machine->HasRoom())
-                view.keysWithRoom.push_back(key);
+        // What the player would feed now: a key the zone offers (a key of a machine with room, in
+        // machine order) whose chosen machine has room. The zone's own list of offered keys is
+        // built afresh on every call, so it is walked here in place.
+        for (const auto& m : zone->machines) {
+            const Machine* offering = m.Get();
+            if (!offering || !offering->HasRoom()) continue;
+            for (const auto& key : offering->GetInputKeys()) {
+                if (std::find(view.keysWithRoom.begin(), view.keysWithRoom.end(), key) !=
+                    view.keysWithRoom.end())
+                    continue;
+                if (const Machine* machine = zone->SelectMachine(key); machine && machine->HasRoom())
+                    view.keysWithRoom.push_back(key);
+            }
+        }
         v.unloadZones.push_back(std::move(view));
     }
 

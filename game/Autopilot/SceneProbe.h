@@ -7,6 +7,8 @@
 #include "game/Autopilot/NavGrid.h"
 #include "game/Autopilot/WorldView.h"
 
+#include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,8 +66,26 @@ private:
     float _playerHeight = 1.8f;
     bool _itemsStopPlayer = false;
     float _itemHalfSize = 0.f;
-    std::set<std::string> _sizedKinds;
+    std::set<std::string, std::less<>> _sizedKinds;
     std::size_t _lastItemCount = 0;
+
+    /// The items lying at one spawn point, as last read. Items lie still until picked up, and a
+    /// pick-up, a spawn or a removal changes the spawn point's tree version, so the list is read
+    /// again only then.
+    struct PileCache {
+        bool valid = false;
+        std::uint64_t version = 0;
+        std::vector<ItemView> items;
+    };
+    std::vector<PileCache> _piles; // one per entry of _spawnPoints
+    struct ZoneArea {
+        bool valid = false;
+        bool found = false;
+        std::uint64_t version = 0;
+        FloorRect area;
+    };
+    std::vector<ZoneArea> _zoneAreas; // one per entry of _zones
+    void ReadPile(const SpawnPoint& spawn, PileCache& pile);
 };
 
 } // namespace Autoplay

@@ -14,6 +14,19 @@ std::string MyPrefs::GetKey(std::string_view key) {
     return k;
 }
 
+int MyPrefs::DeleteLevelKeys(int level) {
+    if (level < 1) return 0;
+    const std::string prefix = GetKey(std::to_string(level));
+    int deleted = 0;
+    for (const auto& key : PlayerPrefs::KeysWithPrefix(prefix)) {
+        const char next = key.size() > prefix.size() ? key[prefix.size()] : '\0';
+        if (next >= '0' && next <= '9') continue; // a later level that starts with the same digits
+        PlayerPrefs::DeleteKey(key);
+        ++deleted;
+    }
+    return deleted;
+}
+
 int MyPrefs::GetInt(std::string_view key, int d) { return PlayerPrefs::GetInt(GetKey(key), d); }
 void MyPrefs::SetInt(std::string_view key, int v) { PlayerPrefs::SetInt(GetKey(key), v); }
 float MyPrefs::GetFloat(std::string_view key, float d) { return PlayerPrefs::GetFloat(GetKey(key), d); }

@@ -22,6 +22,11 @@ public:
     static std::string GetString(std::string_view key, std::string_view defaultValue = "");
     static void SetString(std::string_view key, std::string_view newValue);
     /// True only for a stored 1; any other stored integer reads as false.
+    /// Deletes every key of one level: those whose logical key begins with the level's number
+    /// followed by something other than a digit ("3MetalArea...", "3_Wood_Wood", "3collectedItems";
+    /// not "31..."). Returns how many went.
+    static int DeleteLevelKeys(int level);
+
     static bool GetBool(std::string_view key, bool defaultValue = false);
     static void SetBool(std::string_view key, bool newValue);
     /// Each missing component reads 0.

@@ -108,6 +108,11 @@ void LevelManager::NextLevel() {
         return;
     }
     MyPrefs::SetInt(LevelTag, MyPrefs::GetInt(LevelTag, 0) + 1);
+    // Values kept per level (piles, machines, counts) are keyed by the level's number and are
+    // never read again once the player has moved on; the level before this one goes now, in the
+    // same batch, so a save stays small however many levels were played. (The level just
+    // completed keeps its keys until the next one is completed: a step back replays it as it was.)
+    MyPrefs::DeleteLevelKeys(_fakeLevel - 1);
     EventManager::OnLevelCompleted().Invoke();
     EventManager::OnLevelSucceeded().Invoke();
     Load();

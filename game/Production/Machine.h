@@ -60,7 +60,7 @@ public:
     /// The input slots have a free one.
     bool HasRoom() const;
     /// The recipe's input keys, in recipe order.
-    std::vector<std::string> GetInputKeys() const { return _inputKeys; }
+    const std::vector<std::string>& GetInputKeys() const { return _inputKeys; }
     /// Reserves a slot for an item that starts flying in and returns where it goes. Callers check
     /// HasRoom first; null when no slot is free.
     engine::Transform* GetLoadPoint(ItemObject* itemObject) override;

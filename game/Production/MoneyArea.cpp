@@ -85,9 +85,13 @@ void MoneyArea::AddMoney(int count, std::int64_t price) {
             }
             break;
         }
-        engine::Transform* point = formation ? formation->GetPoint(money->ItemObj()) : nullptr;
-        if (!point && formation) money->transform()->SetPosition(formation->transform()->Position());
-        money->Init(point, value);
+        const MoneyFormation::Point* point = formation ? formation->GetPoint(money->ItemObj()) : nullptr;
+        if (point)
+            money->Init(formation->PileHolder(), point->position, value);
+        else {
+            if (formation) money->transform()->SetPosition(formation->transform()->Position());
+            money->Init(nullptr, value);
+        }
         _moneyList.emplace_back(money);
         _totalMoneyPrice += value;
     }

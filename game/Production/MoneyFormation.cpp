@@ -16,75 +16,91 @@ void MoneyFormation::Init(const engine::Vector3& size, int limit) {
     SetLimit(limit);
 }
 
-engine::Transform* MoneyFormation::NewPoint() {
-    auto* point = new engine::GameObject("Point");
-    point->transform()->SetParent(_pointHolder->transform(), false);
-    return point->transform();
-}
-
 void MoneyFormation::SetLimit(int limit) {
     _limit = limit;
-    const int perLayer = gridSize.x * gridSize.y;
+    const int columns = std::max(0, gridSize.x), rows = std::max(0, gridSize.y);
+    const int perLayer = columns * rows;
     const int layers =
         perLayer > 0 && limit > 0
             ? static_cast<int>(std::ceil(static_cast<double>(limit) / static_cast<double>(perLayer)))
             : 0;
 
-    // A new grid means new points; the old ones (and whatever hangs on them) go.
+    // A new grid: the old holder (and whatever hangs on it) goes.
     ReleasePoints();
     _pointMap.clear();
-    _nodeMap.clear();
     _emptyNodes.clear();
     _usedNodes.clear();
+    _points.clear();
     _nextFront = 0;
     _nextBack = 0;
 
     auto* holder = new engine::GameObject(Name() + " Points");
     _pointHolder = engine::Handle<engine::GameObject>(holder);
-    _grid = std::make_unique<PointGrid>(
-        engine::Vector3Int(gridSize.x, layers, gridSize.y), _cellSize, transform()->Position(),
-        engine::Vector3(0.5f, 0.f, 0.5f), [this] { return NewPoint(); }, false);
-    int index = 0;
-    for (Node* node : _grid->GetAllNodes()) {
-        node->Data()->SetPosition(node->WorldPosition());
-        if (index++ < limit) _emptyNodes.insert({node->GridCoordinates().y, _nextBack++, node});
-    }
+
+    // Centred on the anchor along x and z, bottom layer resting on it: cell (0, 0, 0)'s centre is
+    // half a cell in from the footprint's corner.
+    const engine::Vector3 dims(static_cast<float>(columns), static_cast<float>(layers),
+                               static_cast<float>(rows));
+    const engine::Vector3 start =
+        transform()->Position() - engine::Vector3(0.5f, 0.f, 0.5f) * (_cellSize * dims) + _cellSize * 0.5f;
+    _points.reserve(static_cast<std::size_t>(perLayer) * static_cast<std::size_t>(layers));
+    for (int y = 0; y < layers; ++y)
+        for (int x = 0; x < columns; ++x)
+            for (int z = 0; z < rows; ++z) {
+                const engine::Vector3Int c(x, y, z);
+                _points.push_back({c, start + _cellSize * engine::Vector3(c)});
+            }
+    const int usable = std::min(limit, static_cast<int>(_points.size()));
+    for (int i = 0; i < usable; ++i)
+        _emptyNodes.insert(_emptyNodes.end(),
+                           {_points[static_cast<std::size_t>(i)].coordinates.y, _nextBack++, i});
 }
 
-engine::Transform* MoneyFormation::GetPoint(ItemObject* item) {
+const MoneyFormation::Point* MoneyFormation::GetPoint(ItemObject* item) {
     if (_emptyNodes.empty()) return nullptr;
     const auto first = _emptyNodes.begin();
-    Node* node = first->node;
+    const int index = first->point;
     _emptyNodes.erase(first);
-    _usedNodes.push_back(node);
-    _pointMap[item] = node;
-    _nodeMap[node] = item;
-    return node->Data();
+    _usedNodes.push_back(index);
+    _pointMap[item] = index;
+    return &_points[static_cast<std::size_t>(index)];
 }
 
 void MoneyFormation::RemoveAll() {
     // Walking the used list backwards and putting each point in front leaves them first, in the
     // order they were taken.
     for (auto it = _usedNodes.rbegin(); it != _usedNodes.rend(); ++it)
-        _emptyNodes.insert({(*it)->GridCoordinates().y, --_nextFront, *it});
+        _emptyNodes.insert({_points[static_cast<std::size_t>(*it)].coordinates.y, --_nextFront, *it});
     _usedNodes.clear();
     _pointMap.clear();
-    _nodeMap.clear();
 }
 
-std::vector<MoneyFormation::Node*> MoneyFormation::EmptyNodes() const {
+std::vector<const MoneyFormation::Point*> MoneyFormation::EmptyNodes() const {
     std::vector<FreeKey> keys(_emptyNodes.begin(), _emptyNodes.end());
     std::sort(keys.begin(), keys.end(), [](const FreeKey& a, const FreeKey& b) { return a.order < b.order; });
-    std::vector<Node*> nodes;
-    nodes.reserve(keys.size());
+    std::vector<const Point*> out;
+    out.reserve(keys.size());
     for (auto& k : keys)
-        nodes.push_back(k.node);
-    return nodes;
+        out.push_back(&_points[static_cast<std::size_t>(k.point)]);
+    return out;
 }
 
-MoneyFormation::Node* MoneyFormation::NodeOf(ItemObject* item) const {
+std::vector<const MoneyFormation::Point*> MoneyFormation::UsedNodes() const {
+    std::vector<const Point*> out;
+    out.reserve(_usedNodes.size());
+    for (int i : _usedNodes)
+        out.push_back(&_points[static_cast<std::size_t>(i)]);
+    return out;
+}
+
+const MoneyFormation::Point* MoneyFormation::NodeOf(ItemObject* item) const {
     auto it = _pointMap.find(item);
-    return it == _pointMap.end() ? nullptr : it->second;
+    return it == _pointMap.end() ? nullptr : &_points[static_cast<std::size_t>(it->second)];
+}
+
+engine::Transform* MoneyFormation::PileHolder() const {
+    auto* holder = _pointHolder.Get();
+    return holder ? holder->transform() : nullptr;
 }
 
 void MoneyFormation::ReleasePoints() {
@@ -94,7 +110,7 @@ void MoneyFormation::ReleasePoints() {
 
 void MoneyFormation::OnDestroy() {
     ReleasePoints();
-    _grid.reset();
+    _points.clear();
 }
 
 CF_REGISTER_COMPONENT(MoneyFormation);

@@ -7,19 +7,17 @@
 // Settings (content): `gridSize` (columns along x, rows along z; default (1, 1)), `space` (gap
 // added to every axis of the object size, 0.35).
 //
-// All point objects are made once, when the formation is built; placing and collecting money
-// only moves points between the free and the used list.
+// The points are plain data (a grid position and a world position each), worked out once when
+// the formation is built; placing and collecting money only moves points between the free and
+// the used list. Money on the pile hangs under one holder object, which goes with the formation.
 #include "engine/content/Registry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Types.h"
-#include "game/GridSystem/Grid.h"
 
 #include <cstdint>
-#include <memory>
 #include <set>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 class ItemObject;
@@ -28,8 +26,11 @@ class MoneyFormation final : public engine::Component {
 public:
     CF_COMPONENT_NAME("MoneyFormation")
 
-    using PointGrid = Kaldor::GridSystem::Grid<engine::Transform*>;
-    using Node = Kaldor::GridSystem::GridNode<engine::Transform*>;
+    /// One place of the pile: its grid coordinates (x column, y layer, z row) and world position.
+    struct Point {
+        engine::Vector3Int coordinates{0};
+        engine::Vector3 position{0.f};
+    };
 
     engine::Vector2Int gridSize{1, 1};
     float space = 0.35f;
@@ -39,48 +40,49 @@ public:
 
     /// Cell size = `size` + space on every axis, then SetLimit(limit).
     void Init(const engine::Vector3& size, int limit);
-    /// Builds the grid (centred on the anchor, bottom layer at its height) with its point objects;
-    /// the first `limit` points of the grid's order are usable.
+    /// Builds the grid (centred on the anchor, bottom layer at its height): whole layers, bottom
+    /// first, x-row by x-row with z fastest; the first `limit` points of that order are usable.
     void SetLimit(int limit);
     /// A free point for `item` (lowest layer first), or null when none is free.
-    engine::Transform* GetPoint(ItemObject* item);
+    const Point* GetPoint(ItemObject* item);
     /// Frees every point.
     void RemoveAll();
 
     bool HasRoom() const { return !_emptyNodes.empty(); }
     int Limit() const { return _limit; }
     const engine::Vector3& CellSize() const { return _cellSize; }
-    const PointGrid* GetGrid() const { return _grid.get(); }
+    /// Every point of the grid, in grid order (whole layers, so possibly more than the limit).
+    const std::vector<Point>& Points() const { return _points; }
     /// The free points in list order.
-    std::vector<Node*> EmptyNodes() const;
+    std::vector<const Point*> EmptyNodes() const;
     /// The used points in the order they were taken.
-    const std::vector<Node*>& UsedNodes() const { return _usedNodes; }
+    std::vector<const Point*> UsedNodes() const;
     /// The point `item` occupies, or null.
-    Node* NodeOf(ItemObject* item) const;
+    const Point* NodeOf(ItemObject* item) const;
+    /// The object the pile's money hangs under (made with the grid).
+    engine::Transform* PileHolder() const;
 
 private:
     // A free point's place in the free list: lower layers come first, then list order.
     struct FreeKey {
         int layer;
         std::int64_t order;
-        Node* node;
+        int point;
         friend bool operator<(const FreeKey& a, const FreeKey& b) {
             return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
         }
     };
     void ReleasePoints();
-    engine::Transform* NewPoint();
 
-    std::unordered_map<ItemObject*, Node*> _pointMap;
-    std::unordered_map<Node*, ItemObject*> _nodeMap;
+    std::unordered_map<ItemObject*, int> _pointMap;
     std::set<FreeKey> _emptyNodes;
-    std::vector<Node*> _usedNodes;
+    std::vector<int> _usedNodes;
+    std::vector<Point> _points;
     int _limit = 0;
     engine::Vector3 _cellSize{0.f};
-    std::unique_ptr<PointGrid> _grid;
     // The free list's ends: a point appended gets _nextBack++, one put in front --_nextFront.
     std::int64_t _nextFront = 0;
     std::int64_t _nextBack = 0;
-    // Every point object hangs under this root, so thousands of points do not crowd the scene.
+    // The pile's money hangs under this root, so thousands of coins do not crowd the scene.
     engine::Handle<engine::GameObject> _pointHolder;
 };

@@ -34,6 +34,12 @@ void MoneyObject::Init(engine::Transform* parent, int price) {
     _price = price;
 }
 
+void MoneyObject::Init(engine::Transform* holder, const engine::Vector3& position, int price) {
+    if (holder) transform()->SetParent(holder, true);
+    transform()->SetPosition(position);
+    _price = price;
+}
+
 void MoneyObject::SendMoney(engine::Transform* target) {
     SpreadMove(target, nullptr, nullptr, [this] {
         if (auto* area = MoneyArea::Instance()) area->UpdateTotalPrice(_price);

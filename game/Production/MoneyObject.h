@@ -32,6 +32,8 @@ public:
 
     /// Hangs the object from `parent` at its origin with value `price`.
     void Init(engine::Transform* parent, int price);
+    /// Hangs the object from `holder` at world position `position` with value `price`.
+    void Init(engine::Transform* holder, const engine::Vector3& position, int price);
     /// Flies to `target`; at the end the pile's total drops by the price and the object goes back
     /// to its pool.
     void SendMoney(engine::Transform* target);

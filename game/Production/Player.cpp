@@ -5,11 +5,13 @@
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/prefs/PlayerPrefs.h"
 #include "engine/tween/Tween.h"
 #include "game/Audio/AudioManager.h"
 #include "game/Audio/VibrationManager.h"
 #include "game/Framework/DebugLogExtensions.h"
 #include "game/Framework/MyPrefs.h"
+#include "game/GameFlow/EventManager.h"
 #include "game/GameFlow/LevelManager.h"
 #include "game/Input/CameraManager.h"
 #include "game/Input/CharacterAnimationController.h"
@@ -97,12 +99,20 @@ void Player::Start() {
     AdManager::OnInterstitialOpened().AddListener(this, &Player::ZeroVelocity);
     PlayerRewards::OnBoostAccepted().AddListener(this, &Player::AcceptBoost);
     PlayerRewards::OnQuickSellAccepted().AddListener(this, &Player::UnlimitedProduction);
+    EventManager::OnLevelCompleted().AddListener(this, &Player::ForgetPreviousLevelStack);
     _started = true;
 }
 
 void Player::CreateStack(int limit) {
     _stack = std::make_unique<StackSystem>(stackHolder.Get() ? stackHolder.Get() : transform(), stackSettings,
                                            limit, std::string(StackSaveKey));
+}
+
+void Player::ForgetPreviousLevelStack() {
+    const auto* levels = LevelManager::Instance();
+    const int previous = levels ? levels->FakeLevel() - 1 : 0;
+    if (previous >= 1)
+        engine::PlayerPrefs::DeleteKey(MyPrefs::GetKey(std::string(StackSaveKey) + std::to_string(previous)));
 }
 
 void Player::SetRange(float size) {
@@ -121,6 +131,7 @@ void Player::OnDestroy() {
     AdManager::OnInterstitialOpened().RemoveListener(this, &Player::ZeroVelocity);
     PlayerRewards::OnBoostAccepted().RemoveListener(this, &Player::AcceptBoost);
     PlayerRewards::OnQuickSellAccepted().RemoveListener(this, &Player::UnlimitedProduction);
+    EventManager::OnLevelCompleted().RemoveListener(this, &Player::ForgetPreviousLevelStack);
     OfferSave();
 }
 

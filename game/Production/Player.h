@@ -91,6 +91,8 @@ public:
     void ZeroVelocity();
 
     void Upgrade(const std::string& key, double value);
+    /// A completed level: the stack saved for the level before it is of no use any more.
+    void ForgetPreviousLevelStack();
     void StackFlex(const engine::Vector3& velocity);
     void StackAvailabilityChanged(bool value) { _isStackAvailable = value; }
     void UnlimitedProductionOpen();

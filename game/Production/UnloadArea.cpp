@@ -51,7 +51,7 @@ Machine* UnloadArea::SelectMachine(std::string_view key) const {
     for (const auto& handle : machines) {
         Machine* machine = handle.Get();
         if (!machine) continue;
-        const auto keys = machine->GetInputKeys();
+        const auto& keys = machine->GetInputKeys();
         if (std::find(keys.begin(), keys.end(), key) != keys.end()) return machine;
     }
     return nullptr;

@@ -535,3 +535,99 @@ TEST_F(UiSlider, ToggleFlipsOnClick) {
 }
 
 } // namespace
+
+namespace {
+
+// The event system keeps each canvas's list of raycast targets and lays a canvas out only when
+// its screen or its tree changed. Each case changes the UI between two frames, in a way no
+// rectangle setter reports, and the next frame's hits must show it.
+struct CacheCase {
+    const char* name;
+    std::function<void(engine::Headless&, GameObject* canvas, GameObject* button)> change;
+    const char* hitAfter; // at the button's place
+};
+
+class UiCaches : public UiFixture, public ::testing::WithParamInterface<CacheCase> {};
+
+TEST_P(UiCaches, HitsFollowChangesMadeBetweenFrames) {
+    auto* holder = new GameObject("Holder");
+    auto* canvas = MakeCanvas("Canvas");
+    canvas->transform()->SetParent(holder->transform(), false);
+    MakeStretched(canvas, "Back");
+    auto* button = MakeElement(canvas, "Button", {0, 0}, {200, 200});
+    h->Step();
+    ASSERT_EQ(HitName(Events(), Centre), "Button") << "the lists are built";
+    GetParam().change(*h, canvas, button);
+    h->Step();
+    EXPECT_EQ(HitName(Events(), Centre), GetParam().hitAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, UiCaches,
+    ::testing::Values(
+        CacheCase{"ElementAdded",
+                  [](Headless&, GameObject* canvas, GameObject*) {
+                      auto* go = new GameObject("Over");
+                      go->transform()->SetParent(canvas->transform(), false);
+                      go->AddComponent<Image>(); // 100 x 100 at the centre by default
+                  },
+                  "Over"},
+        CacheCase{"ElementDeactivated", [](Headless&, GameObject*, GameObject* b) { b->SetActive(false); },
+                  "Back"},
+        CacheCase{"ElementDestroyed", [](Headless&, GameObject*, GameObject* b) { Object::Destroy(b); },
+                  "Back"},
+        CacheCase{
+            "TargetSwitchedOff",
+            [](Headless&, GameObject*, GameObject* b) { b->GetComponent<Image>()->raycastTarget = false; },
+            "Back"},
+        CacheCase{"ImageDisabled",
+                  [](Headless&, GameObject*, GameObject* b) { b->GetComponent<Image>()->SetEnabled(false); },
+                  "Back"},
+        CacheCase{"ReorderedUnderItsSibling",
+                  [](Headless&, GameObject*, GameObject* b) { b->transform()->SetAsFirstSibling(); }, "Back"},
+        CacheCase{"GroupStopsBlocking",
+                  [](Headless&, GameObject*, GameObject* b) {
+                      b->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+                  },
+                  "Back"},
+        CacheCase{"MovedByItsTransform",
+                  [](Headless&, GameObject*, GameObject* b) {
+                      b->transform()->SetPosition({100, 100, 0});
+                  },
+                  "Back"},
+        CacheCase{"ReparentedUnderAnotherElement",
+                  [](Headless&, GameObject* canvas, GameObject* b) {
+                      // Into a corner panel: the button's anchored position now counts from there.
+                      auto* corner = UiFixture::MakeElement(canvas, "Corner", {0, 0}, {300, 300}, false, {0, 0});
+                      b->transform()->SetParent(corner->transform(), false);
+                  },
+                  "Back"},
+        CacheCase{"CanvasHiddenAndShownFromAbove",
+                  [](Headless& h, GameObject* canvas, GameObject*) {
+                      GameObject* holder = canvas->Parent();
+                      holder->SetActive(false);
+                      h.Step();
+                      holder->SetActive(true);
+                  },
+                  "Button"},
+        CacheCase{"ScreenTurned",
+                  [](Headless& h, GameObject*, GameObject*) {
+                      // The centre moves; the button, anchored at the centre, goes with it.
+                      h.GetEngine().App().screenWidth = 1920;
+                      h.GetEngine().App().screenHeight = 1080;
+                  },
+                  "Back"}),
+    [](const ::testing::TestParamInfo<CacheCase>& i) { return std::string(i.param.name); });
+
+TEST_F(UiRaycast, ATurnedScreenLaysTheCanvasOutAgain) {
+    auto* canvas = MakeCanvas("Canvas");
+    auto* button = MakeElement(canvas, "Button", {0, 0}, {200, 200});
+    h->Step();
+    h->GetEngine().App().screenWidth = 1920;
+    h->GetEngine().App().screenHeight = 1080;
+    h->Step();
+    EXPECT_EQ(HitName(Events(), {960, 540}), "Button") << "at the new screen's centre";
+    EXPECT_EQ(Vector2(button->transform()->Position()), Vector2(960, 540));
+}
+
+} // namespace

@@ -99,4 +99,30 @@ TEST(MyPrefsKeys, SchemeAndEncodings) {
     EXPECT_EQ(MyPrefs::GetVector3("Never"), Vector3(0, 0, 0));
 }
 
+TEST(MyPrefsKeys, ALevelsKeysGoWithoutTouchingOtherLevelsOrGlobalKeys) {
+    auto h = MakeRunner();
+    h.Boot();
+    for (const char* key :
+         {"1MetalAreaMetal1(0.0, 0.0, 0.0)", "1_Wood_Wood", "1collectedItems", "1", "10collectedItems",
+          "12_Wood_Wood", "2collectedItems", "Level", "PlayerStack1", "TotalMoney"})
+        MyPrefs::SetInt(key, 1);
+    EXPECT_EQ(MyPrefs::DeleteLevelKeys(1), 4);
+    struct Case {
+        const char* key;
+        bool kept;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"1MetalAreaMetal1(0.0, 0.0, 0.0)", false},
+                                                     {"1_Wood_Wood", false},
+                                                     {"1collectedItems", false},
+                                                     {"1", false},
+                                                     {"10collectedItems", true},
+                                                     {"12_Wood_Wood", true},
+                                                     {"2collectedItems", true},
+                                                     {"Level", true},
+                                                     {"PlayerStack1", true},
+                                                     {"TotalMoney", true}})
+        EXPECT_EQ(PlayerPrefs::HasKey(MyPrefs::GetKey(c.key)), c.kept) << c.key;
+    EXPECT_EQ(MyPrefs::DeleteLevelKeys(0), 0) << "there is no level 0";
+}
+
 } // namespace

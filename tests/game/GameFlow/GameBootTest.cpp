@@ -1,5 +1,7 @@
 // The game from a fresh install: start scene, game scene, first level, next level.
 #include "engine/core/Log.h"
+#include "engine/prefs/MemoryPreferenceBackend.h"
+#include "engine/prefs/PlayerPrefs.h"
 #include "engine/scene/SceneManager.h"
 #include "game/Framework/MyPrefs.h"
 #include "game/GameFlow/GameManager.h"
@@ -106,6 +108,54 @@ TEST_F(GameBoot, ProgressSurvivesARestart) {
     EXPECT_EQ(LevelManager::Instance()->FakeLevel(), 2);
     EXPECT_EQ(MoneySystem::CurrentMoney(), 500) << "the quit saved the money";
     EXPECT_FALSE(AdManager::Instance()->FirstTimeUser());
+}
+
+/// Bytes of keys and values in the store, as a browser's storage would count them roughly.
+std::size_t StoredBytes(const MemoryPreferenceBackend& store) {
+    std::size_t bytes = 0;
+    for (const auto& [key, value] : store.Entries())
+        bytes += key.size() +
+                 (std::holds_alternative<std::string>(value) ? std::get<std::string>(value).size() : 4);
+    return bytes;
+}
+
+TEST_F(GameBoot, ASaveStaysSmallHoweverManyLevelsArePlayed) {
+    LogCapture quiet;
+    auto store = std::make_shared<MemoryPreferenceBackend>();
+    auto h = MakeGame(DefaultContentRoot(), store);
+    h->Boot();
+    ASSERT_TRUE(h->RunUntil(InGameScene, 120));
+    for (int played = 1; played <= 100; ++played) {
+        h->Step(); // the level's Start
+        auto* levels = LevelManager::Instance();
+        const int level = levels->FakeLevel();
+        ASSERT_EQ(level, played);
+        // What playing a level leaves behind, in the game's key scheme: the picked-up slots of
+        // its piles, the machines' inputs, the stack and the produced count.
+        for (int slot = 0; slot < 400; ++slot)
+            MyPrefs::SetInt(
+                std::to_string(level) + "MetalAreaMetal1(" + std::to_string(slot) + ".0, 0.0, 0.0)", 1);
+        MyPrefs::SetInt(std::to_string(level) + "_Metal_Metal", 12);
+        MyPrefs::SetInt(std::to_string(level) + "collectedItems", 30);
+        MyPrefs::SetString("PlayerStack" + std::to_string(level), R"({"data":[{"key":"Metal","price":10}]})");
+        levels->NextLevel();
+        ASSERT_TRUE(h->RunUntil([&] { return InGameScene() && LevelManager::Instance() != levels; }, 60))
+            << "level " << level;
+    }
+    h->Step();
+    PlayerPrefs::Save();
+    EXPECT_LT(StoredBytes(*store), 64u * 1024u);
+    // The last level completed keeps its values (a step back replays it as it was); those
+    // before it went when the level after them was completed.
+    const auto stored = [](const std::string& key) { return PlayerPrefs::HasKey(MyPrefs::GetKey(key)); };
+    EXPECT_TRUE(stored("100collectedItems"));
+    EXPECT_TRUE(stored("100MetalAreaMetal1(0.0, 0.0, 0.0)"));
+    EXPECT_TRUE(stored("PlayerStack100"));
+    for (const char* gone :
+         {"99collectedItems", "1collectedItems", "10_Metal_Metal", "1MetalAreaMetal1(0.0, 0.0, 0.0)",
+          "99MetalAreaMetal1(399.0, 0.0, 0.0)", "PlayerStack99", "PlayerStack1"})
+        EXPECT_FALSE(stored(gone)) << gone;
+    EXPECT_EQ(MyPrefs::GetInt("Level"), 100) << "the progress itself stays";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "game/Production/MoneyArea.h"
 #include "ProductionTestSupport.h"
 #include "engine/core/Log.h"
+#include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
 #include "game/Audio/VibrationManager.h"
 #include "game/Pooling/PoolObject.h"
@@ -51,8 +52,11 @@ TEST_F(MoneyAreaTest, PayoutCollectionAndFlightsKeepTheStoreInStep) {
     std::vector<Handle<Kaldor::Pooling::PoolObject>> pooled;
     for (auto* m : objects) {
         EXPECT_EQ(m->Price(), 10);
-        ASSERT_NE(m->transform()->Parent(), nullptr) << "each object sits on a point of the pile";
-        EXPECT_EQ(m->transform()->Parent()->gameObject()->Name(), "Point");
+        ASSERT_NE(m->transform()->Parent(), nullptr) << "each object hangs in the pile";
+        EXPECT_EQ(m->transform()->Parent(), area->moneyFormation->PileHolder());
+        const auto* point = area->moneyFormation->NodeOf(m->ItemObj());
+        ASSERT_NE(point, nullptr);
+        EXPECT_EQ(m->transform()->Position(), point->position) << "each object sits on a point of the pile";
         pooled.emplace_back(m->GetComponent<Kaldor::Pooling::PoolObject>());
     }
 

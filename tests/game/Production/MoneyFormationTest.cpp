@@ -29,19 +29,19 @@ TEST_F(MoneyFormationTest, TenThousandPointsOnAThreeByTwoFootprint) {
     Start();
     auto* f = Make({3, 2});
     f->Init({0.5f, 0.2f, 0.5f}, 10000);
-    ASSERT_NE(f->GetGrid(), nullptr);
-    EXPECT_EQ(f->GetGrid()->GetAllNodes().size(), 10002u) << "1667 layers of six";
-    EXPECT_EQ(f->GetGrid()->GetAllNodes().back()->GridCoordinates().y, 1666);
+    EXPECT_EQ(f->Points().size(), 10002u) << "1667 layers of six";
+    EXPECT_EQ(f->Points().back().coordinates, Vector3Int(2, 1666, 1));
     EXPECT_EQ(f->EmptyNodes().size(), 10000u) << "only the first 10000 points of the grid order are usable";
     EXPECT_EQ(f->CellSize(), Vector3(0.85f, 0.55f, 0.85f));
 
     for (int i = 0; i < 6; ++i) {
-        Transform* p = f->GetPoint(Key(i));
+        const MoneyFormation::Point* p = f->GetPoint(Key(i));
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(f->NodeOf(Key(i))->GridCoordinates().y, 0) << "object " << i;
+        EXPECT_EQ(f->NodeOf(Key(i)), p);
+        EXPECT_EQ(p->coordinates.y, 0) << "object " << i;
     }
     f->GetPoint(Key(6));
-    EXPECT_EQ(f->NodeOf(Key(6))->GridCoordinates(), Vector3Int(0, 1, 0)) << "the seventh starts layer 1";
+    EXPECT_EQ(f->NodeOf(Key(6))->coordinates, Vector3Int(0, 1, 0)) << "the seventh starts layer 1";
 }
 
 TEST_F(MoneyFormationTest, PointsAreCentredOnTheAnchorAndRestOnIt) {
@@ -49,19 +49,25 @@ TEST_F(MoneyFormationTest, PointsAreCentredOnTheAnchorAndRestOnIt) {
     auto* f = Make({2, 2}, {10, 1, -4});
     f->Init({1.f, 0.5f, 1.f}, 8);
     // Cells of 1.35 x 0.85 x 1.35: the first point is half a cell in from the footprint's corner.
-    Transform* first = f->GetPoint(Key(0));
+    const MoneyFormation::Point* first = f->GetPoint(Key(0));
     ASSERT_NE(first, nullptr);
-    EXPECT_NEAR(first->Position().x, 10.f - 0.675f, 1e-5f);
-    EXPECT_NEAR(first->Position().y, 1.f + 0.425f, 1e-5f);
-    EXPECT_NEAR(first->Position().z, -4.f - 0.675f, 1e-5f);
-    EXPECT_EQ(first->gameObject()->Name(), "Point");
+    EXPECT_NEAR(first->position.x, 10.f - 0.675f, 1e-5f);
+    EXPECT_NEAR(first->position.y, 1.f + 0.425f, 1e-5f);
+    EXPECT_NEAR(first->position.z, -4.f - 0.675f, 1e-5f);
+    // Along z fastest, then x, then up a layer.
+    EXPECT_NEAR(f->GetPoint(Key(1))->position.z, -4.f + 0.675f, 1e-5f);
+    const MoneyFormation::Point* third = f->GetPoint(Key(2));
+    EXPECT_NEAR(third->position.x, 10.f + 0.675f, 1e-5f);
+    EXPECT_NEAR(third->position.z, -4.f - 0.675f, 1e-5f);
+    f->GetPoint(Key(3));
+    EXPECT_NEAR(f->GetPoint(Key(4))->position.y, 1.f + 0.425f + 0.85f, 1e-5f);
 }
 
 TEST_F(MoneyFormationTest, FreedPointsAreTakenAgainInTheOrderTheyWereFirstTaken) {
     Start();
     auto* f = Make({2, 1});
     f->Init({1, 1, 1}, 6);
-    std::vector<Transform*> first;
+    std::vector<const MoneyFormation::Point*> first;
     for (int i = 0; i < 3; ++i)
         first.push_back(f->GetPoint(Key(i)));
     f->RemoveAll();
@@ -69,11 +75,11 @@ TEST_F(MoneyFormationTest, FreedPointsAreTakenAgainInTheOrderTheyWereFirstTaken)
     EXPECT_EQ(f->NodeOf(Key(0)), nullptr);
     ASSERT_EQ(f->EmptyNodes().size(), 6u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(f->EmptyNodes()[static_cast<std::size_t>(i)]->Data(), first[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(f->EmptyNodes()[static_cast<std::size_t>(i)], first[static_cast<std::size_t>(i)]);
 
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(f->GetPoint(Key(10 + i)), first[static_cast<std::size_t>(i)]) << i;
-    EXPECT_EQ(f->NodeOf(Key(12))->GridCoordinates().y, 1);
+    EXPECT_EQ(f->NodeOf(Key(12))->coordinates.y, 1);
 }
 
 TEST_F(MoneyFormationTest, AFullFormationGivesNoPoint) {
@@ -88,14 +94,23 @@ TEST_F(MoneyFormationTest, AFullFormationGivesNoPoint) {
     EXPECT_EQ(f->NodeOf(Key(2)), nullptr);
 }
 
-TEST_F(MoneyFormationTest, DestroyingTheFormationTakesItsPointsAlong) {
+TEST_F(MoneyFormationTest, DestroyingTheFormationTakesThePileAlong) {
     auto& h = Start();
     auto* f = Make({2, 2});
     f->Init({1, 1, 1}, 100);
-    Handle<Transform> point(f->GetPoint(Key(0)));
+    Handle<Transform> holder(f->PileHolder());
+    ASSERT_TRUE(holder);
+    auto* coin = new GameObject("Coin");
+    coin->transform()->SetParent(holder.Get(), true);
+    Handle<GameObject> coinHandle(coin);
+    f->SetLimit(50);
+    h.Step();
+    EXPECT_FALSE(holder) << "a new grid gets a new holder";
+    EXPECT_FALSE(coinHandle) << "what hung on the old one went with it";
+    Handle<Transform> second(f->PileHolder());
     Object::Destroy(f->gameObject());
     h.Step();
-    EXPECT_FALSE(point) << "the points do not outlive their formation";
+    EXPECT_FALSE(second) << "the pile does not outlive its formation";
 }
 
 } // namespace
