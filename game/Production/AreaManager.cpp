@@ -12,10 +12,6 @@ CF_REGISTER_COMPONENT(AreaManager);
 
 using Wexa::Utilities::MyPrefs;
 
-AreaManager::ProgressHooks& AreaManager::Progress() {
-    static ProgressHooks hooks;
-    return hooks;
-}
 
 void AreaManager::Serialize(engine::Fields& f) {
     f("areas", areas)("totalItemCount", totalItemCount)("percentageOfTotalItem", percentageOfTotalItem);
@@ -55,10 +51,7 @@ void AreaManager::Start() {
     _collectableItemCount = static_cast<int>(percentageOfTotalItem * static_cast<float>(totalItemCount));
     _collectedItemCount = MyPrefs::GetInt(_collectedItemSaveTag, 0);
 
-    auto& hooks = Progress();
-    if (hooks.barInitBar) hooks.barInitBar(_collectableItemCount, _collectedItemCount);
-    if (hooks.doorInit)
-        hooks.doorInit(static_cast<float>(_collectedItemCount), static_cast<float>(_collectableItemCount));
+    _onProgressStarted.Invoke(_collectedItemCount, _collectableItemCount);
 
     const ItemManager* catalogue = ItemManager::Instance();
     const std::vector<int> prices =
@@ -73,19 +66,13 @@ void AreaManager::Start() {
 
 void AreaManager::CollectItem() {
     ++_collectedItemCount;
-    auto& hooks = Progress();
-    if (hooks.barSetValue) hooks.barSetValue(_collectedItemCount);
     MyPrefs::SetInt(_collectedItemSaveTag, _collectedItemCount);
-    if (hooks.doorUpdateUnlockingPercent)
-        hooks.doorUpdateUnlockingPercent(static_cast<float>(_collectedItemCount),
-                                         static_cast<float>(_collectableItemCount));
+    _onItemCollected.Invoke(_collectedItemCount, _collectableItemCount);
     if (!_isCompleted && _collectedItemCount >= _collectableItemCount) CountCompleted();
 }
 
 void AreaManager::CountCompleted() {
-    auto& hooks = Progress();
-    if (hooks.barDeactivate) hooks.barDeactivate();
-    if (hooks.doorActivate) hooks.doorActivate();
+    _onGoalReached.Invoke();
     _isCompleted = true;
 }
 

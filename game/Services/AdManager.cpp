@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/Framework/MyPrefs.h"
+#include "game/Framework/ProcessState.h"
 #include "game/Services/RemoteManager.h"
 
 #include <algorithm>
@@ -40,9 +41,12 @@ void AdManager::SetNoAdsNotice(std::function<void()> showNoAds) {
     NoAdsNotice() = showNoAds ? std::move(showNoAds) : std::function<void()>(&DefaultNoAdsNotice);
 }
 
-void AdManager::ResetForTests() {
+namespace {
+void ResetNoAdsNotice() {
     NoAdsNotice() = &DefaultNoAdsNotice;
 }
+[[maybe_unused]] const bool stateRegistered = ProcessState::Register("AdManager", &ResetNoAdsNotice);
+} // namespace
 
 void AdManager::Serialize(engine::Fields& f) {
     f("appKey", appKey);

@@ -71,8 +71,6 @@ public:
     /// What the player sees when a rewarded ad is asked for and none is ready. Until the global
     /// pop-up canvas takes this over, the notice is a log line.
     static void SetNoAdsNotice(std::function<void()> showNoAds);
-    /// Puts the notice back to its default (tests).
-    static void ResetForTests();
 
     void Serialize(engine::Fields& f) override;
     void Awake() override;

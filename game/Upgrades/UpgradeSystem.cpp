@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/math/Mathf.h"
 #include "game/Framework/MyPrefs.h"
+#include "game/Framework/ProcessState.h"
 #include "game/Production/Money/MoneySystem.h"
 #include "game/Services/Analytics.h"
 
@@ -137,10 +138,12 @@ void UpgradeSystem::NoMoneyUpgrade(std::string_view key) {
     _onUpgraded.Invoke(std::string(key), GetValue(key));
 }
 
-void UpgradeSystem::ResetForTests() {
+void UpgradeSystem::ResetState() {
     _upgradeMap.clear();
     Reported().clear();
 }
+
+const bool UpgradeSystem::_stateRegistered = ProcessState::Register("UpgradeSystem", &UpgradeSystem::ResetState);
 
 // After the base object (order 0): the upgrade assets are there before the first scene.
 CF_STARTUP_HOOK("UpgradeSystem", 20, &UpgradeSystem::Initialize);
