@@ -46,6 +46,7 @@ bool ProcessState::Reset(std::string_view owner) {
 std::vector<std::string_view> ProcessState::Owners() {
     std::vector<std::string_view> out;
     out.reserve(Entries().size());
-    for (const Entry& entry : Entries()) out.emplace_back(entry.owner);
+    for (const Entry& entry : Entries())
+        out.emplace_back(entry.owner);
     return out;
 }

@@ -12,7 +12,6 @@ CF_REGISTER_COMPONENT(AreaManager);
 
 using Wexa::Utilities::MyPrefs;
 
-
 void AreaManager::Serialize(engine::Fields& f) {
     f("areas", areas)("totalItemCount", totalItemCount)("percentageOfTotalItem", percentageOfTotalItem);
     f("space", space)("areaTemplate", areaTemplate)("keys", keys);
@@ -62,6 +61,16 @@ void AreaManager::Start() {
         if (auto* area = areas[i].Get()) area->SetItem(prices[i]);
 
     if (_collectedItemCount >= _collectableItemCount) CountCompleted();
+}
+
+void AreaManager::ListenToProgress(void (*started)(int, int), void (*collected)(int, int),
+                                   void (*goalReached)()) {
+    _onProgressStarted.RemoveListener(started);
+    _onProgressStarted.AddListener(started);
+    _onItemCollected.RemoveListener(collected);
+    _onItemCollected.AddListener(collected);
+    _onGoalReached.RemoveListener(goalReached);
+    _onGoalReached.AddListener(goalReached);
 }
 
 void AreaManager::CollectItem() {

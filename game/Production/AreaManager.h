@@ -29,6 +29,9 @@ public:
     static MyEventSystem::MyEvent<int, int>& OnItemCollected() { return _onItemCollected; }
     /// The goal is reached: the bar hides, the door unlocks.
     static MyEventSystem::MyEvent<>& OnGoalReached() { return _onGoalReached; }
+    /// Joins the three channels with these operations, once however often it is called.
+    static void ListenToProgress(void (*started)(int, int), void (*collected)(int, int),
+                                 void (*goalReached)());
 
     std::vector<engine::Handle<Area>> areas;
     /// Stored by authoring (already scaled once by percentageOfTotalItem, see CalculateItemCount).

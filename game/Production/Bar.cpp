@@ -19,12 +19,7 @@ void Bar::Awake() {
     Singleton<Bar>::Awake();
     if (!IsRegisteredInstance()) return;
     // One subscription per process, however many bars come and go.
-    AreaManager::OnProgressStarted().RemoveListener(&ProgressStarted);
-    AreaManager::OnProgressStarted().AddListener(&ProgressStarted);
-    AreaManager::OnItemCollected().RemoveListener(&ItemCollected);
-    AreaManager::OnItemCollected().AddListener(&ItemCollected);
-    AreaManager::OnGoalReached().RemoveListener(&GoalReached);
-    AreaManager::OnGoalReached().AddListener(&GoalReached);
+    AreaManager::ListenToProgress(&ProgressStarted, &ItemCollected, &GoalReached);
 }
 
 void Bar::InitBar(int maxValue, int value) {

@@ -19,7 +19,8 @@ void Door::Serialize(engine::Fields& f) {
 namespace {
 // The channels reach whichever door is registered when they are raised.
 void ProgressStarted(int collected, int collectable) {
-    if (auto* door = Door::Instance()) door->Init(static_cast<float>(collected), static_cast<float>(collectable));
+    if (auto* door = Door::Instance())
+        door->Init(static_cast<float>(collected), static_cast<float>(collectable));
 }
 void ItemCollected(int collected, int collectable) {
     if (auto* door = Door::Instance())
@@ -34,12 +35,7 @@ void Door::Awake() {
     Singleton<Door>::Awake();
     if (!IsRegisteredInstance()) return;
     // One subscription per process, however many doors come and go.
-    AreaManager::OnProgressStarted().RemoveListener(&ProgressStarted);
-    AreaManager::OnProgressStarted().AddListener(&ProgressStarted);
-    AreaManager::OnItemCollected().RemoveListener(&ItemCollected);
-    AreaManager::OnItemCollected().AddListener(&ItemCollected);
-    AreaManager::OnGoalReached().RemoveListener(&GoalReached);
-    AreaManager::OnGoalReached().AddListener(&GoalReached);
+    AreaManager::ListenToProgress(&ProgressStarted, &ItemCollected, &GoalReached);
 }
 
 float Door::Fraction(float collected, float collectable) {

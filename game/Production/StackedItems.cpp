@@ -50,7 +50,8 @@ public:
         auto* itemObject = go->GetComponent<ItemObject>();
         auto* stackObject = go->GetComponent<StackObject>();
         if (!itemObject || !stackObject) {
-            engine::Log::Error(item->TemplateObject()->Path() + ": an item template needs an ItemObject and a " +
+            engine::Log::Error(item->TemplateObject()->Path() +
+                               ": an item template needs an ItemObject and a " +
                                "StackObject; the stack is not restored further");
             engine::Object::Destroy(go);
             return nullptr;
@@ -61,6 +62,7 @@ public:
 };
 
 const StackedItems stackedItems;
-[[maybe_unused]] const bool stackedItemsInstalled = (Kaldor::Stacking::StackItems::Install(&stackedItems), true);
+[[maybe_unused]] const bool stackedItemsInstalled =
+    (Kaldor::Stacking::StackItems::Install(&stackedItems), true);
 
 } // namespace

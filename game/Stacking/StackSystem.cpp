@@ -47,8 +47,9 @@ void StackSystem::LoadAll() {
     if (!saved || saved->data.empty()) return;
     const StackItems& items = StackItems::Current();
     if (const std::string reason = items.CannotRestore(); !reason.empty()) {
-        engine::Log::Error("StackSystem: \"" + _stackSaveKey + "\" holds " + std::to_string(saved->data.size()) +
-                           " items, but " + reason + " to restore them with; nothing restored");
+        engine::Log::Error("StackSystem: \"" + _stackSaveKey + "\" holds " +
+                           std::to_string(saved->data.size()) + " items, but " + reason +
+                           " to restore them with; nothing restored");
         return;
     }
     const engine::Vector3 at = _stackHolder ? _stackHolder->Position() : engine::Vectors::Zero;
@@ -128,7 +129,8 @@ void StackSystem::LayOut(int index, StackPoint& slot, const StackObject* newObje
 StackObject* StackSystem::Unload(std::string_view key, StackUnloadTarget& machine) {
     auto* list = FindList(key);
     // A container destroyed by something else (a scene unload) carries nothing any more.
-    while (list && !list->empty() && !list->back()) GetLastContainer(key);
+    while (list && !list->empty() && !list->back())
+        GetLastContainer(key);
     if (!list || list->empty()) return nullptr;
     StackContainer* container = list->back().Get();
     StackObject* object = container ? container->StackObject() : nullptr;
@@ -146,7 +148,8 @@ StackObject* StackSystem::Unload(std::string_view key, StackUnloadTarget& machin
     // The machine takes the item on arrival only if it still exists then.
     const engine::Handle<StackUnloadTarget> machineHandle(&machine);
     container->UnloadTo(target, [machineHandle](StackObject* arrived) {
-        if (auto* m = machineHandle.Get()) m->AddItem(arrived ? StackItems::Current().ItemOf(*arrived) : nullptr);
+        if (auto* m = machineHandle.Get())
+            m->AddItem(arrived ? StackItems::Current().ItemOf(*arrived) : nullptr);
     });
 
     const auto at = std::find_if(_stackPoints.begin(), _stackPoints.end(),
@@ -241,7 +244,8 @@ StackContainer* StackSystem::GetLastContainer(std::string_view key) {
     if (!list || list->empty()) return nullptr;
     const engine::Handle<StackContainer> last = list->back();
     list->pop_back();
-    if (auto it = std::find(_stackContainers.rbegin(), _stackContainers.rend(), last); it != _stackContainers.rend())
+    if (auto it = std::find(_stackContainers.rbegin(), _stackContainers.rend(), last);
+        it != _stackContainers.rend())
         _stackContainers.erase(std::next(it).base());
     return last.Get();
 }

@@ -143,7 +143,8 @@ void UpgradeSystem::ResetState() {
     Reported().clear();
 }
 
-const bool UpgradeSystem::_stateRegistered = ProcessState::Register("UpgradeSystem", &UpgradeSystem::ResetState);
+const bool UpgradeSystem::_stateRegistered =
+    ProcessState::Register("UpgradeSystem", &UpgradeSystem::ResetState);
 
 // After the base object (order 0): the upgrade assets are there before the first scene.
 CF_STARTUP_HOOK("UpgradeSystem", 20, &UpgradeSystem::Initialize);

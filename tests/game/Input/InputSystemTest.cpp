@@ -1,6 +1,6 @@
 // Touch and mouse input as game-wide channels: began, moved, ended and the two swerve inputs.
-#include "game/Framework/ProcessState.h"
 #include "game/Input/InputSystem.h"
+#include "game/Framework/ProcessState.h"
 #include "game/GameFlow/GameManager.h"
 #include "support/TempContent.h"
 #include "tests/game/Input/InputTestSupport.h"

@@ -1,9 +1,9 @@
 // Our in-game ad service: initialisation, fill, full-screen placements with their countdown,
 // skipping, the banner, impressions and the sound mute; and the whole flow in a running game.
-#include "game/Framework/ProcessState.h"
 #include "game/Services/GameAdService.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "game/Framework/ProcessState.h"
 #include "game/GameFlow/GameTestSupport.h"
 #include "game/Services/AdManager.h"
 #include "game/Services/AnalyticsServices.h"

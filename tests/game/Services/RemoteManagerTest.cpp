@@ -1,7 +1,7 @@
 // Remote values: defaults, parsing, switches, fresh reads and where the document comes from.
-#include "game/Framework/ProcessState.h"
 #include "game/Services/RemoteManager.h"
 #include "engine/core/Log.h"
+#include "game/Framework/ProcessState.h"
 #include "game/GameFlow/GameTestSupport.h"
 #include "game/Services/RemoteConfigService.h"
 
