@@ -17,9 +17,9 @@ void CountReset() {
 
 TEST(ProcessState, EveryOwnerOfProcessWideStateIsRegisteredOnce) {
     const auto owners = ProcessState::Owners();
-    for (const char* owner :
-         {"MoneySystem", "UpgradeSystem", "Analytics", "AdManager", "GameManager", "InputSystem",
-          "RemoteConfigService", "AdSoundMute", "EventAnalyticsService", "SocialService"}) {
+    for (const char* owner : {"MoneySystem", "UpgradeSystem", "Analytics", "AdManager", "GameManager",
+                              "InputSystem", "RemoteConfigService", "AdSoundMute", "EventAnalyticsService",
+                              "SocialService", "DebugLogExtensions"}) {
         SCOPED_TRACE(owner);
         EXPECT_EQ(std::count(owners.begin(), owners.end(), std::string_view(owner)), 1);
     }
