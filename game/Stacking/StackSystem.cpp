@@ -52,7 +52,8 @@ void StackSystem::LoadAll() {
                            " to restore them with; nothing restored");
         return;
     }
-    const engine::Vector3 at = _stackHolder ? _stackHolder->Position() : engine::Vectors::Zero;
+    const engine::Transform* holder = StackHolder();
+    const engine::Vector3 at = holder ? holder->Position() : engine::Vectors::Zero;
     for (std::size_t i = 0; i < saved->data.size(); ++i) {
         const StackSaveData& entry = saved->data[i];
         if (!items.LevelUses(entry.key)) {
@@ -119,7 +120,7 @@ void StackSystem::LayOut(int index, StackPoint& slot, const StackObject* newObje
     const float line = column > 0 ? s.space.z * static_cast<float>(column) : 0.f;
     const float ratio = GetStackHeightRatio(row);
     if (newObject)
-        slot.Init(_stackHolder, *newObject, index, p, line, _curve, ratio);
+        slot.Init(StackHolder(), *newObject, index, p, line, _curve, ratio);
     else
         slot.SetStackPosition(index, p, line, ratio);
     // A pile that does not sway has no flex to place its slots: they stand where the layout puts them.
@@ -265,7 +266,7 @@ void StackSystem::StackAvailabilityControl() {
 void StackSystem::StackUnAvailable() {
     auto* pooled = PoolingSystem::GetPoolObject(InformationTextTag);
     if (auto* text = pooled ? pooled->GetComponent<Helpers::InformationText>() : nullptr) {
-        text->SetParent(_stackHolder);
+        text->SetParent(StackHolder());
         text->SetColor(MaxTextColor);
         text->Execute("MAX", MaxTextPosition, true);
     } else if (pooled) {

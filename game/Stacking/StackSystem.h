@@ -67,7 +67,7 @@ public:
     /// One slot per loaded item, in stack order (index = the slot's StackIndex); a slot destroyed by
     /// something else reads as empty.
     const std::vector<engine::Handle<StackPoint>>& StackPoints() const { return _stackPoints; }
-    engine::Transform* StackHolder() const { return _stackHolder; }
+    engine::Transform* StackHolder() const { return _stackHolder.Get(); }
     /// The sway filter; null when the settings are not flexible.
     StackFlex* Flex() const { return _flex.get(); }
     const StackSettings& Settings() const { return *_stackSettings; }
@@ -124,7 +124,7 @@ private:
     std::unordered_map<std::string, Containers> _stackMap;
     Containers _stackContainers;
     std::vector<engine::Handle<StackPoint>> _stackPoints;
-    engine::Transform* _stackHolder;
+    engine::Handle<engine::Transform> _stackHolder;
     std::shared_ptr<const StackSettings> _stackSettings;
     std::shared_ptr<const engine::AnimationCurve> _curve;
     std::string _stackSaveKey;
