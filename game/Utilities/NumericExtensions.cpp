@@ -86,10 +86,6 @@ std::string NonFinite(double value) {
     return value > 0 ? "Infinity" : "-Infinity";
 }
 
-char DecimalPoint(const std::locale& locale) {
-    return std::use_facet<std::numpunct<char>>(locale).decimal_point();
-}
-
 // The "n2" pattern: two decimals, integer digits grouped as `grouping` says (numpunct's encoding).
 std::string FormatGrouped(double value, char decimalPoint, char groupSeparator, const std::string& grouping) {
     const FixedText text = ToFixed(value, 2);
@@ -187,24 +183,8 @@ std::string NumericExtensions::ShortenNumber(const BigInteger& value) {
     return text + ShortenUnits()[index];
 }
 
-std::string NumericExtensions::ShortenNumber(double value) {
-    return ShortenNumber(value, '.');
-}
-
-std::string NumericExtensions::ShortenNumber(double value, const std::locale& locale) {
-    return ShortenNumber(value, DecimalPoint(locale));
-}
-
 std::string NumericExtensions::ShortenNumber(double value, char decimalSeparator) {
     return ShortenScaled(value, decimalSeparator);
-}
-
-std::string NumericExtensions::ShortenNumber(float value) {
-    return ShortenNumber(value, '.');
-}
-
-std::string NumericExtensions::ShortenNumber(float value, const std::locale& locale) {
-    return ShortenNumber(value, DecimalPoint(locale));
 }
 
 std::string NumericExtensions::ShortenNumber(float value, char decimalSeparator) {
