@@ -71,6 +71,8 @@ std::optional<Options> ReadOptions(int argc, char** argv, int& exitCode) {
     std::string dataDir, windowSize = "540x960", scriptFile, drag;
     std::vector<std::string> captures;
     int dragStart = 20, dragFrames = 30;
+    std::string shotFolder, shotSizes = "1080x1920,1242x2688,2048x2732", shotMoments;
+    bool noUi = false;
     // A repeated option takes its last value, so wrappers (the smoke test) can override theirs.
     cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
@@ -115,6 +117,21 @@ std::optional<Options> ReadOptions(int argc, char** argv, int& exitCode) {
                    "Show the demo scene with a grid of this many boxes and coins (the renderer measurement)")
         ->group(DeveloperGroup);
 
+    cli.add_option("--screenshots", shotFolder,
+                   "Write the frame after --frames frames at every --sizes size into this folder, then exit")
+        ->group(DeveloperGroup);
+    cli.add_option("--sizes", shotSizes, "Sizes for --screenshots, WxH[,WxH...]")
+        ->capture_default_str()
+        ->group(DeveloperGroup);
+    cli.add_flag("--no-ui", noUi, "--screenshots without the screen UI")->group(DeveloperGroup);
+    cli.add_option(
+           "--moments", shotMoments,
+           "--screenshots after each of these frames F1,F2,... (files fF-WxH.png) instead of the last")
+        ->group(DeveloperGroup);
+    cli.add_flag("--verbose", o.verbose,
+                 "Print the game's information lines too (not only warnings and errors)")
+        ->group(DeveloperGroup);
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -127,8 +144,15 @@ std::optional<Options> ReadOptions(int argc, char** argv, int& exitCode) {
         Fail("--window: expected WxH (for example 540x960), got \"" + windowSize + "\"");
         return std::nullopt;
     }
-    if (!o.screenshot.empty() && o.frames <= 0) {
-        Fail("--screenshot needs --frames N (N > 0)");
+    if ((!o.screenshot.empty() || !shotFolder.empty()) && o.frames <= 0) {
+        Fail("--screenshot and --screenshots need --frames N (N > 0)");
+        return std::nullopt;
+    }
+    o.shots = ScreenshotSet{shotFolder, {}, !noUi, {}};
+    std::string sizeError;
+    if (!shotFolder.empty() && (!ParseSizes(shotSizes, o.shots.sizes, &sizeError) ||
+                                (!shotMoments.empty() && !ParseFrames(shotMoments, o.moments, &sizeError)))) {
+        Fail(sizeError);
         return std::nullopt;
     }
     if (!ReadScript(scriptFile, drag, dragStart, dragFrames, o.script) || !ReadCaptures(captures, o.capture))

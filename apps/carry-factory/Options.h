@@ -4,6 +4,7 @@
 // (fixed frames, screenshots, scripted input, figures, the demo scene). `--help` lists them in that
 // order.
 #include "apps/carry-factory/InputScript.h"
+#include "apps/carry-factory/Screenshots.h"
 
 #include <filesystem>
 #include <map>
@@ -25,6 +26,8 @@ struct Options {
     int frames = 0;                                ///< with a fixed 1/60 s step, then exit (0: until closed)
     std::string screenshot;                        ///< PNG of the frame after `frames` frames
     std::multimap<long long, std::string> capture; ///< frame -> PNG file
+    ScreenshotSet shots;                           ///< --screenshots (no folder: none)
+    std::vector<long long> moments;                ///< frames of --screenshots (empty: the last)
     std::vector<ScriptedEvent> script;             ///< scripted pointer input, by frame
     bool stats = false;                            ///< frame time and draw calls on screen
     bool noFrameCap = false;
@@ -32,6 +35,7 @@ struct Options {
     bool reportPlayer = false; ///< the player's position at the start of the input and at the end
     bool forceDemo = false;
     int demoBoxes = 0;
+    bool verbose = false; ///< information lines on the terminal, not only warnings and errors
 };
 
 /// Reads and checks the command line. Nothing when the program stops here (after --help, or a bad

@@ -1,6 +1,7 @@
 #include "apps/carry-factory/RunLoop.h"
 
 #include "apps/carry-factory/DemoScene.h"
+#include "apps/carry-factory/DesktopControls.h"
 #include "apps/carry-factory/Report.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/backends/desktop/DesktopAudio.h"
@@ -55,8 +56,9 @@ bool WritePng(engine::Renderer& renderer, const std::string& file) {
 
 /// --autoplay: the game's autopilot plays through the joystick with touch events
 /// (finger 0), which join the frame's input like the window's own. Its press point
-/// sits where it would on the reference screen (half across, a third up), scaled to
-/// the window; the autopilot moves it when other UI covers it.
+/// sits low on the screen (half across, 15% up), below the character, which the camera
+/// keeps a third of the way up, so the joystick's images never hide it; the autopilot
+/// moves the point when other UI covers it.
 std::unique_ptr<Autoplay::Autopilot> StartAutoplay(engine::Engine& engine, engine::Vector2Int screen) {
     engine::InputState* input = &engine.InputData();
     Autoplay::PointerSink sink{[input](int id, engine::Vector2 p) {
@@ -69,7 +71,7 @@ std::unique_ptr<Autoplay::Autopilot> StartAutoplay(engine::Engine& engine, engin
                                    input->Push({engine::RawPointerEvent::Kind::Up, id, p});
                                }};
     Autoplay::Autopilot::Options options;
-    options.anchor = {static_cast<float>(screen.x) * 0.5f, static_cast<float>(screen.y) / 3.f};
+    options.anchor = {static_cast<float>(screen.x) * 0.5f, static_cast<float>(screen.y) * 0.15f};
     return std::make_unique<Autoplay::Autopilot>(std::move(sink), options);
 }
 
@@ -93,9 +95,40 @@ engine::UiDrawStats DrawScreenUI(engine::Batch2D& batch, bool demo) {
     return stats;
 }
 
+/// --screenshots: the moment at every size, through the same screen UI drawing as the window.
+bool WriteShots(engine::Engine& engine, engine::Renderer& renderer, engine::Batch2D& batch,
+                const ScreenshotSet& shots, bool demo) {
+    std::string error;
+    const bool ok = WriteScreenshotSet(
+        engine, renderer, batch, shots,
+        [demo](engine::Batch2D& b) {
+            DrawScreenUI(b, demo);
+            return true;
+        },
+        [](engine::Renderer& r, const std::string& file) { return WritePng(r, file); }, &error);
+    if (!ok)
+        std::fprintf(stderr, "carry-factory: --screenshots: %s\n",
+                     error.empty() ? "a picture failed" : error.c_str());
+    return ok;
+}
+
+/// --screenshots at the last frame, or at each of --moments.
+bool WriteShotsAt(long long frame, long long last, const std::vector<long long>& moments,
+                  engine::Engine& engine, engine::Renderer& renderer, engine::Batch2D& batch,
+                  ScreenshotSet shots, bool demo) {
+    if (moments.empty()) return frame != last || WriteShots(engine, renderer, batch, shots, demo);
+    if (std::find(moments.begin(), moments.end(), frame) == moments.end()) return true;
+    shots.prefix = std::string(1, 'f');
+    shots.prefix += std::to_string(frame);
+    shots.prefix += '-';
+    return WriteShots(engine, renderer, batch, shots, demo);
+}
+
 } // namespace
 
 int RunGame(const Options& options) {
+    // The terminal gets what needs attention; the information lines are for whoever asks.
+    engine::Log::SetConsoleLevel(options.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
     std::string error;
     engine::DesktopWindow window;
     engine::DesktopWindowOptions wo;
@@ -174,6 +207,8 @@ int RunGame(const Options& options) {
                 break;
             }
         bool startReported = false;
+        KeyboardSteering steering;
+        PauseToggle pause;
 
         for (long long frame = 1;; ++frame) {
             const double frameStart = window.Now();
@@ -202,6 +237,7 @@ int RunGame(const Options& options) {
                 break;
             }
             audio.SetMuted(window.Paused());
+            ApplyDesktopKeys(window, engine.InputData(), steering, pause, !pilot);
 
             const double now = window.Now();
             const float dt = fixedStep ? 1.f / 60.f : static_cast<float>(now - last);
@@ -227,6 +263,7 @@ int RunGame(const Options& options) {
             const double u0 = window.Now();
             DrawScreenUI(batch, demo);
             const double uiSeconds = window.Now() - u0;
+            pause.Draw(batch, size);
             if (options.stats) engine::DrawStatsOverlay(batch, timer, renderer->Stats());
             renderer->DrawScreen(batch);
             renderer->EndFrame();
@@ -235,6 +272,9 @@ int RunGame(const Options& options) {
                 if (!WritePng(*renderer, it->second)) exitCode = 1;
             if (!options.screenshot.empty() && frame == options.frames &&
                 !WritePng(*renderer, options.screenshot))
+                exitCode = 1;
+            if (!options.shots.folder.empty() && !WriteShotsAt(frame, options.frames, options.moments, engine,
+                                                               *renderer, batch, options.shots, demo))
                 exitCode = 1;
             const double t3 = window.Now();
             window.Swap();

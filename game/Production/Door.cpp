@@ -147,6 +147,7 @@ void Door::OpenDoor() {
         })
         .SetTarget(this);
     if (auto* trigger = col.Get()) trigger->SetEnabled(false);
+    _onOpened.Invoke();
 }
 
 CF_REGISTER_COMPONENT(Door);
