@@ -90,8 +90,9 @@ struct LevelManagerTest : GameStaticsTest {
     }
     /// Steps until the scene has reloaded (a new manager registered).
     LevelManager* Reloaded(LevelManager* old) {
-        EXPECT_TRUE(
-            h->RunUntil([&] { return LevelManager::Instance() && LevelManager::Instance() != old; }, 30));
+        // By handle: the new manager may be built where the old one was freed.
+        const engine::Handle<LevelManager> before(old);
+        EXPECT_TRUE(h->RunUntil([&] { return LevelManager::Instance() && !before; }, 30));
         return LevelManager::Instance();
     }
 };

@@ -45,9 +45,10 @@ struct AnalyticsTest : GameStaticsTest {
     }
     void Reload() {
         auto* old = LevelManager::Instance();
+        // By handle: the new manager may be built where the old one was freed.
+        const engine::Handle<LevelManager> before(old);
         old->RetryLevel();
-        ASSERT_TRUE(
-            h->RunUntil([&] { return LevelManager::Instance() && LevelManager::Instance() != old; }, 30));
+        ASSERT_TRUE(h->RunUntil([&] { return LevelManager::Instance() && !before; }, 30));
     }
 };
 
