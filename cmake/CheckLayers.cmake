@@ -1,6 +1,7 @@
 # Fails when a file under game/ includes a game folder that comes after its own in the order
-# (LAYERS, comma-separated, from game/CMakeLists.txt). Run by the build before any game source
-# compiles: cmake -DGAME_DIR=... -DLAYERS=A,B,C -DSTAMP=... -P CheckLayers.cmake
+# (LAYERS, comma-separated, from game/CMakeLists.txt), or a file under engine/ (ENGINE_DIR, when
+# given) includes the game at all. Run by the build before any game source compiles:
+#   cmake -DGAME_DIR=... -DENGINE_DIR=... -DLAYERS=A,B,C -DSTAMP=... -P CheckLayers.cmake
 string(REPLACE "," ";" _layers "${LAYERS}")
 
 # The layer a path under game/ belongs to: the longest layer that is a prefix of it; -1 for none.
@@ -42,6 +43,17 @@ foreach(_file ${_files})
     endif()
   endforeach()
 endforeach()
+
+if(ENGINE_DIR)
+  file(GLOB_RECURSE _engine_files RELATIVE ${ENGINE_DIR} ${ENGINE_DIR}/*.h ${ENGINE_DIR}/*.hpp ${ENGINE_DIR}/*.cpp)
+  list(SORT _engine_files)
+  foreach(_file ${_engine_files})
+    file(STRINGS ${ENGINE_DIR}/${_file} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]game/")
+    foreach(_line ${_lines})
+      string(APPEND _errors "  engine/${_file} includes the game (${_line}); the engine never does\n")
+    endforeach()
+  endforeach()
+endif()
 
 if(_errors)
   string(REPLACE ";" " -> " _order "${_layers}")

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     limits.maxLevelSeconds = maxLevelSeconds;
     limits.stallSeconds = stallSeconds;
     std::string error;
-    if (!session.Start(error, limits)) {
+    if (!session.Start(&error, limits)) {
         progress.Clear();
         std::fprintf(stderr, "carry-autoplay: %s\n", error.c_str());
         headless.Quit();

@@ -170,7 +170,7 @@ int RunOne(const Settings& s) {
 
     const double cpuStarted = CpuSeconds();
     std::string error;
-    if (!session.Start(error, limits)) {
+    if (!session.Start(&error, limits)) {
         Say(name + ": " + error);
         headless.Quit();
         return ExitBadSetup;

@@ -231,7 +231,7 @@ template <>
 struct FieldCodec<AnimationCurve> {
     static void Read(const Json& j, AnimationCurve& v, Fields& f, const std::string& p) {
         std::string error;
-        auto c = AnimationCurve::FromJson(j, error);
+        auto c = AnimationCurve::FromJson(j, &error);
         if (!c) f.Fail(p, error);
         v = std::move(*c);
     }
@@ -241,7 +241,7 @@ template <>
 struct FieldCodec<Gradient> {
     static void Read(const Json& j, Gradient& v, Fields& f, const std::string& p) {
         std::string error;
-        auto g = Gradient::FromJson(j, error);
+        auto g = Gradient::FromJson(j, &error);
         if (!g) f.Fail(p, error);
         v = std::move(*g);
     }

@@ -227,7 +227,9 @@ bool ReadWrapMode(const json& obj, const char* field, WrapMode& out, std::string
 
 } // namespace
 
-std::optional<AnimationCurve> AnimationCurve::FromJson(const json& j, std::string& error) {
+std::optional<AnimationCurve> AnimationCurve::FromJson(const json& j, std::string* errorOut) {
+    std::string unused;
+    std::string& error = errorOut ? *errorOut : unused;
     const json* keys = nullptr;
     AnimationCurve curve;
     if (j.is_array()) {

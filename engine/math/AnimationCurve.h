@@ -77,8 +77,8 @@ public:
     /// The key entries of either form may be arrays or objects. Omitted tangents are computed from the
     /// neighbouring keys (Catmull-Rom slopes, flat at local peaks and dips, one-sided at the ends). Keys may
     /// be listed in any order; two keys with the same time are an error. On bad input returns nullopt and
-    /// puts a message naming the offending key index and field into `error`.
-    static std::optional<AnimationCurve> FromJson(const nlohmann::json& j, std::string& error);
+    /// puts a message naming the offending key index and field into `*error` (when given).
+    static std::optional<AnimationCurve> FromJson(const nlohmann::json& j, std::string* error);
     /// The object form, with every tangent written out; reads back to an equal curve as long as no tangent
     /// is infinite (JSON has no infinity, such tangents come out as null).
     nlohmann::json ToJson() const;

@@ -148,7 +148,9 @@ Color Gradient::Evaluate(float t) const {
     return {rgb.r, rgb.g, rgb.b, a};
 }
 
-std::optional<Gradient> Gradient::FromJson(const json& j, std::string& error) {
+std::optional<Gradient> Gradient::FromJson(const json& j, std::string* errorOut) {
+    std::string unused;
+    std::string& error = errorOut ? *errorOut : unused;
     const json* colorKeys = nullptr;
     const json* alphaKeys = nullptr;
     GradientMode mode = GradientMode::Blend;

@@ -55,8 +55,8 @@ public:
     /// the colour "#RRGGBB", "#RRGGBBAA", [r, g, b] or [r, g, b, a] (channels 0..1). An alpha key is
     /// [time, alpha] or {"time": t, "alpha": a}. Without "alphaKeys" the alpha keys are taken from the colour
     /// keys' own alphas. Times must lie in [0, 1], and at least one colour key is needed. On bad input
-    /// returns nullopt with a message naming the key index and field in `error`.
-    static std::optional<Gradient> FromJson(const nlohmann::json& j, std::string& error);
+    /// returns nullopt with a message naming the key index and field in `*error` (when given).
+    static std::optional<Gradient> FromJson(const nlohmann::json& j, std::string* error);
     /// The object form with colours as [r, g, b] (exact, HDR-safe) and explicit alpha keys.
     nlohmann::json ToJson() const;
 

@@ -8,6 +8,7 @@
 // the world): the layout's anchor point is the origin.
 #include "engine/content/Fields.h"
 #include "engine/math/Types.h"
+#include "engine/ui/TextAnchor.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,18 +19,8 @@
 
 namespace engine {
 
-/// Which point of the text block sits on the layout origin.
-enum class TextAnchorPoint {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
-};
+/// Which point of the text block sits on the layout origin (the UI text's nine anchors).
+using TextAnchorPoint = TextAnchor;
 /// How lines of different widths line up inside the block.
 enum class TextAlignment { Left, Center, Right };
 
@@ -126,14 +117,5 @@ std::filesystem::path DefaultFontPath(const std::filesystem::path& contentRoot);
 
 } // namespace engine
 
-CF_ENUM_NAMES(engine::TextAnchorPoint, {"UpperLeft", engine::TextAnchorPoint::UpperLeft},
-              {"UpperCenter", engine::TextAnchorPoint::UpperCenter},
-              {"UpperRight", engine::TextAnchorPoint::UpperRight},
-              {"MiddleLeft", engine::TextAnchorPoint::MiddleLeft},
-              {"MiddleCenter", engine::TextAnchorPoint::MiddleCenter},
-              {"MiddleRight", engine::TextAnchorPoint::MiddleRight},
-              {"LowerLeft", engine::TextAnchorPoint::LowerLeft},
-              {"LowerCenter", engine::TextAnchorPoint::LowerCenter},
-              {"LowerRight", engine::TextAnchorPoint::LowerRight});
 CF_ENUM_NAMES(engine::TextAlignment, {"Left", engine::TextAlignment::Left},
               {"Center", engine::TextAlignment::Center}, {"Right", engine::TextAlignment::Right});

@@ -164,10 +164,7 @@ Tween Tween::SetDelay(float seconds) const {
 Tween Tween::SetRelative(bool relative) const {
     auto* s = System();
     if (auto* t = s ? s->Resolve(*this) : nullptr; t && !t->Has(TweenData::Started)) {
-        if (relative)
-            t->flags |= TweenData::Relative;
-        else
-            t->flags &= ~TweenData::Relative;
+        t->SetFlag(TweenData::Relative, relative);
     }
     return *this;
 }
@@ -177,10 +174,7 @@ Tween Tween::SetSpeedBased(bool speedBased) const {
     if (auto* t = s ? s->Resolve(*this) : nullptr; t && !t->Has(TweenData::Started) &&
                                                    t->kind != TweenKind::Sequence &&
                                                    CheckNotNested(*t, "SetSpeedBased")) {
-        if (speedBased)
-            t->flags |= TweenData::SpeedBased;
-        else
-            t->flags &= ~TweenData::SpeedBased;
+        t->SetFlag(TweenData::SpeedBased, speedBased);
     }
     return *this;
 }
@@ -188,10 +182,7 @@ Tween Tween::SetSpeedBased(bool speedBased) const {
 Tween Tween::SetUpdate(bool unscaled) const {
     auto* s = System();
     if (auto* t = s ? s->Resolve(*this) : nullptr) {
-        if (unscaled)
-            t->flags |= TweenData::Unscaled;
-        else
-            t->flags &= ~TweenData::Unscaled;
+        t->SetFlag(TweenData::Unscaled, unscaled);
     }
     return *this;
 }

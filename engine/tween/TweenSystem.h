@@ -103,6 +103,9 @@ struct TweenData {
     double delayElapsed = 0.0;
 
     bool Has(std::uint16_t f) const { return (flags & f) != 0; }
+    void SetFlag(std::uint16_t f, bool on) {
+        flags = on ? static_cast<std::uint16_t>(flags | f) : static_cast<std::uint16_t>(flags & ~f);
+    }
     /// Something it is bound to has been destroyed.
     bool TargetGone() const { return (life && !life->alive) || (link && !link->alive); }
     TweenExtra& Extra() {

@@ -5,6 +5,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Component.h"
 #include "engine/math/Types.h"
+#include "engine/ui/TextAnchor.h"
 
 #include <string>
 
@@ -63,18 +64,6 @@ private:
     float _fillAmount = 1.f;
 };
 
-enum class TextAnchor {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
-};
-
 class Text final : public Graphic {
 public:
     CF_COMPONENT_NAME("Text")
@@ -98,10 +87,3 @@ CF_ENUM_NAMES(engine::ImageType, {"Simple", engine::ImageType::Simple}, {"Sliced
 CF_ENUM_NAMES(engine::FillMethod, {"Horizontal", engine::FillMethod::Horizontal},
               {"Vertical", engine::FillMethod::Vertical}, {"Radial90", engine::FillMethod::Radial90},
               {"Radial180", engine::FillMethod::Radial180}, {"Radial360", engine::FillMethod::Radial360});
-CF_ENUM_NAMES(engine::TextAnchor, {"UpperLeft", engine::TextAnchor::UpperLeft},
-              {"UpperCenter", engine::TextAnchor::UpperCenter},
-              {"UpperRight", engine::TextAnchor::UpperRight}, {"MiddleLeft", engine::TextAnchor::MiddleLeft},
-              {"MiddleCenter", engine::TextAnchor::MiddleCenter},
-              {"MiddleRight", engine::TextAnchor::MiddleRight}, {"LowerLeft", engine::TextAnchor::LowerLeft},
-              {"LowerCenter", engine::TextAnchor::LowerCenter},
-              {"LowerRight", engine::TextAnchor::LowerRight});

@@ -117,7 +117,9 @@ bool AutoplaySession::LevelCannotAppear() {
     return manager && manager->LevelCount() > 0 && !manager->CurrentLevel();
 }
 
-bool AutoplaySession::Start(std::string& error, const Limits& limits) {
+bool AutoplaySession::Start(std::string* errorOut, const Limits& limits) {
+    std::string unused;
+    std::string& error = errorOut ? *errorOut : unused;
     _headless.Boot();
     const int frames = static_cast<int>(limits.loadSeconds / _headless.FrameTime());
     _headless.RunUntil([] { return WhatIsMissing().empty() || LevelCannotAppear(); }, frames);

@@ -8,7 +8,7 @@
 //   engine::Headless h(options);
 //   Autoplay::AutoplaySession session(h);
 //   std::string error;
-//   if (!session.Start(error)) ...;
+//   if (!session.Start(&error)) ...;
 //   auto outcome = session.PlayLevel();
 //   if (!outcome.completed) std::cerr << outcome.failure;
 #include "game/Autopilot/Autopilot.h"
@@ -79,9 +79,9 @@ public:
 
     explicit AutoplaySession(engine::Headless& headless, Autopilot::Options options = {});
 
-    /// Boots the game and steps until a level is playable; false with `error` set otherwise.
-    bool Start(std::string& error, const Limits& limits);
-    bool Start(std::string& error) { return Start(error, Limits{}); }
+    /// Boots the game and steps until a level is playable; false with `*error` set otherwise.
+    bool Start(std::string* error, const Limits& limits);
+    bool Start(std::string* error) { return Start(error, Limits{}); }
     /// Plays the running level until the next one is playable.
     Outcome PlayLevel(const Limits& limits, const Hooks& hooks);
     Outcome PlayLevel() { return PlayLevel(Limits{}, Hooks{}); }

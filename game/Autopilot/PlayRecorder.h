@@ -6,7 +6,7 @@
 // the play, so the same content and seed give the same bytes.
 //
 //   Autoplay::AutoplaySession session(headless);
-//   session.Start(error);
+//   session.Start(&error);
 //   Autoplay::PlayRecorder books(headless.FrameTime());
 //   auto policy = Autoplay::MakeBalancePolicy("none");
 //   std::string failure = Autoplay::PlayLevels(session, books, *policy, 20);

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "game/Framework/DebugColoring.h"
+#include "game/Framework/ProcessState.h"
 #include "game/Utilities/StringExtensions.h"
 
 namespace Kaldor::Extensions {
@@ -18,6 +19,11 @@ std::string Detail::UnprintableText(const std::type_info& type) {
 void DebugLogExtensions::SetDevelopmentSink(bool enabled) {
     s_developmentSink = enabled;
     if (enabled) Coloring::DebugColoring::LoadColors();
+}
+
+namespace {
+[[maybe_unused]] const bool sinkRegistered =
+    ProcessState::Register("DebugLogExtensions", [] { DebugLogExtensions::SetDevelopmentSink(false); });
 }
 
 namespace {

@@ -4,12 +4,11 @@
 //
 //   Kaldor::Extensions::DebugLogExtensions::LogError(this, "Music list is empty: " + name, LogColor());
 //
-// By default the operations write nothing: callers still evaluate their arguments, so keep such
-// calls off per-frame paths. Lines that must always reach the log go straight to engine::Log.
-//
-// A development sink can be switched on (SetDevelopmentSink): the operations then forward to the
-// engine log at their severity as "[object name] message", the name wrapped in the colour markup
-// when a colour is given, and the subsystem colours come from the "KaldorBase/DebugColoring" table.
+// Errors always reach the engine log, as "[object name] message" (the name wrapped in the colour
+// markup when a colour is given). Information and warnings are written only while the development
+// sink is on (SetDevelopmentSink); callers still evaluate their arguments, so keep such calls off
+// per-frame paths. With the sink on, the subsystem colours come from the "KaldorBase/DebugColoring"
+// table.
 #include "engine/core/Object.h"
 #include "engine/math/Types.h"
 
@@ -72,15 +71,17 @@ public:
     static void LogWarning(const engine::Object* obj, const T& msg, const engine::Color& color) {
         if (DevelopmentSinkEnabled()) Write(DebugLogLevel::Warning, obj, Detail::ToLogText(msg), color);
     }
+    /// Always written: an error nobody sees is not reported.
     template <class T> static void LogError(const engine::Object* obj, const T& msg) {
-        if (DevelopmentSinkEnabled()) Write(DebugLogLevel::Error, obj, Detail::ToLogText(msg), std::nullopt);
+        Write(DebugLogLevel::Error, obj, Detail::ToLogText(msg), std::nullopt);
     }
     template <class T>
     static void LogError(const engine::Object* obj, const T& msg, const engine::Color& color) {
-        if (DevelopmentSinkEnabled()) Write(DebugLogLevel::Error, obj, Detail::ToLogText(msg), color);
+        Write(DebugLogLevel::Error, obj, Detail::ToLogText(msg), color);
     }
 
-    /// Off by default. Switching it on (re)reads the colour table from the running engine's content.
+    /// Off by default (information and warnings). Switching it on (re)reads the colour table from
+    /// the running engine's content.
     static void SetDevelopmentSink(bool enabled);
     static bool DevelopmentSinkEnabled() { return s_developmentSink; }
 

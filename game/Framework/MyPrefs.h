@@ -38,7 +38,8 @@ public:
 
 namespace Kaldor::Extensions {
 
-/// `volume.Save(key)` in the original idiom: the value comes first.
+/// Saves a value under a logical key (as MyPrefs does): `SaveExtensions::Save(volume, "Volume")`.
+/// The value comes first, so a call reads as "save this value under that key".
 class SaveExtensions {
 public:
     static void Save(float value, std::string_view key);

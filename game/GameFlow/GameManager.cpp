@@ -3,6 +3,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneManager.h"
+#include "game/Framework/ProcessState.h"
 #include "game/GameFlow/EventManager.h"
 #include "game/GameFlow/LevelManager.h"
 #include "game/Production/Money/MoneySystem.h"
@@ -69,6 +70,14 @@ void GameManager::OnDisable() {
     EventManager::OnSceneMonoStart().RemoveListener(this, &GameManager::AutoStart);
     if (_touchBegan) _touchBegan->RemoveListener(this, &GameManager::OnFirstTouch);
 }
+
+void GameManager::ResetState() {
+    _currentGameState = GameState::WaitingStart;
+    EventManager::OnSceneLoaded().RemoveListener(&Analytics::LevelStarted);
+    EventManager::OnLevelSucceeded().RemoveListener(&Analytics::LevelCompleted);
+}
+
+const bool GameManager::_stateRegistered = ProcessState::Register("GameManager", &GameManager::ResetState);
 
 void GameManager::Start() {
     if (!IsRegisteredInstance()) return;

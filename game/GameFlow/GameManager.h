@@ -43,9 +43,6 @@ public:
         _touchBegan = channel;
     }
 
-    /// Back to WaitingStart (tests; the state is process-wide).
-    static void ResetForTests() { _currentGameState = GameState::WaitingStart; }
-
     void Serialize(engine::Fields& f) override;
     void Awake() override;
     void OnEnable() override;
@@ -56,6 +53,9 @@ public:
     void OnApplicationQuit() override;
 
 private:
+    /// Back to WaitingStart, without the analytics subscriptions (registered process state).
+    static void ResetState();
+    static const bool _stateRegistered;
     void LevelStartAttempt();
     void SceneLoaded();
     void OnFirstTouch(engine::Vector2 position);

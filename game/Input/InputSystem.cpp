@@ -4,6 +4,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Input.h"
 #include "engine/ui/EventSystem.h"
+#include "game/Framework/ProcessState.h"
 #include "game/GameFlow/GameManager.h"
 
 #include <cmath>
@@ -15,9 +16,12 @@ bool IsPointerOverUi(int pointerId) {
     return events && events->IsPointerOverGameObject(pointerId);
 }
 
-// The game state's first-touch start listens to this system's touch-began channel.
+// The game state's first-touch start listens to this system's touch-began channel, from start-up on.
+void InstallTouchBegan() {
+    GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());
+}
 [[maybe_unused]] const bool g_touchBeganInstalled =
-    (GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan()), true);
+    (InstallTouchBegan(), ProcessState::Register("InputSystem", &InstallTouchBegan));
 
 } // namespace
 

@@ -12,11 +12,6 @@ CF_REGISTER_COMPONENT(AreaManager);
 
 using Wexa::Utilities::MyPrefs;
 
-AreaManager::ProgressHooks& AreaManager::Progress() {
-    static ProgressHooks hooks;
-    return hooks;
-}
-
 void AreaManager::Serialize(engine::Fields& f) {
     f("areas", areas)("totalItemCount", totalItemCount)("percentageOfTotalItem", percentageOfTotalItem);
     f("space", space)("areaTemplate", areaTemplate)("keys", keys);
@@ -55,10 +50,7 @@ void AreaManager::Start() {
     _collectableItemCount = static_cast<int>(percentageOfTotalItem * static_cast<float>(totalItemCount));
     _collectedItemCount = MyPrefs::GetInt(_collectedItemSaveTag, 0);
 
-    auto& hooks = Progress();
-    if (hooks.barInitBar) hooks.barInitBar(_collectableItemCount, _collectedItemCount);
-    if (hooks.doorInit)
-        hooks.doorInit(static_cast<float>(_collectedItemCount), static_cast<float>(_collectableItemCount));
+    _onProgressStarted.Invoke(_collectedItemCount, _collectableItemCount);
 
     const ItemManager* catalogue = ItemManager::Instance();
     const std::vector<int> prices =
@@ -71,21 +63,25 @@ void AreaManager::Start() {
     if (_collectedItemCount >= _collectableItemCount) CountCompleted();
 }
 
+void AreaManager::ListenToProgress(void (*started)(int, int), void (*collected)(int, int),
+                                   void (*goalReached)()) {
+    _onProgressStarted.RemoveListener(started);
+    _onProgressStarted.AddListener(started);
+    _onItemCollected.RemoveListener(collected);
+    _onItemCollected.AddListener(collected);
+    _onGoalReached.RemoveListener(goalReached);
+    _onGoalReached.AddListener(goalReached);
+}
+
 void AreaManager::CollectItem() {
     ++_collectedItemCount;
-    auto& hooks = Progress();
-    if (hooks.barSetValue) hooks.barSetValue(_collectedItemCount);
     MyPrefs::SetInt(_collectedItemSaveTag, _collectedItemCount);
-    if (hooks.doorUpdateUnlockingPercent)
-        hooks.doorUpdateUnlockingPercent(static_cast<float>(_collectedItemCount),
-                                         static_cast<float>(_collectableItemCount));
+    _onItemCollected.Invoke(_collectedItemCount, _collectableItemCount);
     if (!_isCompleted && _collectedItemCount >= _collectableItemCount) CountCompleted();
 }
 
 void AreaManager::CountCompleted() {
-    auto& hooks = Progress();
-    if (hooks.barDeactivate) hooks.barDeactivate();
-    if (hooks.doorActivate) hooks.doorActivate();
+    _onGoalReached.Invoke();
     _isCompleted = true;
 }
 

@@ -2,13 +2,13 @@
 // The level's spawn layout and goal: up to three areas that get their prices at start, the item keys
 // the level uses, and the count of produced items that opens the level's door.
 //
-// The progress bar and the door are reached through ProgressHooks, which the bar and the door set
-// when they come to life; a hook that nobody set does nothing.
+// The progress bar and the door follow the count through the class-wide progress channels, which
+// they join when they come to life.
 #include "engine/content/Registry.h"
 #include "engine/content/Template.h"
+#include "game/Framework/MyEvent.h"
 #include "game/Framework/Singleton.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,16 +23,15 @@ public:
     static constexpr int MaxAreaCount = 3;
     static constexpr std::string_view CollectedItemsTag = "collectedItems";
 
-    /// The calls into the progress bar and the door.
-    struct ProgressHooks {
-        std::function<void(int maxValue, int value)> barInitBar;
-        std::function<void(int value)> barSetValue;
-        std::function<void()> barDeactivate;
-        std::function<void(float collected, float collectable)> doorInit;
-        std::function<void(float collected, float collectable)> doorUpdateUnlockingPercent;
-        std::function<void()> doorActivate;
-    };
-    static ProgressHooks& Progress();
+    /// Level start: the items produced so far and the goal (collected, collectable).
+    static MyEventSystem::MyEvent<int, int>& OnProgressStarted() { return _onProgressStarted; }
+    /// One more item produced, after it is saved (collected, collectable).
+    static MyEventSystem::MyEvent<int, int>& OnItemCollected() { return _onItemCollected; }
+    /// The goal is reached: the bar hides, the door unlocks.
+    static MyEventSystem::MyEvent<>& OnGoalReached() { return _onGoalReached; }
+    /// Joins the three channels with these operations, once however often it is called.
+    static void ListenToProgress(void (*started)(int, int), void (*collected)(int, int),
+                                 void (*goalReached)());
 
     std::vector<engine::Handle<Area>> areas;
     /// Stored by authoring (already scaled once by percentageOfTotalItem, see CalculateItemCount).
@@ -79,4 +78,8 @@ private:
     int _collectedItemCount = 0;
     std::string _collectedItemSaveTag;
     bool _isCompleted = false;
+
+    static constinit inline MyEventSystem::MyEvent<int, int> _onProgressStarted;
+    static constinit inline MyEventSystem::MyEvent<int, int> _onItemCollected;
+    static constinit inline MyEventSystem::MyEvent<> _onGoalReached;
 };

@@ -2,20 +2,24 @@
 
 #include "game/Production/AreaManager.h"
 
+namespace {
+// The channels reach whichever bar is registered when they are raised.
+void ProgressStarted(int collected, int collectable) {
+    if (auto* bar = Bar::Instance()) bar->InitBar(collectable, collected);
+}
+void ItemCollected(int collected, int) {
+    if (auto* bar = Bar::Instance()) bar->SetValue(collected);
+}
+void GoalReached() {
+    if (auto* bar = Bar::Instance()) bar->Deactivate();
+}
+} // namespace
+
 void Bar::Awake() {
     Singleton<Bar>::Awake();
     if (!IsRegisteredInstance()) return;
-    // The hooks reach whichever bar is registered when they are called.
-    auto& progress = AreaManager::Progress();
-    progress.barInitBar = [](int maxValue, int value) {
-        if (auto* bar = Instance()) bar->InitBar(maxValue, value);
-    };
-    progress.barSetValue = [](int value) {
-        if (auto* bar = Instance()) bar->SetValue(value);
-    };
-    progress.barDeactivate = [] {
-        if (auto* bar = Instance()) bar->Deactivate();
-    };
+    // One subscription per process, however many bars come and go.
+    AreaManager::ListenToProgress(&ProgressStarted, &ItemCollected, &GoalReached);
 }
 
 void Bar::InitBar(int maxValue, int value) {

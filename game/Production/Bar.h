@@ -19,7 +19,7 @@ public:
     engine::Handle<engine::Text> valueText;
 
     void Serialize(engine::Fields& f) override { f("slider", slider)("valueText", valueText); }
-    /// Registers the bar and plugs it into the area manager's progress calls.
+    /// Registers the bar and joins the area manager's progress channels.
     void Awake() override;
 
     /// Maximum and value of the slider, and the slider shown.

@@ -17,20 +17,26 @@ void Door::Serialize(engine::Fields& f) {
         "unlockingPercentText", unlockingPercentText)("unlockingBorder", unlockingBorder);
 }
 
+namespace {
+// The channels reach whichever door is registered when they are raised.
+void ProgressStarted(int collected, int collectable) {
+    if (auto* door = Door::Instance())
+        door->Init(static_cast<float>(collected), static_cast<float>(collectable));
+}
+void ItemCollected(int collected, int collectable) {
+    if (auto* door = Door::Instance())
+        door->UpdateUnlockingPercent(static_cast<float>(collected), static_cast<float>(collectable));
+}
+void GoalReached() {
+    if (auto* door = Door::Instance()) door->Activate();
+}
+} // namespace
+
 void Door::Awake() {
     Singleton<Door>::Awake();
     if (!IsRegisteredInstance()) return;
-    // The hooks reach whichever door is registered when they are called.
-    auto& progress = AreaManager::Progress();
-    progress.doorInit = [](float collected, float collectable) {
-        if (auto* door = Instance()) door->Init(collected, collectable);
-    };
-    progress.doorUpdateUnlockingPercent = [](float collected, float collectable) {
-        if (auto* door = Instance()) door->UpdateUnlockingPercent(collected, collectable);
-    };
-    progress.doorActivate = [] {
-        if (auto* door = Instance()) door->Activate();
-    };
+    // One subscription per process, however many doors come and go.
+    AreaManager::ListenToProgress(&ProgressStarted, &ItemCollected, &GoalReached);
 }
 
 float Door::Fraction(float collected, float collectable) {

@@ -47,7 +47,7 @@ public:
     engine::Handle<engine::SpriteRenderer> unlockingBorder;
 
     void Serialize(engine::Fields& f) override;
-    /// Registers the door and plugs it into the area manager's progress calls.
+    /// Registers the door and joins the area manager's progress channels.
     void Awake() override;
     void FixedUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;

@@ -28,7 +28,7 @@ class Player;
 
 namespace Kaldor::MachineSystem {
 
-class Machine final : public engine::Component, public Kaldor::Stacking::StackUnloadTarget {
+class Machine final : public Kaldor::Stacking::StackUnloadTarget {
 public:
     CF_COMPONENT_NAME("Machine")
 

@@ -207,7 +207,7 @@ void MachineFormation::UpgradeLimit(const std::string& key, double value) {
 }
 
 void MachineFormation::Limitless() {
-    SetLimit(QuickSellLimit);
+    SetLimit(Player::UnlimitedStackCapacity); // quick sell: as many as a boosted stack holds
 }
 
 void MachineFormation::DefaultLimit() {

@@ -35,7 +35,6 @@ public:
     CF_COMPONENT_NAME("MachineFormation")
 
     using SlotGrid = Kaldor::GridSystem::Grid<engine::Transform*>;
-    static constexpr int QuickSellLimit = 750;
     static constexpr std::string_view InputCapacityUpgradeKey = "Machine_InputCapacity";
     static constexpr std::string_view RunningKey = "Running";
 

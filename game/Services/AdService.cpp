@@ -5,6 +5,7 @@
 #include "engine/core/EngineSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "game/Framework/ProcessState.h"
 #include "game/Services/GameAdService.h"
 
 namespace Kaldor::Services {
@@ -29,7 +30,6 @@ AdServiceSystem& System() {
 
 struct MuteState {
     bool muted = false;
-    std::function<void(bool)> listener;
 };
 MuteState& Mute() {
     static MuteState state;
@@ -73,15 +73,14 @@ void AdSoundMute::SetMuted(bool muted) {
     auto& m = Mute();
     if (m.muted == muted) return;
     m.muted = muted;
-    if (auto listener = m.listener) listener(muted);
+    _onMutedChanged.Invoke(muted);
 }
 
-void AdSoundMute::SetListener(std::function<void(bool)> listener) {
-    Mute().listener = std::move(listener);
-}
-
-void AdSoundMute::ResetForTests() {
+namespace {
+void ResetMute() {
     Mute() = MuteState{};
 }
+[[maybe_unused]] const bool stateRegistered = ProcessState::Register("AdSoundMute", &ResetMute);
+} // namespace
 
 } // namespace Kaldor::Services

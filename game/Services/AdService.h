@@ -91,17 +91,19 @@ public:
     static void Use(std::shared_ptr<IAdService> service);
 };
 
-/// Whether the game's sound is muted because an ad is on screen. The audio layer reads
-/// IsMuted() (or registers a listener) and silences its output meanwhile; the ad service
+/// Whether the game's sound is muted because an ad is on screen. The audio side reads
+/// IsMuted() or listens to OnMutedChanged and silences its output meanwhile; the ad service
 /// sets it when a full-screen ad opens and clears it when the ad closes.
 class AdSoundMute {
 public:
     AdSoundMute() = delete;
     static bool IsMuted();
     static void SetMuted(bool muted);
-    /// Called with the new state on every change; one listener (empty to remove).
-    static void SetListener(std::function<void(bool)> listener);
-    static void ResetForTests();
+    /// Raised with the new state on every change.
+    static MyEventSystem::MyEvent<bool>& OnMutedChanged() { return _onMutedChanged; }
+
+private:
+    static constinit inline MyEventSystem::MyEvent<bool> _onMutedChanged;
 };
 
 } // namespace Kaldor::Services

@@ -5,9 +5,13 @@
 #include "game/Services/AdService.h"
 
 namespace {
+void SetVolumeForAd(bool muted) {
+    engine::AudioListener::SetVolume(muted ? 0.f : 1.f);
+}
+// Every engine start connects it again; the channel keeps one subscription.
 void ConnectAdMuteToAudio() {
-    Kaldor::Services::AdSoundMute::SetListener(
-        [](bool muted) { engine::AudioListener::SetVolume(muted ? 0.f : 1.f); });
+    Kaldor::Services::AdSoundMute::OnMutedChanged().RemoveListener(&SetVolumeForAd);
+    Kaldor::Services::AdSoundMute::OnMutedChanged().AddListener(&SetVolumeForAd);
 }
 } // namespace
 

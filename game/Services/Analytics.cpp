@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/math/ColorUtil.h"
+#include "game/Framework/ProcessState.h"
 #include "game/Services/AnalyticsServices.h"
 
 using Kaldor::Services::PublisherAnalyticsService;
@@ -35,9 +36,11 @@ void Analytics::Initialize() {
         SocialService::Initialize(&Analytics::InitCallback, &Analytics::OnHideGame);
 }
 
-void Analytics::ResetForTests() {
+void Analytics::ResetState() {
     _debugColor = engine::Color(1.f, 1.f, 1.f, 1.f);
 }
+
+const bool Analytics::_stateRegistered = ProcessState::Register("Analytics", &Analytics::ResetState);
 
 void Analytics::InitCallback() {
     if (SocialService::IsInitialized())

@@ -46,10 +46,11 @@ public:
     /// "<color=#RRGGBBAA>" + text + "</color>".
     static std::string ColorMarkup(std::string_view text, const engine::Color& color);
 
-    /// The log colour back to white (tests).
-    static void ResetForTests();
-
 private:
+    /// The log colour back to white (registered process state).
+    static void ResetState();
+    static const bool _stateRegistered;
+
     static void Report(std::string_view fullName);
     static void WriteLog(const std::string& line);
 

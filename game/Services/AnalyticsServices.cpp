@@ -1,5 +1,7 @@
 #include "game/Services/AnalyticsServices.h"
 
+#include "game/Framework/ProcessState.h"
+
 #include <utility>
 
 namespace Kaldor::Services {
@@ -100,9 +102,12 @@ void EventAnalyticsService::SetDependencyStatusForTests(DependencyStatus status)
     Events().nextStatus = status;
 }
 
-void EventAnalyticsService::ResetForTests() {
+namespace {
+void ResetEvents() {
     Events() = EventAnalyticsState{};
 }
+[[maybe_unused]] const bool eventsRegistered = ProcessState::Register("EventAnalyticsService", &ResetEvents);
+} // namespace
 
 // ---- social -------------------------------------------------------------------------------------
 
@@ -127,9 +132,12 @@ void SocialService::SetAvailableForTests(bool available) {
     Social().available = available;
 }
 
-void SocialService::ResetForTests() {
+namespace {
+void ResetSocial() {
     Social() = SocialState{};
 }
+[[maybe_unused]] const bool socialRegistered = ProcessState::Register("SocialService", &ResetSocial);
+} // namespace
 
 // ---- attribution -----------------------------------------------------------------------------
 

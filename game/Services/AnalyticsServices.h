@@ -62,7 +62,6 @@ public:
 
     /// Test knob: the status the next dependency checks report.
     static void SetDependencyStatusForTests(DependencyStatus status);
-    static void ResetForTests();
 };
 
 class SocialService {
@@ -79,7 +78,6 @@ public:
 
     /// Test knob: when off, initialisation completes without the service becoming initialised.
     static void SetAvailableForTests(bool available);
-    static void ResetForTests();
 };
 
 class AttributionService {

@@ -4,6 +4,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/Framework/ProcessState.h"
 
 #include <fstream>
 #include <set>
@@ -90,9 +91,13 @@ void RemoteConfigService::SetDocumentSource(DocumentSource source) {
     Source() = std::move(source);
 }
 
-void RemoteConfigService::ResetForTests() {
-    Source() = DocumentSource{};
+namespace {
+// Drops the installed source and the memory of reported problems.
+void ResetState() {
+    Source() = RemoteConfigService::DocumentSource{};
     Reported().clear();
 }
+[[maybe_unused]] const bool stateRegistered = ProcessState::Register("RemoteConfigService", &ResetState);
+} // namespace
 
 } // namespace Kaldor::Services

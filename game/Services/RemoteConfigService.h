@@ -36,9 +36,6 @@ public:
     /// The file the next lookup reads, or nothing when no file exists (and no source is set).
     static std::optional<std::filesystem::path> DocumentPath();
 
-    /// Drops the installed source and the memory of reported problems.
-    static void ResetForTests();
-
     /// Writes `message` to the engine log as a warning once per distinct text, so that a value
     /// read every frame does not flood the log.
     static void WarnOnce(const std::string& message);

@@ -17,8 +17,7 @@ using engine::Transform;
 
 void StackContainer::LoadTo(StackSystem& stackSystem, Kaldor::Stacking::StackObject& stackObject,
                             Kaldor::Stacking::StackPoint& stackPoint) {
-    _stackSystem = &stackSystem;
-    _stackSystemLife = stackSystem.LifeToken();
+    _stackSystem = Handle<StackSystem>(&stackSystem);
     _stackObject = Handle<Kaldor::Stacking::StackObject>(&stackObject);
     _stackPoint = Handle<Kaldor::Stacking::StackPoint>(&stackPoint);
     _loading = true;
@@ -48,7 +47,7 @@ void StackContainer::Landed() {
     t->SetParent(slot->transform(), false);
     t->SetLocalPositionAndRotation(engine::Vectors::Zero, engine::IdentityRotation());
     t->SetLocalScale(engine::Vectors::One);
-    if (!_stackSystemLife.expired()) _stackSystem->Stacked(*this);
+    if (auto* stack = _stackSystem.Get()) stack->Stacked(*this);
 }
 
 void StackContainer::UnloadTo(Transform* target, std::function<void(Kaldor::Stacking::StackObject*)> callback) {
@@ -84,8 +83,7 @@ void StackContainer::Deactivate() {
     _unloading = false;
     _stackObject.Reset();
     _stackPoint.Reset();
-    _stackSystem = nullptr;
-    _stackSystemLife.reset();
+    _stackSystem.Reset();
     if (!_poolObject) _poolObject = GetComponent<Pooling::PoolObject>();
     if (_poolObject) {
         _poolObject->Deactivate();

@@ -43,8 +43,7 @@ private:
 
     engine::Handle<Kaldor::Stacking::StackObject> _stackObject;
     engine::Handle<Kaldor::Stacking::StackPoint> _stackPoint;
-    StackSystem* _stackSystem = nullptr;
-    std::weak_ptr<const void> _stackSystemLife;
+    engine::Handle<StackSystem> _stackSystem;
     Pooling::PoolObject* _poolObject = nullptr;
     engine::Tween _move;
     bool _loading = false;

@@ -21,8 +21,8 @@ void StackFlex::Execute(const engine::Vector3& velocity) {
     _lastVelocity += _acceleration;
     engine::Transform* holder = _stackSystem->StackHolder();
     const engine::Vector3 localDelta = holder ? holder->InverseTransformVector(dV) : dV;
-    for (StackPoint* slot : _stackSystem->StackPoints())
-        slot->SetDelta(localDelta, _flexAmount);
+    for (const auto& slot : _stackSystem->StackPoints())
+        if (auto* s = slot.Get()) s->SetDelta(localDelta, _flexAmount);
 }
 
 } // namespace Kaldor::Stacking

@@ -18,8 +18,7 @@ using Pooling::PoolingSystem;
 
 StackSystem::StackSystem(engine::Transform* stackHolder, std::shared_ptr<const StackSettings> stackSettings,
                          int stackLimit, std::string saveKey)
-    : _stackHolder(stackHolder), _stackSettings(std::move(stackSettings)), _stackLimit(stackLimit),
-      _life(std::make_shared<int>(0)) {
+    : _stackHolder(stackHolder), _stackSettings(std::move(stackSettings)), _stackLimit(stackLimit) {
     if (!_stackSettings) {
         // Settings are content; a carrier without them still gets a working (rigid) pile.
         engine::Log::Error("StackSystem \"" + saveKey +
@@ -48,11 +47,13 @@ void StackSystem::LoadAll() {
     if (!saved || saved->data.empty()) return;
     const StackItems& items = StackItems::Current();
     if (const std::string reason = items.CannotRestore(); !reason.empty()) {
-        engine::Log::Error("StackSystem: \"" + _stackSaveKey + "\" holds " + std::to_string(saved->data.size()) +
-                           " items, but " + reason + " to restore them with; nothing restored");
+        engine::Log::Error("StackSystem: \"" + _stackSaveKey + "\" holds " +
+                           std::to_string(saved->data.size()) + " items, but " + reason +
+                           " to restore them with; nothing restored");
         return;
     }
-    const engine::Vector3 at = _stackHolder ? _stackHolder->Position() : engine::Vectors::Zero;
+    const engine::Transform* holder = StackHolder();
+    const engine::Vector3 at = holder ? holder->Position() : engine::Vectors::Zero;
     for (std::size_t i = 0; i < saved->data.size(); ++i) {
         const StackSaveData& entry = saved->data[i];
         if (!items.LevelUses(entry.key)) {
@@ -90,7 +91,7 @@ void StackSystem::Load(StackObject& stackObject) {
 
     _saveObject.data.push_back(*entry);
     WriteSave();
-    _stackPoints.push_back(slot);
+    _stackPoints.emplace_back(slot);
     container->LoadTo(*this, stackObject, *slot);
     StackAvailabilityControl();
     _onStackCountDelta.Invoke(1);
@@ -114,13 +115,12 @@ void StackSystem::LayOut(int index, StackPoint& slot, const StackObject* newObje
     const int h = s.height;
     const int column = static_cast<int>(std::floor(static_cast<float>(index) / static_cast<float>(h)));
     const int row = index % h;
-    const engine::Vector3 p = row == 0
-                                  ? engine::Vectors::Zero
-                                  : _stackPoints[static_cast<std::size_t>(index - 1)]->EndPoint() + s.space;
+    const StackPoint* below = row == 0 ? nullptr : _stackPoints[static_cast<std::size_t>(index - 1)].Get();
+    const engine::Vector3 p = below ? below->EndPoint() + s.space : engine::Vectors::Zero;
     const float line = column > 0 ? s.space.z * static_cast<float>(column) : 0.f;
     const float ratio = GetStackHeightRatio(row);
     if (newObject)
-        slot.Init(_stackHolder, *newObject, index, p, line, _curve, ratio);
+        slot.Init(StackHolder(), *newObject, index, p, line, _curve, ratio);
     else
         slot.SetStackPosition(index, p, line, ratio);
     // A pile that does not sway has no flex to place its slots: they stand where the layout puts them.
@@ -129,10 +129,13 @@ void StackSystem::LayOut(int index, StackPoint& slot, const StackObject* newObje
 
 StackObject* StackSystem::Unload(std::string_view key, StackUnloadTarget& machine) {
     auto* list = FindList(key);
+    // A container destroyed by something else (a scene unload) carries nothing any more.
+    while (list && !list->empty() && !list->back())
+        GetLastContainer(key);
     if (!list || list->empty()) return nullptr;
-    StackContainer* container = list->back();
-    StackObject* object = container->StackObject();
-    StackPoint* slot = container->StackPoint();
+    StackContainer* container = list->back().Get();
+    StackObject* object = container ? container->StackObject() : nullptr;
+    StackPoint* slot = container ? container->StackPoint() : nullptr;
     ItemObject* itemObject = object ? StackItems::Current().ItemOf(*object) : nullptr;
     if (!object || !slot || !itemObject) return nullptr;
     engine::Transform* target = machine.GetLoadPoint(itemObject);
@@ -144,15 +147,14 @@ StackObject* StackSystem::Unload(std::string_view key, StackUnloadTarget& machin
     GetLastContainer(key);
 
     // The machine takes the item on arrival only if it still exists then.
-    const engine::Handle<engine::Object> machineLife(dynamic_cast<engine::Object*>(&machine));
-    const bool machineIsObject = static_cast<bool>(machineLife);
-    StackUnloadTarget* machinePtr = &machine;
-    container->UnloadTo(target, [machineLife, machineIsObject, machinePtr](StackObject* arrived) {
-        if (machineIsObject && !machineLife) return;
-        machinePtr->AddItem(arrived ? StackItems::Current().ItemOf(*arrived) : nullptr);
+    const engine::Handle<StackUnloadTarget> machineHandle(&machine);
+    container->UnloadTo(target, [machineHandle](StackObject* arrived) {
+        if (auto* m = machineHandle.Get())
+            m->AddItem(arrived ? StackItems::Current().ItemOf(*arrived) : nullptr);
     });
 
-    const auto at = std::find(_stackPoints.begin(), _stackPoints.end(), slot);
+    const auto at = std::find_if(_stackPoints.begin(), _stackPoints.end(),
+                                 [slot](const engine::Handle<StackPoint>& h) { return h.Get() == slot; });
     const std::size_t position = static_cast<std::size_t>(at - _stackPoints.begin());
     if (position < _saveObject.data.size())
         _saveObject.data.erase(_saveObject.data.begin() + static_cast<std::ptrdiff_t>(position));
@@ -162,7 +164,7 @@ StackObject* StackSystem::Unload(std::string_view key, StackUnloadTarget& machin
 
     if (!_stackPoints.empty()) {
         for (int i = std::max(0, removedIndex); i < static_cast<int>(_stackPoints.size()); ++i)
-            LayOut(i, *_stackPoints[static_cast<std::size_t>(i)], nullptr);
+            if (auto* s = _stackPoints[static_cast<std::size_t>(i)].Get()) LayOut(i, *s, nullptr);
     } else {
         _onEmpty.Invoke();
     }
@@ -188,12 +190,12 @@ int StackSystem::GetTotalCount() const {
     return static_cast<int>(_stackPoints.size());
 }
 
-std::vector<StackContainer*>* StackSystem::FindList(std::string_view key) {
+StackSystem::Containers* StackSystem::FindList(std::string_view key) {
     auto it = _stackMap.find(std::string(key));
     return it == _stackMap.end() ? nullptr : &it->second;
 }
 
-const std::vector<StackContainer*>* StackSystem::FindList(std::string_view key) const {
+const StackSystem::Containers* StackSystem::FindList(std::string_view key) const {
     auto it = _stackMap.find(std::string(key));
     return it == _stackMap.end() ? nullptr : &it->second;
 }
@@ -205,7 +207,8 @@ int StackSystem::GetCount(std::string_view key) const {
 
 std::string StackSystem::GetLastKey(const std::vector<std::string>& keys) const {
     for (auto it = _stackContainers.rbegin(); it != _stackContainers.rend(); ++it) {
-        const StackObject* object = (*it)->StackObject();
+        const StackContainer* container = it->Get();
+        const StackObject* object = container ? container->StackObject() : nullptr;
         if (!object) continue;
         if (std::find(keys.begin(), keys.end(), object->StackKey()) != keys.end()) return object->StackKey();
     }
@@ -232,20 +235,20 @@ void StackSystem::Stacked(StackContainer& stackContainer) {
     const std::string& key = object->StackKey();
     auto [it, added] = _stackMap.try_emplace(key);
     if (added) _keyOrder.push_back(key);
-    it->second.push_back(&stackContainer);
-    _stackContainers.push_back(&stackContainer);
+    it->second.emplace_back(&stackContainer);
+    _stackContainers.emplace_back(&stackContainer);
     _onStacked.Invoke(key);
 }
 
 StackContainer* StackSystem::GetLastContainer(std::string_view key) {
     auto* list = FindList(key);
     if (!list || list->empty()) return nullptr;
-    StackContainer* container = list->back();
+    const engine::Handle<StackContainer> last = list->back();
     list->pop_back();
-    if (auto it = std::find(_stackContainers.rbegin(), _stackContainers.rend(), container);
+    if (auto it = std::find(_stackContainers.rbegin(), _stackContainers.rend(), last);
         it != _stackContainers.rend())
         _stackContainers.erase(std::next(it).base());
-    return container;
+    return last.Get();
 }
 
 // ---- availability --------------------------------------------------------------------------------
@@ -263,7 +266,7 @@ void StackSystem::StackAvailabilityControl() {
 void StackSystem::StackUnAvailable() {
     auto* pooled = PoolingSystem::GetPoolObject(InformationTextTag);
     if (auto* text = pooled ? pooled->GetComponent<Helpers::InformationText>() : nullptr) {
-        text->SetParent(_stackHolder);
+        text->SetParent(StackHolder());
         text->SetColor(MaxTextColor);
         text->Execute("MAX", MaxTextPosition, true);
     } else if (pooled) {

@@ -12,6 +12,7 @@
 //   if (_stack->GetAvailableCount() > 0) _stack->Load(*item->GetComponent<StackObject>());
 //   const std::string key = _stack->GetLastKey(zone->MachineInputKeys());
 //   if (!key.empty() && machine->HasRoom()) _stack->Unload(key, *machine);
+#include "engine/core/Object.h"
 #include "engine/math/Types.h"
 #include "game/Framework/MyEvent.h"
 #include "game/Stacking/StackFlex.h"
@@ -35,7 +36,9 @@ class StackContainer;
 class StackObject;
 class StackPoint;
 
-class StackSystem {
+/// An engine object owned by its carrier (never destroyed through the engine), so that the pooled
+/// containers in flight hold it by handle and a landing after the pile is gone does nothing.
+class StackSystem final : public engine::Object {
 public:
     static constexpr std::string_view StackPointTag = "StackPoint";
     static constexpr std::string_view StackContainerTag = "StackContainer";
@@ -61,9 +64,10 @@ public:
     MyEventSystem::MyEvent<int>& OnStackCountChanged() { return _onStackCountChanged; }
     MyEventSystem::MyEvent<int>& OnStackCountDelta() { return _onStackCountDelta; }
 
-    /// One slot per loaded item, in stack order (index = the slot's StackIndex).
-    const std::vector<StackPoint*>& StackPoints() const { return _stackPoints; }
-    engine::Transform* StackHolder() const { return _stackHolder; }
+    /// One slot per loaded item, in stack order (index = the slot's StackIndex); a slot destroyed by
+    /// something else reads as empty.
+    const std::vector<engine::Handle<StackPoint>>& StackPoints() const { return _stackPoints; }
+    engine::Transform* StackHolder() const { return _stackHolder.Get(); }
     /// The sway filter; null when the settings are not flexible.
     StackFlex* Flex() const { return _flex.get(); }
     const StackSettings& Settings() const { return *_stackSettings; }
@@ -106,23 +110,21 @@ public:
     void StackUnAvailable();
     void StackAvailable();
 
-    /// Shared with every container in flight, so a landing after the stack is gone does nothing.
-    std::shared_ptr<const void> LifeToken() const { return _life; }
-
 private:
     StackPoint* GetNewStackPoint(StackObject& stackObject);
     /// Lays out slot `index` (a new one with Init, an existing one with SetStackPosition).
     void LayOut(int index, StackPoint& slot, const StackObject* newObject);
-    std::vector<StackContainer*>* FindList(std::string_view key);
-    const std::vector<StackContainer*>* FindList(std::string_view key) const;
+    using Containers = std::vector<engine::Handle<StackContainer>>;
+    Containers* FindList(std::string_view key);
+    const Containers* FindList(std::string_view key) const;
     void WriteSave();
 
     // Landed containers per key; keys in the order they first landed, never removed.
     std::vector<std::string> _keyOrder;
-    std::unordered_map<std::string, std::vector<StackContainer*>> _stackMap;
-    std::vector<StackContainer*> _stackContainers;
-    std::vector<StackPoint*> _stackPoints;
-    engine::Transform* _stackHolder;
+    std::unordered_map<std::string, Containers> _stackMap;
+    Containers _stackContainers;
+    std::vector<engine::Handle<StackPoint>> _stackPoints;
+    engine::Handle<engine::Transform> _stackHolder;
     std::shared_ptr<const StackSettings> _stackSettings;
     std::shared_ptr<const engine::AnimationCurve> _curve;
     std::string _stackSaveKey;
@@ -130,7 +132,6 @@ private:
     bool _stackLimitAvailable = true;
     StackSaveObject _saveObject;
     std::unique_ptr<StackFlex> _flex;
-    std::shared_ptr<const void> _life;
 
     MyEventSystem::MyEvent<> _onEmpty;
     MyEventSystem::MyEvent<bool> _onAvailabilityChanged;

@@ -1,7 +1,9 @@
 #pragma once
-// What a stack unloads into (a machine): it reserves a slot for an arriving item and takes the item
-// when it has arrived. A target that is also an engine object is checked for life when the item
-// arrives, so an item that lands after its machine was destroyed is not handed to it.
+// What a stack unloads into (a machine): a component that reserves a slot for an arriving item and
+// takes the item when it has arrived. The pile holds it by handle meanwhile, so an item that lands
+// after its machine was destroyed is not handed to it.
+#include "engine/core/Component.h"
+
 class ItemObject;
 
 namespace engine {
@@ -10,9 +12,8 @@ class Transform;
 
 namespace Kaldor::Stacking {
 
-class StackUnloadTarget {
+class StackUnloadTarget : public engine::Component {
 public:
-    virtual ~StackUnloadTarget() = default;
     /// Reserves a slot for `itemObject` and returns where it goes; null when there is no room.
     virtual engine::Transform* GetLoadPoint(ItemObject* itemObject) = 0;
     /// The item has arrived at the point it was given.

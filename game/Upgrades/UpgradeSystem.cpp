@@ -6,6 +6,7 @@
 #include "engine/math/Mathf.h"
 #include "game/Audio/AudioManager.h"
 #include "game/Framework/MyPrefs.h"
+#include "game/Framework/ProcessState.h"
 #include "game/Production/Money/MoneySystem.h"
 #include "game/Services/Analytics.h"
 
@@ -140,10 +141,13 @@ void UpgradeSystem::NoMoneyUpgrade(std::string_view key) {
     _onUpgraded.Invoke(std::string(key), GetValue(key));
 }
 
-void UpgradeSystem::ResetForTests() {
+void UpgradeSystem::ResetState() {
     _upgradeMap.clear();
     Reported().clear();
 }
+
+const bool UpgradeSystem::_stateRegistered =
+    ProcessState::Register("UpgradeSystem", &UpgradeSystem::ResetState);
 
 // After the base object (order 0): the upgrade assets are there before the first scene.
 CF_STARTUP_HOOK("UpgradeSystem", 20, &UpgradeSystem::Initialize);

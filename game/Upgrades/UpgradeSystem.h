@@ -52,10 +52,10 @@ public:
     /// The next level for free (after a rewarded ad): no money, no limit check, no upgrade report.
     static void NoMoneyUpgrade(std::string_view key);
 
-    /// Empties the map and the memory of reported problems (tests).
-    static void ResetForTests();
-
 private:
+    /// Empties the map and the memory of reported problems (registered process state).
+    static void ResetState();
+    static const bool _stateRegistered;
     static const UpgradeData* Find(std::string_view key);
     static bool PriceOf(const UpgradeData& data, int level, std::int64_t& price);
 

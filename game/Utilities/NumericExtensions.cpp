@@ -86,10 +86,6 @@ std::string NonFinite(double value) {
     return value > 0 ? "Infinity" : "-Infinity";
 }
 
-char DecimalPoint(const std::locale& locale) {
-    return std::use_facet<std::numpunct<char>>(locale).decimal_point();
-}
-
 // The "n2" pattern: two decimals, integer digits grouped as `grouping` says (numpunct's encoding).
 std::string FormatGrouped(double value, char decimalPoint, char groupSeparator, const std::string& grouping) {
     const FixedText text = ToFixed(value, 2);
@@ -119,6 +115,30 @@ std::string SwapSeparators(std::string text) {
     for (char& c : text)
         if (c == '_') c = ',';
     return text;
+}
+
+// The price text of ShortenNumber, in the precision of T (double or float) throughout.
+template <class T> std::string ShortenScaled(T value, char decimalSeparator) {
+    if (!std::isfinite(value)) return NonFinite(static_cast<double>(value));
+    std::string suffix;
+    if (value >= static_cast<T>(1000)) {
+        // The divider is kept in single precision, as the prices were always shown; past the single
+        // range (values of 10^36 and more) the last finite divider is used instead of an infinite one.
+        float divider = 1000.f;
+        float previous = divider;
+        int index = -1;
+        do {
+            previous = divider;
+            divider = divider * 1000.f;
+            ++index;
+        } while (static_cast<T>(divider) <= value);
+        const float scale = std::isinf(divider) ? previous : divider / 1000.f;
+        value = value / static_cast<T>(scale);
+        suffix = NumericExtensions::ShortenUnits()[static_cast<std::size_t>(index)];
+    }
+    const double rounded = engine::Mathf::RoundHalfToEven(static_cast<double>(value));
+    return FormatUpTo(static_cast<double>(value), DecimalsFor(TextLengthUpTo3(rounded)), decimalSeparator) +
+           suffix;
 }
 
 } // namespace
@@ -163,64 +183,12 @@ std::string NumericExtensions::ShortenNumber(const BigInteger& value) {
     return text + ShortenUnits()[index];
 }
 
-std::string NumericExtensions::ShortenNumber(double value) {
-    return ShortenNumber(value, '.');
-}
-
-std::string NumericExtensions::ShortenNumber(double value, const std::locale& locale) {
-    return ShortenNumber(value, DecimalPoint(locale));
-}
-
 std::string NumericExtensions::ShortenNumber(double value, char decimalSeparator) {
-    if (!std::isfinite(value)) return NonFinite(value);
-    std::string suffix;
-    if (value >= 1000) {
-        // The divider is kept in single precision, as the prices were always shown; past the single
-        // range (values of 10^36 and more) the last finite divider is used instead of an infinite one.
-        float divider = 1000.f;
-        float previous = divider;
-        int index = -1;
-        do {
-            previous = divider;
-            divider = divider * 1000.f;
-            ++index;
-        } while (static_cast<double>(divider) <= value);
-        const float scale = std::isinf(divider) ? previous : divider / 1000.f;
-        value = value / static_cast<double>(scale);
-        suffix = ShortenUnits()[static_cast<std::size_t>(index)];
-    }
-    const double rounded = engine::Mathf::RoundHalfToEven(value);
-    return FormatUpTo(value, DecimalsFor(TextLengthUpTo3(rounded)), decimalSeparator) + suffix;
-}
-
-std::string NumericExtensions::ShortenNumber(float value) {
-    return ShortenNumber(value, '.');
-}
-
-std::string NumericExtensions::ShortenNumber(float value, const std::locale& locale) {
-    return ShortenNumber(value, DecimalPoint(locale));
+    return ShortenScaled(value, decimalSeparator);
 }
 
 std::string NumericExtensions::ShortenNumber(float value, char decimalSeparator) {
-    if (!std::isfinite(value)) return NonFinite(static_cast<double>(value));
-    std::string suffix;
-    if (value >= 1000.f) {
-        float divider = 1000.f;
-        float previous = divider;
-        int index = -1;
-        do {
-            previous = divider;
-            divider = divider * 1000.f;
-            ++index;
-        } while (divider <= value);
-        const float scale = std::isinf(divider) ? previous : divider / 1000.f;
-        value = value / scale;
-        suffix = ShortenUnits()[static_cast<std::size_t>(index)];
-    }
-    const float rounded = engine::Mathf::Round(value);
-    return FormatUpTo(static_cast<double>(value), DecimalsFor(TextLengthUpTo3(static_cast<double>(rounded))),
-                      decimalSeparator) +
-           suffix;
+    return ShortenScaled(value, decimalSeparator);
 }
 
 std::string NumericExtensions::SeparateNumber(float value) {

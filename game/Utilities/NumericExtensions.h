@@ -29,14 +29,18 @@ public:
     /// Price text by scaling: 5 -> "5", 12.34 -> "12.3", 0.456 -> "0.46", 1500 -> "1.5K",
     /// 2500000 -> "2.5M", 999999 -> "1000K". Up to two decimals below 10, one below 100, none from 100;
     /// shown digits are rounded half away from zero. The decimal separator is "." unless one is given.
-    static std::string ShortenNumber(double value);
     static std::string ShortenNumber(double value, char decimalSeparator);
-    static std::string ShortenNumber(double value, const std::locale& locale);
+    static std::string ShortenNumber(double value) { return ShortenNumber(value, '.'); }
+    static std::string ShortenNumber(double value, const std::locale& locale) {
+        return ShortenNumber(value, DecimalPoint(locale));
+    }
 
     /// As the double form, computed in single precision throughout.
-    static std::string ShortenNumber(float value);
     static std::string ShortenNumber(float value, char decimalSeparator);
-    static std::string ShortenNumber(float value, const std::locale& locale);
+    static std::string ShortenNumber(float value) { return ShortenNumber(value, '.'); }
+    static std::string ShortenNumber(float value, const std::locale& locale) {
+        return ShortenNumber(value, DecimalPoint(locale));
+    }
 
     /// Digit groups and two decimals with the roles of "." and "," swapped: 1234.5 -> "1.234,50".
     /// The locale form groups and separates as the locale does before the swap.
@@ -55,6 +59,11 @@ public:
     static float AbsoluteValue(float number);
     /// (cos, sin, 0) of an angle in degrees.
     static engine::Vector3 AngleToVector(float angle);
+
+private:
+    static char DecimalPoint(const std::locale& locale) {
+        return std::use_facet<std::numpunct<char>>(locale).decimal_point();
+    }
 };
 
 } // namespace Kaldor::Extensions

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "game/Framework/MyPrefs.h"
+#include "game/Framework/ProcessState.h"
 #include "game/Services/RemoteConfigService.h"
 #include "game/Services/RemoteManager.h"
 
@@ -98,7 +99,9 @@ void MoneySystem::ResetMoney() {
     Save();
 }
 
-void MoneySystem::ResetForTests() {
+void MoneySystem::ResetState() {
     _currentMoney = -1;
     _totalMoney = -1;
 }
+
+const bool MoneySystem::_stateRegistered = ProcessState::Register("MoneySystem", &MoneySystem::ResetState);

@@ -44,10 +44,10 @@ public:
     /// A stored amount: decimal digits only (no sign, no blanks). Nothing for anything else.
     static std::optional<BigInteger> ParseAmount(std::string_view text);
 
-    /// Forgets the cached amounts, so the next read goes to the store (tests).
-    static void ResetForTests();
-
 private:
+    /// Forgets the cached amounts, so the next read goes to the store (registered process state).
+    static void ResetState();
+    static const bool _stateRegistered;
     static BigInteger LoadAmount(BigInteger& cache, std::string_view key);
     /// The start money as an amount (a negative remote value counts as 0).
     static BigInteger StartAmount();

@@ -135,13 +135,13 @@ TEST(AnimationCurve, WrapModes) {
 TEST(AnimationCurve, JsonPairsGetSmoothTangents) {
     std::string error;
     // Two keys: one-sided slopes make the segment a straight line.
-    const auto line = AnimationCurve::FromJson(json::parse("[[0, 0], [2, 1]]"), error);
+    const auto line = AnimationCurve::FromJson(json::parse("[[0, 0], [2, 1]]"), &error);
     ASSERT_TRUE(line) << error;
     EXPECT_NEAR(line->Evaluate(0.5f), 0.25f, 1e-6f);
     EXPECT_NEAR(line->Evaluate(1.5f), 0.75f, 1e-6f);
 
     // A peak gets a flat tangent, so the curve does not rise above it.
-    const auto hump = AnimationCurve::FromJson(json::parse("[[0, 0], [0.5, 1], [1, 0.5]]"), error);
+    const auto hump = AnimationCurve::FromJson(json::parse("[[0, 0], [0.5, 1], [1, 0.5]]"), &error);
     ASSERT_TRUE(hump) << error;
     EXPECT_EQ(hump->Keys()[1].inTangent, 0.f);
     EXPECT_EQ(hump->Keys()[1].outTangent, 0.f);
@@ -149,7 +149,7 @@ TEST(AnimationCurve, JsonPairsGetSmoothTangents) {
         EXPECT_LE(hump->Evaluate(i / 100.f), 1.f + 1e-6f);
 
     // A monotonic run stays monotonic between the keys, even with uneven spacing.
-    const auto ramp = AnimationCurve::FromJson(json::parse("[[0, 0], [0.1, 0.9], [1, 1]]"), error);
+    const auto ramp = AnimationCurve::FromJson(json::parse("[[0, 0], [0.1, 0.9], [1, 1]]"), &error);
     ASSERT_TRUE(ramp) << error;
     float prev = 0.f;
     for (int i = 0; i <= 1000; ++i) {
@@ -159,7 +159,7 @@ TEST(AnimationCurve, JsonPairsGetSmoothTangents) {
         prev = v;
     }
     // Interior keys of an even run get the Catmull-Rom slope.
-    const auto even = AnimationCurve::FromJson(json::parse("[[0, 0], [1, 1], [2, 4], [3, 9]]"), error);
+    const auto even = AnimationCurve::FromJson(json::parse("[[0, 0], [1, 1], [2, 4], [3, 9]]"), &error);
     ASSERT_TRUE(even) << error;
     EXPECT_FLOAT_EQ(even->Keys()[1].outTangent, 2.f);
     EXPECT_FLOAT_EQ(even->Keys()[2].inTangent, 4.f);
@@ -167,12 +167,12 @@ TEST(AnimationCurve, JsonPairsGetSmoothTangents) {
 
 TEST(AnimationCurve, JsonFormsReadTheSameCurve) {
     std::string error;
-    const auto fromArrays = AnimationCurve::FromJson(json::parse("[[1, 2, 0.5, -0.5], [0, 1, 3, 4]]"), error);
+    const auto fromArrays = AnimationCurve::FromJson(json::parse("[[1, 2, 0.5, -0.5], [0, 1, 3, 4]]"), &error);
     ASSERT_TRUE(fromArrays) << error;
     const auto fromObjects = AnimationCurve::FromJson(json::parse(R"({"keys": [
         {"time": 0, "value": 1, "inTangent": 3, "outTangent": 4},
         {"time": 1, "value": 2, "inTangent": 0.5, "outTangent": -0.5}]})"),
-                                                      error);
+                                                      &error);
     ASSERT_TRUE(fromObjects) << error;
     EXPECT_EQ(*fromArrays, *fromObjects);
     EXPECT_EQ(fromArrays->Keys()[0], (Keyframe{0.f, 1.f, 3.f, 4.f})) << "keys are sorted by time";
@@ -181,19 +181,19 @@ TEST(AnimationCurve, JsonFormsReadTheSameCurve) {
     const auto mixed = AnimationCurve::FromJson(
         json::parse(R"({"keys": [{"time": 0, "value": 0, "outTangent": 5}, {"time": 1, "value": 1}],
                         "postWrapMode": "PingPong", "preWrapMode": "Loop"})"),
-        error);
+        &error);
     ASSERT_TRUE(mixed) << error;
     EXPECT_EQ(mixed->Keys()[0].outTangent, 5.f);
     EXPECT_EQ(mixed->Keys()[0].inTangent, 1.f);
     EXPECT_EQ(mixed->PostWrapMode(), WrapMode::PingPong);
     EXPECT_EQ(mixed->PreWrapMode(), WrapMode::Loop);
 
-    const auto empty = AnimationCurve::FromJson(json::array(), error);
+    const auto empty = AnimationCurve::FromJson(json::array(), &error);
     ASSERT_TRUE(empty) << error;
     EXPECT_EQ(empty->Evaluate(1.f), 0.f);
 
     // Written and read back, a curve is unchanged.
-    const auto back = AnimationCurve::FromJson(mixed->ToJson(), error);
+    const auto back = AnimationCurve::FromJson(mixed->ToJson(), &error);
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(*back, *mixed);
 }
@@ -223,7 +223,7 @@ TEST(AnimationCurve, MalformedJsonNamesTheFault) {
     };
     for (const auto& c : cases) {
         std::string error;
-        const auto curve = AnimationCurve::FromJson(json::parse(c.text), error);
+        const auto curve = AnimationCurve::FromJson(json::parse(c.text), &error);
         EXPECT_FALSE(curve.has_value()) << c.text;
         EXPECT_NE(error.find(c.expectedError), std::string::npos) << c.text << "\n  got: " << error;
     }

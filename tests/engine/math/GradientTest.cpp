@@ -83,23 +83,23 @@ TEST(Gradient, JsonForms) {
         "mode": "Blend",
         "colorKeys": [{"time": 0, "color": "#FF0000"}, [1, [0, 1, 0]], {"time": 0.6, "color": "#ffff00"}, [0.2, "#FF0000"]],
         "alphaKeys": [[0, 1], {"time": 1, "alpha": 0}]})"),
-                                         error);
+                                         &error);
     ASSERT_TRUE(full) << error;
     ExpectColor(full->Evaluate(0.4f), Color(1, 0.5f, 0, 0.6f), "object form");
     ExpectColor(full->Evaluate(0.8f), Color(0.5f, 1, 0, 0.2f), "object form");
 
     // The bare colour-key array; alphas come from the colours.
-    const auto shorthand = Gradient::FromJson(json::parse(R"([[0, "#00000000"], [1, [1, 1, 1, 1]]])"), error);
+    const auto shorthand = Gradient::FromJson(json::parse(R"([[0, "#00000000"], [1, [1, 1, 1, 1]]])"), &error);
     ASSERT_TRUE(shorthand) << error;
     EXPECT_EQ(shorthand->Mode(), GradientMode::Blend);
     ExpectColor(shorthand->Evaluate(0.5f), Color(0.5f, 0.5f, 0.5f, 0.5f), "shorthand");
 
     const auto fixed = Gradient::FromJson(
-        json::parse(R"({"mode": "Fixed", "colorKeys": [[0.5, "#0000FF"], [1, "#FF0000"]]})"), error);
+        json::parse(R"({"mode": "Fixed", "colorKeys": [[0.5, "#0000FF"], [1, "#FF0000"]]})"), &error);
     ASSERT_TRUE(fixed) << error;
     ExpectColor(fixed->Evaluate(0.7f), Color::Red(), "fixed");
 
-    const auto back = Gradient::FromJson(full->ToJson(), error);
+    const auto back = Gradient::FromJson(full->ToJson(), &error);
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(*back, *full);
 }
@@ -135,7 +135,7 @@ TEST(Gradient, MalformedJsonNamesTheFault) {
     };
     for (const auto& c : cases) {
         std::string error;
-        const auto g = Gradient::FromJson(json::parse(c.text), error);
+        const auto g = Gradient::FromJson(json::parse(c.text), &error);
         EXPECT_FALSE(g.has_value()) << c.text;
         EXPECT_NE(error.find(c.expectedError), std::string::npos) << c.text << "\n  got: " << error;
     }

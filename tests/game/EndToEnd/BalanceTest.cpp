@@ -36,7 +36,7 @@ struct BalanceTest : EndToEndTest {
         session = std::make_unique<Autoplay::AutoplaySession>(*runner, Autoplay::PilotOptionsFor(p));
         Books books;
         std::string error;
-        if (!session->Start(error)) {
+        if (!session->Start(&error)) {
             books.failure = error;
             return books;
         }

@@ -66,7 +66,7 @@ struct EndToEndTest : ::testing::Test {
         runner = std::make_unique<engine::Headless>(o);
         session = std::make_unique<Autoplay::AutoplaySession>(*runner, pilot);
         std::string error;
-        EXPECT_TRUE(session->Start(error)) << error;
+        EXPECT_TRUE(session->Start(&error)) << error;
         return *session;
     }
     /// The quit notification, then the process ends.

@@ -71,7 +71,7 @@ TEST_F(EndToEndTest, AMistakeInALevelFileIsReportedWithTheFileAndField) {
         limits.stallSeconds = 40;
         limits.loadSeconds = 10;
         std::string error;
-        const bool started = session->Start(error, limits);
+        const bool started = session->Start(&error, limits);
 
         bool named = false;
         for (const auto& line : log.Lines()) {

@@ -32,7 +32,7 @@ struct SinkGuard {
     ~SinkGuard() { DebugLogExtensions::SetDevelopmentSink(false); }
 };
 
-TEST(DebugLog, OperationsWriteNothingByDefault) {
+TEST(DebugLog, ErrorsAlwaysReachTheLogInformationAndWarningsWaitForTheSink) {
     Headless h({});
     auto* reporter = (new GameObject("Reporter"))->AddComponent<Reporter>();
     const char* nullText = nullptr;
@@ -45,7 +45,11 @@ TEST(DebugLog, OperationsWriteNothingByDefault) {
     DebugLogExtensions::LogError(nullptr, "", Color::Clear());
     DebugLogExtensions::Log(nullptr, nullText);
     DebugLogExtensions::LogError(reporter, NotPrintable{});
-    EXPECT_TRUE(log.Lines().empty()) << log.Text();
+    // Errors are written whatever the sink; an empty one says nothing.
+    ASSERT_EQ(log.Lines().size(), 2u) << log.Text();
+    EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
+    EXPECT_EQ(log.Lines()[0].message, "[Reporter] 123456789012345678901234567890");
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
 }
 
 TEST(DebugLog, EveryKeyIsWhiteByDefault) {
@@ -94,8 +98,10 @@ TEST(DebugLog, DevelopmentSinkForwardsAtTheSeverityWithTheObjectName) {
     EXPECT_EQ(DebugColoring::GetColor("NoSuchSubsystem"), Color::White());
 
     DebugLogExtensions::SetDevelopmentSink(false);
-    DebugLogExtensions::LogError(reporter, "quiet again");
-    EXPECT_EQ(log.Lines().size(), 4u);
+    DebugLogExtensions::LogWarning(reporter, "quiet again");
+    DebugLogExtensions::LogError(reporter, "still heard");
+    ASSERT_EQ(log.Lines().size(), 5u) << log.Text();
+    EXPECT_EQ(log.Lines()[4].message, "[Audio] still heard");
     EXPECT_EQ(DebugColoring::GetColor("GameManager"), Color::White());
 }
 

@@ -3,9 +3,8 @@
 // state, remote values from a string, a fresh in-memory store, and small projects on disk.
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/runtime/Headless.h"
-#include "game/GameFlow/EventManager.h"
+#include "game/Framework/ProcessState.h"
 #include "game/GameFlow/GameManager.h"
-#include "game/Input/InputSystem.h"
 #include "game/Production/MoneySystem.h"
 #include "game/Services/AdManager.h"
 #include "game/Services/AdService.h"
@@ -23,20 +22,9 @@
 
 namespace game_testing {
 
-/// Every static of the game back to its start-of-process state.
+/// Every static of the game back to its start-of-process state (each owner registers its reset).
 inline void ResetGameStatics() {
-    MoneySystem::ResetForTests();
-    UpgradeSystem::ResetForTests();
-    Analytics::ResetForTests();
-    EventManager::OnSceneLoaded().RemoveListener(&Analytics::LevelStarted);
-    EventManager::OnLevelSucceeded().RemoveListener(&Analytics::LevelCompleted);
-    GameManager::ResetForTests();
-    // Start-up value: the input system installs its channel during static initialisation.
-    GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());
-    Kaldor::Services::RemoteConfigService::ResetForTests();
-    Kaldor::Services::AdSoundMute::ResetForTests();
-    Kaldor::Services::EventAnalyticsService::ResetForTests();
-    Kaldor::Services::SocialService::ResetForTests();
+    ProcessState::ResetAll();
 }
 
 /// The remote service serves this JSON document (and nothing from files).

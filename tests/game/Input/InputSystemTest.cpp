@@ -1,5 +1,6 @@
 // Touch and mouse input as game-wide channels: began, moved, ended and the two swerve inputs.
 #include "game/Input/InputSystem.h"
+#include "game/Framework/ProcessState.h"
 #include "game/GameFlow/GameManager.h"
 #include "support/TempContent.h"
 #include "tests/game/Input/InputTestSupport.h"
@@ -193,7 +194,7 @@ TEST(InputSystemGameStart, TheFirstTouchReachesTheGameStateInFirstTouchMode) {
     h.Step();
     // The level already runs, so the first touch's start attempt is the refusal line.
     EXPECT_TRUE(log.Contains(LogLevel::Info, "Can't 'LevelStarted' , GameState : GameRunning"));
-    GameManager::ResetForTests();
+    ProcessState::Reset("GameManager");
 }
 
 struct DensityCase {

@@ -2,6 +2,7 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/Framework/MyPrefs.h"
+#include "game/Framework/ProcessState.h"
 #include "game/GameFlow/EventManager.h"
 #include "game/GameFlow/GameTestSupport.h"
 #include "game/Production/CurrencyManager.h"
@@ -37,7 +38,7 @@ struct MoneyTest : GameStaticsTest {
     void Changed(const BigInteger& v) { changes.push_back(v); }
     void Start() {
         h.reset();
-        MoneySystem::ResetForTests();
+        ProcessState::Reset("MoneySystem");
         h = MakeGame(project.Root(), store);
         h->Boot();
     }
@@ -103,7 +104,7 @@ TEST_F(MoneyTest, AnUnreadableStoredAmountIsReportedKeptAsideAndReplacedByTheSta
         log.Clear();
         MyPrefs::SetString("CurrentMoney", text);
         MyPrefs::SetString("TotalMoney", "900");
-        MoneySystem::ResetForTests();
+        ProcessState::Reset("MoneySystem");
         EXPECT_EQ(MoneySystem::CurrentMoney(), 250);
         EXPECT_EQ(MoneySystem::TotalMoney(), 900) << "the readable amount is not affected";
         EXPECT_TRUE(
@@ -113,7 +114,7 @@ TEST_F(MoneyTest, AnUnreadableStoredAmountIsReportedKeptAsideAndReplacedByTheSta
     }
     // An earlier backup is never replaced; the newer text still appears in the report.
     MyPrefs::SetString("CurrentMoney", "junk");
-    MoneySystem::ResetForTests();
+    ProcessState::Reset("MoneySystem");
     log.Clear();
     EXPECT_EQ(MoneySystem::CurrentMoney(), 250);
     EXPECT_EQ(MyPrefs::GetString("CurrentMoney_Unreadable"), "1e5");
@@ -131,7 +132,7 @@ TEST_F(MoneyTest, ParseAcceptsOnlyDecimalDigits) {
 
 TEST_F(MoneyTest, ANegativeRemoteStartMoneyStartsFromZero) {
     UseRemoteValues(R"({"StartMoney": -40})");
-    MoneySystem::ResetForTests();
+    ProcessState::Reset("MoneySystem");
     EXPECT_EQ(MoneySystem::CurrentMoney(), 0);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "\"StartMoney\" is -40"));
     EXPECT_EQ(log.Count(LogLevel::Error), 0) << "not mistaken for a damaged save";

@@ -66,23 +66,27 @@ std::string LevelObjects(const std::vector<AreaSpec>& areas, int totalItemCount,
            ", \"space\": 2, \"keys\": " + keys + "}], \"children\": [" + areaObjects + "]}]}]";
 }
 
-/// What the progress bar and the door were told.
+/// What the area manager's progress channels raised, in the words of the bar and the door.
 struct ProgressLog {
     std::vector<std::string> calls;
     void Install() {
-        auto& p = AreaManager::Progress();
-        p.barInitBar = [this](int max, int v) {
-            calls.push_back("bar.Init " + std::to_string(max) + " " + std::to_string(v));
-        };
-        p.barSetValue = [this](int v) { calls.push_back("bar.Set " + std::to_string(v)); };
-        p.barDeactivate = [this] { calls.push_back("bar.Off"); };
-        p.doorInit = [this](float c, float t) {
-            calls.push_back("door.Init " + std::to_string(int(c)) + "/" + std::to_string(int(t)));
-        };
-        p.doorUpdateUnlockingPercent = [this](float c, float t) {
-            calls.push_back("door.Update " + std::to_string(int(c)) + "/" + std::to_string(int(t)));
-        };
-        p.doorActivate = [this] { calls.push_back("door.Activate"); };
+        AreaManager::OnProgressStarted().AddListener(this, [this](int c, int t) {
+            calls.push_back("bar.Init " + std::to_string(t) + " " + std::to_string(c));
+            calls.push_back("door.Init " + std::to_string(c) + "/" + std::to_string(t));
+        });
+        AreaManager::OnItemCollected().AddListener(this, [this](int c, int t) {
+            calls.push_back("bar.Set " + std::to_string(c));
+            calls.push_back("door.Update " + std::to_string(c) + "/" + std::to_string(t));
+        });
+        AreaManager::OnGoalReached().AddListener(this, [this] {
+            calls.push_back("bar.Off");
+            calls.push_back("door.Activate");
+        });
+    }
+    void Uninstall() {
+        AreaManager::OnProgressStarted().RemoveListener(this);
+        AreaManager::OnItemCollected().RemoveListener(this);
+        AreaManager::OnGoalReached().RemoveListener(this);
     }
     int Count(const std::string& call) const {
         return static_cast<int>(std::count(calls.begin(), calls.end(), call));
@@ -96,18 +100,16 @@ struct SpawnAreaTest : ::testing::Test {
     ProgressLog progress;
 
     void SetUp() override {
-        progress.Install();
         game_testing::ResetGameStatics();
+        progress.Install();
         // Offers wait for nothing here, so every chance an emptied pile gives shows.
         game_testing::UseRemoteValues(R"({"InGameOfferFirstTime": 0, "InGameOfferSpawnRatio": 0})");
         project.Write("Templates/Offer.json", R"({"name": "Offer", "components": [{"type": "InGameOffer"}]})");
     }
     void TearDown() override {
         h.reset();
-        AreaManager::Progress() = {};
+        progress.Uninstall();
         game_testing::ResetGameStatics();
-        // The game installs this channel once, at start-up; put it back for the tests after us.
-        GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());
     }
     /// Where the level's offers stand.
     static std::vector<Vector3> Offers() {

@@ -3,6 +3,7 @@
 #include "game/Services/GameAdService.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "game/Framework/ProcessState.h"
 #include "game/GameFlow/GameTestSupport.h"
 #include "game/Services/AdManager.h"
 #include "game/Services/AnalyticsServices.h"
@@ -59,8 +60,8 @@ void Advance(GameAdService& s, float seconds, float dt = 0.1f) {
 
 struct GameAdServiceTest : ::testing::Test {
     LogCapture log;
-    void SetUp() override { AdSoundMute::ResetForTests(); }
-    void TearDown() override { AdSoundMute::ResetForTests(); }
+    void SetUp() override { ProcessState::Reset("AdSoundMute"); }
+    void TearDown() override { ProcessState::Reset("AdSoundMute"); }
 };
 
 TEST_F(GameAdServiceTest, InitialisesAfterTheDelayThenLoads) {
@@ -88,11 +89,20 @@ TEST_F(GameAdServiceTest, AMalformedApplicationKeyKeepsAdsOff) {
     EXPECT_TRUE(log.Contains(LogLevel::Error, "is not nine lowercase hexadecimal characters"));
 }
 
+/// Every mute change while it lives.
+struct MuteRecorder {
+    std::vector<bool> mutes;
+    MuteRecorder() {
+        AdSoundMute::OnMutedChanged().AddListener(this, [this](bool muted) { mutes.push_back(muted); });
+    }
+    ~MuteRecorder() { AdSoundMute::OnMutedChanged().RemoveListener(this); }
+};
+
 TEST_F(GameAdServiceTest, AnInterstitialCountsDownBeforeItCanBeClosed) {
     GameAdService s(Settings());
     Reports r(s);
-    std::vector<bool> mutes;
-    AdSoundMute::SetListener([&](bool m) { mutes.push_back(m); });
+    MuteRecorder muteRecorder;
+    const std::vector<bool>& mutes = muteRecorder.mutes;
     s.Initialize("a7e3b904c");
     Advance(s, 3.1f);
     r.calls.clear();

@@ -1,6 +1,7 @@
 // Remote values: defaults, parsing, switches, fresh reads and where the document comes from.
 #include "game/Services/RemoteManager.h"
 #include "engine/core/Log.h"
+#include "game/Framework/ProcessState.h"
 #include "game/GameFlow/GameTestSupport.h"
 #include "game/Services/RemoteConfigService.h"
 
@@ -131,7 +132,7 @@ TEST_F(RemoteTest, EveryCallReadsAfresh) {
 }
 
 TEST_F(RemoteTest, TheDataFolderDocumentComesBeforeTheShippedOne) {
-    RemoteConfigService::ResetForTests(); // files, not the test source
+    ProcessState::Reset("RemoteConfigService"); // files, not the test source
     testing_support::TempDir data;
     project.Write("Remote/remote-config.json", R"({"StartMoney": 11, "RateUsTime": 5})");
     h.reset();
@@ -147,7 +148,7 @@ TEST_F(RemoteTest, TheDataFolderDocumentComesBeforeTheShippedOne) {
 }
 
 TEST_F(RemoteTest, TheShippedDocumentHoldsTheBuiltInDefaults) {
-    RemoteConfigService::ResetForTests();
+    ProcessState::Reset("RemoteConfigService");
     h.reset();
     h = MakeGame(DefaultContentRoot());
     ASSERT_TRUE(RemoteConfigService::DocumentPath());

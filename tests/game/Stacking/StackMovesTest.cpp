@@ -30,7 +30,7 @@ TEST_F(StackTest, AnItemLandsWhereItsSlotIsNowWhileTheCarrierWalks) {
     auto stack = MakeStack(PlayerSettings(), 10);
     ItemObject* item = LoadNew(*stack, "Wood", 10, {3, 0.15f, 3});
     auto* object = item->GetComponent<StackObject>();
-    StackPoint* slot = stack->StackPoints()[0];
+    StackPoint* slot = stack->StackPoints()[0].Get();
     auto* container = item->transform()->Parent()->gameObject()->GetComponent<StackContainer>();
     ASSERT_NE(container, nullptr) << "the item rides in a container";
     EXPECT_TRUE(container->IsLoading());
@@ -110,7 +110,7 @@ TEST_F(StackTest, TheSlotGoesBackWhenTheUnloadMoveStarts) {
     auto stack = MakeStack(PlayerSettings(), 10);
     ItemObject* item = LoadNew(*stack, "Wood", 10);
     Land();
-    StackPoint* slot = stack->StackPoints()[0];
+    StackPoint* slot = stack->StackPoints()[0].Get();
     auto* slotPool = slot->GetComponent<Kaldor::Pooling::PoolObject>();
     auto* container = item->transform()->Parent()->gameObject()->GetComponent<StackContainer>();
     Machine m = MakeMachine(3);
@@ -258,8 +258,8 @@ TEST_F(StackTest, StandingStillPutsEverySlotAtItsHeightAndLine) {
     for (int i = 0; i < 7; ++i)
         LoadNew(*stack, "Wood", 10);
     stack->Flex()->Execute(Vector3(0.f));
-    for (StackPoint* slot : stack->StackPoints())
-        EXPECT_EQ(slot->transform()->LocalPosition(), Vector3(0, slot->LocalHeight(), -slot->Line()));
+    for (const auto& handle : stack->StackPoints())
+        EXPECT_EQ(handle->transform()->LocalPosition(), Vector3(0, handle->LocalHeight(), -handle->Line()));
     EXPECT_NEAR(stack->StackPoints()[6]->transform()->LocalPosition().z, -0.8f, 1e-6f);
 }
 
@@ -268,7 +268,7 @@ TEST_F(StackTest, StartingToWalkLeansThePileAndTheLeanSwingsBackAndDiesOut) {
     for (int i = 0; i < 20; ++i)
         LoadNew(*stack, "Wood", 10);
     Land();
-    StackPoint* top = stack->StackPoints()[19];
+    StackPoint* top = stack->StackPoints()[19].Get();
     auto* driver = (new GameObject("Driver"))->AddComponent<FlexDriver>();
     driver->flex = stack->Flex();
     driver->watched = top;
@@ -322,7 +322,7 @@ TEST_F(StackTest, TheLeanIsInTheAnchorsSpace) {
         LoadNew(*stack, "Wood", 10);
     holder()->SetRotation(Mathf::Euler(0, 90, 0)); // the anchor's forward is world +x
     stack->Flex()->Execute({1.f, 0, 0});
-    StackPoint* slot = stack->StackPoints()[9];
+    StackPoint* slot = stack->StackPoints()[9].Get();
     const float weight = slot->CurvedValue() * PlayerSettings()->flexibilityAmount;
     EXPECT_NEAR(slot->transform()->LocalPosition().x, 0.f, 1e-5f);
     EXPECT_NEAR(slot->transform()->LocalPosition().z, weight - slot->Line(), 1e-5f);

@@ -51,7 +51,7 @@ TEST_F(StackTest, ColumnsOfTwentyStartAgainAtHeightZero) {
     }
     ASSERT_EQ(stack->StackPoints().size(), 22u);
     for (int i = 0; i < 22; ++i) {
-        const StackPoint* slot = stack->StackPoints()[static_cast<std::size_t>(i)];
+        const StackPoint* slot = stack->StackPoints()[static_cast<std::size_t>(i)].Get();
         EXPECT_EQ(slot->StackIndex(), i);
         EXPECT_NEAR(slot->LocalHeight(), expected[static_cast<std::size_t>(i)], 1e-5f) << i;
         EXPECT_EQ(slot->Line(), 0.f) << "space.z 0: the second column stands where the first does";
@@ -65,7 +65,7 @@ TEST_F(StackTest, LinesAndRatiosOfLaterColumns) {
     auto stack = MakeStack(Settings({0, 0.025f, 0.3f}, 20), 100);
     for (int i = 0; i < 46; ++i)
         LoadNew(*stack, "Glass", 10);
-    const StackPoint* slot = stack->StackPoints()[45];
+    const StackPoint* slot = stack->StackPoints()[45].Get();
     EXPECT_NEAR(slot->Line(), 0.6f, 1e-6f) << "column 2";
     EXPECT_NEAR(slot->CurvedValue(), 0.25f, 1e-6f) << "row 5 of 20";
     EXPECT_NEAR(slot->LocalHeight(), 5 * (0.2f + 0.025f), 1e-5f);
@@ -168,7 +168,7 @@ TEST_F(StackTest, UnloadTakesTheLatestOfTheKeyWhereverItSitsAndRelaysTheRest) {
     for (const char* k : {"Wood", "Metal", "Wood", "Metal", "Glass"})
         items.push_back(LoadNew(*stack, k, 10));
     Land();
-    const std::vector<StackPoint*> before = stack->StackPoints();
+    const auto before = stack->StackPoints();
     Machine m = MakeMachine(5);
     StackObject* object = stack->Unload("Wood", m.target());
     ASSERT_EQ(object, items[2]->GetComponent<StackObject>()) << "the most recent Wood, under two others";
@@ -304,7 +304,7 @@ TEST_F(StackTest, RestoreStopsAtTheFirstKeyTheLevelDoesNotUse) {
     auto stack = MakeStack(PlayerSettings(), 10);
     EXPECT_EQ(stack->GetTotalCount(), 1);
     EXPECT_EQ(SavedText(*stack), R"({"data":[{"key":"Wood","price":15}]})");
-    auto* restored = stack->StackPoints()[0];
+    auto* restored = stack->StackPoints()[0].Get();
     EXPECT_EQ(restored->StackIndex(), 0);
     Land();
     EXPECT_EQ(stack->GetAllKeys(), (std::vector<std::string>{"Wood"}));

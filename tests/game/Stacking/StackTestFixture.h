@@ -33,7 +33,7 @@ inline constexpr const char* StackScene = R"([
 ])";
 
 /// Reserves up to `room` slots (all at one placeholder of its own) and records what arrives.
-struct FakeMachine : engine::Component, Kaldor::Stacking::StackUnloadTarget {
+struct FakeMachine : Kaldor::Stacking::StackUnloadTarget {
     int room = 0;
     int reserved = 0;
     std::vector<ItemObject*> arrived;
