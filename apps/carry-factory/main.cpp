@@ -4,9 +4,11 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/backends/desktop/DesktopAudio.h"
 #include "engine/backends/desktop/DesktopWindow.h"
+#include "engine/backends/sqlite/SqlitePreferenceBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/StatsOverlay.h"
 #include "engine/render/UiDraw.h"
@@ -18,7 +20,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +41,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int ExitNoDisplay = 2;
+constexpr int ExitSaveInUse = 3;
+
+/// A line the player must not miss, on a dark strip across the top of the screen.
+void DrawWarning(engine::Batch2D& batch, const std::string& text, int width, int height) {
+    const float size = std::max(14.f, static_cast<float>(height) / 60.f);
+    const float w = static_cast<float>(width), top = static_cast<float>(height);
+    const float strip = size * 5.f;
+    batch.FillRect({0.f, top - strip, w, strip}, {0.f, 0.f, 0.f, 0.8f});
+    batch.Text(text, {size * 0.5f, top - size * 0.5f}, size, {1.f, 0.85f, 0.3f, 1.f},
+               engine::TextAnchorPoint::UpperLeft, engine::TextAlignment::Left, w - size);
+}
 constexpr const char* NoDisplayLine =
     "carry-factory: no display available; run the headless autoplay instead: "
     "./build/release/apps/carry-autoplay/carry-autoplay --levels 3 --data /tmp/cf";
@@ -47,6 +62,27 @@ fs::path DefaultDataDir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return fs::path(home) / ".local" / "share" / "carry-factory";
     return fs::current_path() / "carry-factory-data";
+}
+
+/// Where a PNG will go: its folder exists (created if needed) and a file can be written there.
+/// Checked before the first frame, so a run that cannot deliver its picture stops at once.
+bool CanWriteFile(const std::string& file, std::string& why) {
+    const fs::path p(file);
+    std::error_code ec;
+    if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+    if (fs::is_directory(p, ec)) {
+        why = "it is a folder";
+        return false;
+    }
+    const bool existed = fs::exists(p, ec);
+    std::FILE* f = std::fopen(file.c_str(), "ab");
+    if (!f) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::fclose(f);
+    if (!existed) fs::remove(p, ec);
+    return true;
 }
 
 bool ParseSize(const std::string& s, int& w, int& h) {
@@ -176,8 +212,21 @@ int main(int argc, char** argv) {
                      windowSize.c_str());
         return 1;
     }
+    if (frames < 0) {
+        std::fprintf(stderr, "carry-factory: --frames: expected 0 (run until closed) or more, got %d\n", frames);
+        return 1;
+    }
     if (!screenshot.empty() && frames <= 0) {
         std::fprintf(stderr, "carry-factory: --screenshot needs --frames N (N > 0)\n");
+        return 1;
+    }
+    if (std::string why; !screenshot.empty() && !CanWriteFile(screenshot, why)) {
+        std::fprintf(stderr, "carry-factory: --screenshot: cannot write %s: %s\n", screenshot.c_str(), why.c_str());
+        return 1;
+    }
+    if (!fs::is_regular_file(engine::DefaultContentRoot() / "Project.json")) {
+        std::fprintf(stderr, "carry-factory: %s is not a content folder: it has no Project.json\n",
+                     engine::DefaultContentRoot().string().c_str());
         return 1;
     }
 
@@ -185,7 +234,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!scriptFile.empty()) {
         std::ifstream in(scriptFile);
-        if (!in) {
+        if (!in || !fs::is_regular_file(scriptFile)) {
             std::fprintf(stderr, "carry-factory: --script: cannot read %s\n", scriptFile.c_str());
             return 1;
         }
@@ -208,6 +257,11 @@ int main(int argc, char** argv) {
         if (colon != std::string::npos) f = std::atoll(c.substr(0, colon).c_str());
         if (colon == std::string::npos || f <= 0 || colon + 1 >= c.size()) {
             std::fprintf(stderr, "carry-factory: --capture: expected FRAME:FILE, got \"%s\"\n", c.c_str());
+            return 1;
+        }
+        if (std::string why; !CanWriteFile(c.substr(colon + 1), why)) {
+            std::fprintf(stderr, "carry-factory: --capture: cannot write %s: %s\n", c.substr(colon + 1).c_str(),
+                         why.c_str());
             return 1;
         }
         captureAt.emplace(f, c.substr(colon + 1));
@@ -250,6 +304,22 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     {
         engine::Engine engine(config);
+        // A saved game that cannot be used: another copy plays on it (two copies would overwrite
+        // each other), or it cannot be written (the player must know that nothing is kept).
+        std::string noSaveLine;
+        if (auto* sqlite = dynamic_cast<engine::SqlitePreferenceBackend*>(&engine.Prefs().Backend());
+            sqlite && sqlite->InUseElsewhere()) {
+            std::fprintf(stderr, "carry-factory: the saved game in %s is in use by another running copy of the "
+                                 "game; close that one first\n",
+                         data.string().c_str());
+            return ExitSaveInUse;
+        }
+        if (!engine.Prefs().Backend().Available()) {
+            noSaveLine = "Progress is NOT being saved: " +
+                         (engine.Prefs().LoadMessages().empty() ? std::string("the saved game cannot be opened")
+                                                                : engine.Prefs().LoadMessages().front());
+            std::fprintf(stderr, "carry-factory: %s\n", noSaveLine.c_str());
+        }
 
         auto renderer = engine::CreateGLRenderer({.es = window.IsES()});
         if (!renderer->Initialize({.contentRoot = config.contentRoot, .fontFile = {}}, &error)) {
@@ -349,6 +419,7 @@ int main(int argc, char** argv) {
             DrawScreenUI(batch, demo);
             uiSeconds = window.Now() - u0;
             if (stats) engine::DrawStatsOverlay(batch, timer, renderer->Stats());
+            if (!noSaveLine.empty()) DrawWarning(batch, noSaveLine, size.x, size.y);
             renderer->DrawScreen(batch);
             renderer->EndFrame();
 

@@ -44,10 +44,10 @@ struct AnalyticsTest : GameStaticsTest {
         h->Step(); // the game manager's start: analytics subscribes
     }
     void Reload() {
-        auto* old = LevelManager::Instance();
+        // By handle: the new manager may take the old one's freed address.
+        const engine::Handle<LevelManager> old(LevelManager::Instance());
         old->RetryLevel();
-        ASSERT_TRUE(
-            h->RunUntil([&] { return LevelManager::Instance() && LevelManager::Instance() != old; }, 30));
+        ASSERT_TRUE(h->RunUntil([&] { return !old && LevelManager::Instance(); }, 30));
     }
 };
 
