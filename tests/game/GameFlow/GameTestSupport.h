@@ -4,6 +4,7 @@
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/runtime/Headless.h"
 #include "game/GameFlow/GameManager.h"
+#include "game/Input/InputSystem.h"
 #include "game/Production/MoneySystem.h"
 #include "game/Services/AdManager.h"
 #include "game/Services/AdService.h"
@@ -28,7 +29,8 @@ inline void ResetGameStatics() {
     Analytics::ResetForTests();
     AdManager::ResetForTests();
     GameManager::ResetForTests();
-    GameManager::SetTouchBeganChannel(nullptr);
+    // The input system installs its channel as the process starts; that is the state to return to.
+    GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());
     Kaldor::Services::RemoteConfigService::ResetForTests();
     Kaldor::Services::AdSoundMute::ResetForTests();
     Kaldor::Services::EventAnalyticsService::ResetForTests();
