@@ -3,6 +3,7 @@
 // state, remote values from a string, a fresh in-memory store, and small projects on disk.
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/runtime/Headless.h"
+#include "game/GameFlow/EventManager.h"
 #include "game/GameFlow/GameManager.h"
 #include "game/Input/InputSystem.h"
 #include "game/Production/MoneySystem.h"
@@ -27,9 +28,11 @@ inline void ResetGameStatics() {
     MoneySystem::ResetForTests();
     UpgradeSystem::ResetForTests();
     Analytics::ResetForTests();
+    EventManager::OnSceneLoaded().RemoveListener(&Analytics::LevelStarted);
+    EventManager::OnLevelSucceeded().RemoveListener(&Analytics::LevelCompleted);
     AdManager::ResetForTests();
     GameManager::ResetForTests();
-    // The input system installs its channel as the process starts; that is the state to return to.
+    // Start-up value: the input system installs its channel during static initialisation.
     GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());
     Kaldor::Services::RemoteConfigService::ResetForTests();
     Kaldor::Services::AdSoundMute::ResetForTests();
