@@ -8,6 +8,7 @@
 #include "game/Production/Player.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <tuple>
@@ -86,6 +87,20 @@ std::string AutoplaySession::Describe(const WorldView& v, Task task) {
     return out.str();
 }
 
+std::string AutoplaySession::OffTheMap(const WorldView& view) const {
+    if (!view.levelRunning) return {};
+    const NavGrid& grid = _pilot.Nav().Grid();
+    if (grid.Empty()) return {};
+    const Vector2 p = view.playerPosition;
+    const Vector2 lo = grid.Min();
+    const Vector2 hi = lo + Vector2(static_cast<float>(grid.Width()), static_cast<float>(grid.Height())) * grid.CellSize();
+    if (p.x >= lo.x && p.y >= lo.y && p.x <= hi.x && p.y <= hi.y) return {};
+    char text[200];
+    std::snprintf(text, sizeof text, "the player at (%.1f, %.1f) is outside the level's floor (%.1f..%.1f, %.1f..%.1f)",
+                  p.x, p.y, lo.x, hi.x, lo.y, hi.y);
+    return text;
+}
+
 bool AutoplaySession::LevelCannotAppear() {
     // The level manager creates its level as it wakes: a manager without one will not get one
     // until the scene loads again.
@@ -148,6 +163,7 @@ AutoplaySession::Outcome AutoplaySession::PlayLevel(const Limits& limits, const 
         if (hooks.onFrame) hooks.onFrame();
 
         const WorldView& view = _pilot.View();
+        if (const std::string off = OffTheMap(view); !off.empty()) return fail("cannot reach anything: " + off);
         if (view.levelRunning && SceneProbe::CurrentLevelNumber() == level) {
             report.produced = view.produced;
             report.goal = view.goal;

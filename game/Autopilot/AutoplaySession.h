@@ -95,6 +95,9 @@ public:
     static std::string Describe(const WorldView& view, Task task);
 
 private:
+    /// Why the player can reach nothing (it stands off the level's map), or empty.
+    std::string OffTheMap(const WorldView& view) const;
+
     engine::Headless& _headless;
     Autopilot _pilot;
 };
