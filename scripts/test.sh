@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and tests two configurations, each built once:
 #   debug   - AddressSanitizer + UBSan: each test program whole and shuffled, the tool tests;
-#   release - optimised: each test program whole and shuffled, the tool tests, the kill soak.
+#   release - optimised: each test program whole and shuffled, the tool tests, the picture
+#             checks (label "pictures", slow under the sanitizers), the kill soak.
 # One stage per line, so stages can be added or reordered without touching the others.
 # Extra arguments go to every ctest call (for example -R game_tests).
 #   CF_TEST_CONFIGS="debug" scripts/test.sh    # one configuration only
@@ -19,6 +20,7 @@ for config in $configs; do
   stage "test $config (programs whole and shuffled, tools)"
   ctest --preset "$config" -j "$jobs" -L "suite|tool" "$@"
   if [ "$config" = release ]; then
+    stage "pictures ($config)";      ctest --preset "$config" -j "$jobs" -L pictures "$@"
     stage "kill soak ($config)";     ctest --preset "$config" -L soak "$@"
   fi
 done
