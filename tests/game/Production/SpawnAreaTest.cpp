@@ -1,5 +1,11 @@
 // Spawn points, areas and the area manager: piles from formations, picked-up slots saved per level,
 // emptied spawn points, level prices, the level goal and the checks of level content.
+
+// GCC 12 at -O2 and above reports a false -Wrestrict inside std::string's operator+ as inlined
+// here (a known false positive of its string copy analysis); nothing here copies overlapping memory.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
