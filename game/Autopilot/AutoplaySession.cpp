@@ -1,6 +1,7 @@
 #include "game/Autopilot/AutoplaySession.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/runtime/Headless.h"
 #include "game/GameFlow/LevelManager.h"
 #include "game/Input/JoystickInput.h"
@@ -101,6 +102,18 @@ std::string AutoplaySession::OffTheMap(const WorldView& view) const {
     std::snprintf(text, sizeof text, "the player at (%.1f, %.1f) is outside the level's floor (%.1f..%.1f, %.1f..%.1f)",
                   p.x, p.y, lo.x, hi.x, lo.y, hi.y);
     return text;
+}
+
+void AutoplaySession::LogToStderr(bool verbose, std::function<void()> beforeLine) {
+    engine::Log::SetConsoleEnabled(false);
+    engine::Log::AddSink([verbose, beforeLine = std::move(beforeLine)](const engine::LogLine& l) {
+        if (l.level == engine::LogLevel::Info && !verbose) return;
+        if (beforeLine) beforeLine();
+        const char* kind = l.level == engine::LogLevel::Error     ? "error: "
+                           : l.level == engine::LogLevel::Warning ? "warning: "
+                                                                  : "";
+        std::fprintf(stderr, "%s%s\n", kind, l.message.c_str());
+    });
 }
 
 bool AutoplaySession::LevelCannotAppear() {

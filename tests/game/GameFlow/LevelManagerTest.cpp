@@ -93,8 +93,9 @@ struct LevelManagerTest : GameStaticsTest {
     /// Steps until the scene has reloaded: the old manager is gone (its handle says so; the new
     /// one may well take its freed address) and a new one registered.
     LevelManager* Reloaded(LevelManager* old) {
+        // By handle: the new manager may be built where the old one was freed.
         const engine::Handle<LevelManager> before(old);
-        EXPECT_TRUE(h->RunUntil([&] { return !before && LevelManager::Instance(); }, 30));
+        EXPECT_TRUE(h->RunUntil([&] { return LevelManager::Instance() && !before; }, 30));
         return LevelManager::Instance();
     }
 };

@@ -44,10 +44,11 @@ struct AnalyticsTest : GameStaticsTest {
         h->Step(); // the game manager's start: analytics subscribes
     }
     void Reload() {
-        // By handle: the new manager may take the old one's freed address.
-        const engine::Handle<LevelManager> old(LevelManager::Instance());
+        auto* old = LevelManager::Instance();
+        // By handle: the new manager may be built where the old one was freed.
+        const engine::Handle<LevelManager> before(old);
         old->RetryLevel();
-        ASSERT_TRUE(h->RunUntil([&] { return !old && LevelManager::Instance(); }, 30));
+        ASSERT_TRUE(h->RunUntil([&] { return LevelManager::Instance() && !before; }, 30));
     }
 };
 
