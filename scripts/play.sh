@@ -5,5 +5,6 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 export CCACHE_BASEDIR="$PWD"
 cmake --preset release
-cmake --build --preset release -j "$(nproc)"
+# Only the programs: the preset also builds the tests and benchmarks, which CI needs and a player does not.
+cmake --build --preset release -j "$(nproc)" --target carry-factory carry-autoplay
 exec ./build/release/apps/carry-factory/carry-factory "$@"

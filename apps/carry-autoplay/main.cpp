@@ -6,12 +6,15 @@
 // (the level's number, the game time it took, the money earned, the upgrades bought with the level
 // each reached), a progress line on stderr while
 // it plays, and a non-zero exit with the reason when a level cannot be completed.
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/runtime/Headless.h"
 #include "game/Autopilot/AutoplaySession.h"
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -25,6 +28,41 @@ namespace {
 
 constexpr int ExitCannotComplete = 1;
 constexpr int ExitBadSetup = 2;
+/// The saved game cannot be used (in use by another copy, unwritable, from a newer version):
+/// playing on would either lose the run or, worse, play from level 1 over an intact save.
+constexpr int ExitNoSave = 3;
+
+/// A whole number in [low, high], said plainly when it is not one.
+CLI::Validator WholeNumberIn(long long low, long long high) {
+    return CLI::Validator(
+        [low, high](std::string& text) -> std::string {
+            long long v = 0;
+            const char* end = text.data() + text.size();
+            const auto r = std::from_chars(text.data(), end, v);
+            if (r.ec != std::errc() || r.ptr != end || v < low || v > high)
+                return "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                       ", got \"" + text + "\"";
+            return {};
+        },
+        "", "");
+}
+
+/// A finite number in [low, high] (NaN and infinities are refused).
+CLI::Validator NumberIn(double low, double high) {
+    return CLI::Validator(
+        [low, high](std::string& text) -> std::string {
+            double v = 0;
+            const char* end = text.data() + text.size();
+            const auto r = std::from_chars(text.data(), end, v);
+            if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v) || v < low || v > high) {
+                char range[80];
+                std::snprintf(range, sizeof range, "%g to %g", low, high);
+                return std::string("expected a number from ") + range + ", got \"" + text + "\"";
+            }
+            return {};
+        },
+        "", "");
+}
 
 /// The progress line on stderr: rewritten in place on a terminal, an occasional line otherwise.
 class ProgressLine {
@@ -73,22 +111,22 @@ int main(int argc, char** argv) {
     double maxLevelSeconds = 3600.0, stallSeconds = 180.0;
     bool verbose = false;
     bool noUpgrades = false;
-    cli.add_option("--levels", levels, "Number of levels to play")->required()->check(CLI::PositiveNumber);
+    cli.add_option("--levels", levels, "Number of levels to play")->required()->check(WholeNumberIn(1, 100000));
     cli.add_option("--data", dataDir, "Folder of the saved game (created, with a fresh game, when missing)")
         ->required();
     cli.add_option("--content", contentDir, "Content folder (default: the game's own)");
     cli.add_option("--frame-time", frameTime, "Game seconds per frame")
         ->capture_default_str()
-        ->check(CLI::Range(0.001, 0.1));
+        ->check(NumberIn(0.001, 0.1));
     cli.add_option("--max-level-seconds", maxLevelSeconds,
                    "Game seconds after which a level counts as impossible")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(NumberIn(1, 1e7));
     cli.add_option("--stall-seconds", stallSeconds,
                    "Game seconds without any pick-up, feed, production or money after which a level "
                    "counts as impossible")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(NumberIn(1, 1e7));
     cli.add_flag("--verbose", verbose, "Show the game's informational log lines too");
     cli.add_flag("--no-upgrades", noUpgrades,
                  "Buy no upgrades (by default the autopilot buys the cheapest affordable one whenever it "
@@ -109,9 +147,24 @@ int main(int argc, char** argv) {
 
     engine::HeadlessOptions options;
     if (!contentDir.empty()) options.contentRoot = contentDir;
+    {
+        const fs::path root = contentDir.empty() ? engine::DefaultContentRoot() : fs::path(contentDir);
+        if (!fs::is_regular_file(root / "Project.json", ec)) {
+            std::fprintf(stderr, "carry-autoplay: %s is not a content folder: it has no Project.json\n",
+                         root.string().c_str());
+            return ExitBadSetup;
+        }
+    }
     options.dataDir = dataDir;
     options.frameTime = static_cast<float>(frameTime);
     engine::Headless headless(options);
+    if (!headless.GetEngine().Prefs().Backend().Available()) {
+        // The store has said why on stderr already; say what it means for this run.
+        progress.Clear();
+        std::fprintf(stderr, "carry-autoplay: the saved game in %s cannot be used, so nothing would be "
+                             "saved; not playing\n", dataDir.c_str());
+        return ExitNoSave;
+    }
     Autoplay::Autopilot::Options pilotOptions;
     if (noUpgrades) pilotOptions.upgradePolicy = nullptr;
     Autoplay::AutoplaySession session(headless, pilotOptions);

@@ -22,7 +22,9 @@ bool ParseInputScript(std::string_view text, std::string_view name, std::vector<
         } else if (words >> action >> x >> y) {
             std::string rest;
             ScriptedEvent e{ScriptedEvent::Action::Move, frame, {x, y}};
-            bool ok = !(words >> rest) && frame >= 0;
+            // Positions are fractions of the window: anything outside 0..1 (or not a number)
+            // would press off screen.
+            bool ok = !(words >> rest) && frame >= 0 && x >= 0.f && x <= 1.f && y >= 0.f && y <= 1.f;
             if (action == "down")
                 e.action = ScriptedEvent::Action::Down;
             else if (action == "up")
@@ -36,7 +38,7 @@ bool ParseInputScript(std::string_view text, std::string_view name, std::vector<
         }
         if (error)
             *error = std::string(name) + ":" + std::to_string(number) +
-                     ": expected \"<frame> down|move|up <x> <y>\", got \"" + line + "\"";
+                     ": expected \"<frame> down|move|up <x> <y>\" (frame 0 or more, x and y from 0 to 1), got \"" + line + "\"";
         return false;
     }
     std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.frame < b.frame; });

@@ -2,7 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/runtime/Headless.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,12 +33,33 @@ bool Fail(const std::string& message) {
     return false;
 }
 
+/// Where a PNG will go: its folder exists (created if needed) and a file can be written there.
+/// Checked before the first frame, so a run that cannot deliver its picture stops at once.
+bool CanWriteFile(const std::string& file, std::string& why) {
+    const fs::path p(file);
+    std::error_code ec;
+    if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+    if (fs::is_directory(p, ec)) {
+        why = "it is a folder";
+        return false;
+    }
+    const bool existed = fs::exists(p, ec);
+    std::FILE* f = std::fopen(file.c_str(), "ab");
+    if (!f) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::fclose(f);
+    if (!existed) fs::remove(p, ec);
+    return true;
+}
+
 bool ReadScript(const std::string& scriptFile, const std::string& drag, int dragStart, int dragFrames,
                 std::vector<ScriptedEvent>& script) {
     std::string error;
     if (!scriptFile.empty()) {
         std::ifstream in(scriptFile);
-        if (!in) return Fail("--script: cannot read " + scriptFile);
+        if (!in || !fs::is_regular_file(scriptFile)) return Fail("--script: cannot read " + scriptFile);
         std::stringstream text;
         text << in.rdbuf();
         if (!ParseInputScript(text.str(), scriptFile, script, &error)) return Fail(error);
@@ -51,6 +76,8 @@ bool ReadCaptures(const std::vector<std::string>& captures, std::multimap<long l
         if (colon != std::string::npos) f = std::atoll(c.substr(0, colon).c_str());
         if (colon == std::string::npos || f <= 0 || colon + 1 >= c.size())
             return Fail("--capture: expected FRAME:FILE, got \"" + c + "\"");
+        if (std::string why; !CanWriteFile(c.substr(colon + 1), why))
+            return Fail("--capture: cannot write " + c.substr(colon + 1) + ": " + why);
         out.emplace(f, c.substr(colon + 1));
     }
     return true;
@@ -147,6 +174,10 @@ std::optional<Options> ReadOptions(int argc, char** argv, int& exitCode) {
         Fail("--window: expected WxH (for example 540x960), got \"" + windowSize + "\"");
         return std::nullopt;
     }
+    if (o.frames < 0) {
+        Fail("--frames: expected 0 (run until closed) or more, got " + std::to_string(o.frames));
+        return std::nullopt;
+    }
     if ((!o.screenshot.empty() || !shotFolder.empty()) && o.frames <= 0) {
         Fail("--screenshot and --screenshots need --frames N (N > 0)");
         return std::nullopt;
@@ -156,6 +187,14 @@ std::optional<Options> ReadOptions(int argc, char** argv, int& exitCode) {
     if (!shotFolder.empty() && (!ParseSizes(shotSizes, o.shots.sizes, &sizeError) ||
                                 (!shotMoments.empty() && !ParseFrames(shotMoments, o.moments, &sizeError)))) {
         Fail(sizeError);
+        return std::nullopt;
+    }
+    if (std::string why; !o.screenshot.empty() && !CanWriteFile(o.screenshot, why)) {
+        Fail("--screenshot: cannot write " + o.screenshot + ": " + why);
+        return std::nullopt;
+    }
+    if (!fs::is_regular_file(engine::DefaultContentRoot() / "Project.json")) {
+        Fail(engine::DefaultContentRoot().string() + " is not a content folder: it has no Project.json");
         return std::nullopt;
     }
     if (!ReadScript(scriptFile, drag, dragStart, dragFrames, o.script) || !ReadCaptures(captures, o.capture))

@@ -7,8 +7,10 @@
 #include "engine/backends/desktop/DesktopAudio.h"
 #include "engine/backends/desktop/DesktopHaptics.h"
 #include "engine/backends/desktop/DesktopWindow.h"
+#include "engine/backends/sqlite/SqlitePreferenceBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/StatsOverlay.h"
 #include "engine/render/UiDraw.h"
@@ -34,6 +36,17 @@ namespace carry {
 namespace {
 
 constexpr int ExitNoDisplay = 2;
+constexpr int ExitSaveInUse = 3;
+
+/// A line the player must not miss, on a dark strip across the top of the screen.
+void DrawWarning(engine::Batch2D& batch, const std::string& text, int width, int height) {
+    const float size = std::max(14.f, static_cast<float>(height) / 60.f);
+    const float w = static_cast<float>(width), top = static_cast<float>(height);
+    const float strip = size * 5.f;
+    batch.FillRect({0.f, top - strip, w, strip}, {0.f, 0.f, 0.f, 0.8f});
+    batch.Text(text, {size * 0.5f, top - size * 0.5f}, size, {1.f, 0.85f, 0.3f, 1.f},
+               engine::TextAnchor::UpperLeft, engine::TextAlignment::Left, w - size);
+}
 constexpr const char* NoDisplayLine =
     "carry-factory: no display available; run the headless autoplay instead: "
     "./build/release/apps/carry-autoplay/carry-autoplay --levels 3 --data /tmp/cf";
@@ -169,6 +182,22 @@ int RunGame(const Options& options) {
     int exitCode = 0;
     {
         engine::Engine engine(config);
+        // A saved game that cannot be used: another copy plays on it (two copies would overwrite
+        // each other), or it cannot be written (the player must know that nothing is kept).
+        std::string noSaveLine;
+        if (auto* sqlite = dynamic_cast<engine::SqlitePreferenceBackend*>(&engine.Prefs().Backend());
+            sqlite && sqlite->InUseElsewhere()) {
+            std::fprintf(stderr, "carry-factory: the saved game in %s is in use by another running copy of the "
+                                 "game; close that one first\n",
+                         data.string().c_str());
+            return ExitSaveInUse;
+        }
+        if (!engine.Prefs().Backend().Available()) {
+            noSaveLine = "Progress is NOT being saved: " +
+                         (engine.Prefs().LoadMessages().empty() ? std::string("the saved game cannot be opened")
+                                                                : engine.Prefs().LoadMessages().front());
+            std::fprintf(stderr, "carry-factory: %s\n", noSaveLine.c_str());
+        }
 
         auto renderer = engine::CreateGLRenderer({.es = window.IsES()});
         if (!renderer->Initialize({.contentRoot = config.contentRoot, .fontFile = {}}, &error)) {
@@ -275,6 +304,7 @@ int RunGame(const Options& options) {
             const double uiSeconds = window.Now() - u0;
             pause.Draw(batch, size);
             if (options.stats) engine::DrawStatsOverlay(batch, timer, renderer->Stats());
+            if (!noSaveLine.empty()) DrawWarning(batch, noSaveLine, size.x, size.y);
             renderer->DrawScreen(batch);
             renderer->EndFrame();
 

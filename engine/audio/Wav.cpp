@@ -192,7 +192,9 @@ bool Decode(ByteSource& src, std::string_view origin, std::vector<float>& sample
             const std::uint32_t u = U32(raw.data() + 4 * i);
             float v;
             std::memcpy(&v, &u, sizeof v);
-            samples[i] = std::isfinite(v) ? v : 0.f;
+            // Float files may carry overs (beyond full scale); what leaves here is promised
+            // to lie in -1..1, so the mixer never sums values that clip the output unexpectedly.
+            samples[i] = std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f;
         }
     }
     if (infoOut) *infoOut = info;

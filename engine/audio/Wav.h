@@ -36,8 +36,8 @@ std::optional<WavInfo> ParseWavHeader(std::span<const std::uint8_t> bytes, std::
                                       std::string* error = nullptr);
 
 /// Reads a whole WAV file into interleaved float samples in -1..1 (16-bit values are
-/// divided by 32768; non-finite float samples become 0). On failure `samples` is left
-/// empty and `error` set.
+/// divided by 32768; float samples beyond full scale are clamped, non-finite ones
+/// become 0). On failure `samples` is left empty and `error` set.
 bool ReadWavSamples(const std::filesystem::path& file, std::vector<float>& samples, WavInfo* info = nullptr,
                     std::string* error = nullptr);
 bool DecodeWav(std::span<const std::uint8_t> bytes, std::string_view origin, std::vector<float>& samples,

@@ -83,8 +83,7 @@ void ReadFloats(const Json& j, float* out, int n, Fields& f, const std::string& 
         if (static_cast<int>(j.size()) != n)
             f.Fail(p, "expected " + std::to_string(n) + " numbers, got " + std::to_string(j.size()));
         for (int i = 0; i < n; ++i) {
-            if (!j[static_cast<std::size_t>(i)].is_number()) ThrowFieldError(f, p + "[" + std::to_string(i) + "]", "a number", j[static_cast<std::size_t>(i)]);
-            out[i] = j[static_cast<std::size_t>(i)].get<float>();
+            FieldCodec<float>::Read(j[static_cast<std::size_t>(i)], out[i], f, p + "[" + std::to_string(i) + "]");
         }
         return;
     }
@@ -92,8 +91,7 @@ void ReadFloats(const Json& j, float* out, int n, Fields& f, const std::string& 
         for (int i = 0; i < n; ++i) {
             auto it = j.find(names[i]);
             if (it == j.end()) continue;
-            if (!it->is_number()) ThrowFieldError(f, p + "." + names[i], "a number", *it);
-            out[i] = it->get<float>();
+            FieldCodec<float>::Read(*it, out[i], f, p + "." + names[i]);
         }
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool known = false;

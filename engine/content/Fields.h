@@ -23,7 +23,10 @@
 #include "engine/math/Gradient.h"
 #include "engine/math/Types.h"
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -118,16 +121,45 @@ struct FieldCodec<bool> {
     }
 };
 
+/// "-2147483648..2147483647" for the type's range, for messages.
+template <class T>
+std::string RangeText() {
+    return std::to_string(std::numeric_limits<T>::lowest()) + ".." + std::to_string(std::numeric_limits<T>::max());
+}
+
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    // Every number is checked against the field's type before it is converted: a wrapped or
+    // truncated value would be a silent wrong setting.
     static void Read(const Json& j, T& v, Fields& f, const std::string& p) {
-        if (j.is_number_integer() || j.is_number_unsigned()) {
-            v = j.get<T>();
+        if (j.is_number_unsigned()) {
+            const auto u = j.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+                f.Fail(p, "the number " + std::to_string(u) + " is outside " + RangeText<T>());
+            v = static_cast<T>(u);
+            return;
+        }
+        if (j.is_number_integer()) {
+            const auto i = j.get<std::int64_t>();
+            if constexpr (std::is_unsigned_v<T>) {
+                if (i < 0) f.Fail(p, "the number " + std::to_string(i) + " is outside " + RangeText<T>());
+                if (static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+                    f.Fail(p, "the number " + std::to_string(i) + " is outside " + RangeText<T>());
+            } else {
+                if (i < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+                    i > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+                    f.Fail(p, "the number " + std::to_string(i) + " is outside " + RangeText<T>());
+            }
+            v = static_cast<T>(i);
             return;
         }
         if (j.is_number_float()) {
             const double d = j.get<double>();
-            if (d == static_cast<double>(static_cast<long long>(d))) {
+            // Compared in double before any cast: a cast of an out-of-range double is undefined.
+            if (std::isfinite(d) && d == std::floor(d)) {
+                if (d < static_cast<double>(std::numeric_limits<T>::lowest()) ||
+                    d >= static_cast<double>(std::numeric_limits<T>::max()) + 1.0)
+                    f.Fail(p, "the number " + j.dump() + " is outside " + RangeText<T>());
                 v = static_cast<T>(d);
                 return;
             }
@@ -140,7 +172,11 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void Read(const Json& j, T& v, Fields& f, const std::string& p) {
         if (!j.is_number()) ThrowFieldError(f, p, "a number", j);
-        v = j.get<T>();
+        const double d = j.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+            f.Fail(p, "the number " + j.dump() + " is outside the range of a " +
+                          (sizeof(T) == sizeof(float) ? "32-bit float" : "double"));
+        v = static_cast<T>(d);
     }
 };
 

@@ -17,8 +17,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Deepest nesting of arrays and objects a JSON text may have.
+inline constexpr int kMaxJsonDepth = 64;
+
 /// Parses a JSON file (comments allowed). Throws ContentError with the path and,
-/// for syntax errors, the line and column.
+/// for syntax errors and too deep nesting, the line and column; numbers beyond the
+/// range of a double are errors too.
 Json ReadJsonFile(const std::filesystem::path& file);
 /// The same, for text already in memory; `origin` names it in messages.
 Json ParseJsonText(const std::string& text, const std::string& origin);

@@ -72,6 +72,11 @@ public:
     /// Blocks until every batch handed to Persist so far is durable. Returns
     /// false if that cannot be achieved (storage unavailable, writes failing).
     virtual bool Flush() = 0;
+
+    /// False when the backend could not open its storage at all, so that changes
+    /// live in memory only and are lost at exit (LoadMessages say why). The game
+    /// must tell the player; tools stop.
+    virtual bool Available() const { return true; }
 };
 
 } // namespace engine

@@ -98,6 +98,22 @@ std::string AutoplaySession::Describe(const WorldView& v, Task task) {
     return out.str();
 }
 
+std::string AutoplaySession::OffTheMap(const WorldView& view) const {
+    // On the way out the character walks through the door and past the map's edge.
+    if (!view.levelRunning || view.doorOpen) return {};
+    const NavGrid& grid = _pilot.Nav().Grid();
+    if (grid.Empty()) return {};
+    const Vector2 p = view.playerPosition;
+    const Vector2 lo = grid.Min();
+    const Vector2 hi = lo + Vector2(static_cast<float>(grid.Width()), static_cast<float>(grid.Height())) * grid.CellSize();
+    constexpr float slack = 5.f; // a character pushed a little past the edge walks back
+    if (p.x >= lo.x - slack && p.y >= lo.y - slack && p.x <= hi.x + slack && p.y <= hi.y + slack) return {};
+    char text[200];
+    std::snprintf(text, sizeof text, "the player at (%.1f, %.1f) is outside the level's floor (%.1f..%.1f, %.1f..%.1f)",
+                  p.x, p.y, lo.x, hi.x, lo.y, hi.y);
+    return text;
+}
+
 void AutoplaySession::LogToStderr(bool verbose, std::function<void()> beforeLine) {
     engine::Log::SetConsoleEnabled(false);
     engine::Log::AddSink([verbose, beforeLine = std::move(beforeLine)](const engine::LogLine& l) {
@@ -185,6 +201,7 @@ AutoplaySession::Outcome AutoplaySession::PlayLevel(const Limits& limits, const 
         if (hooks.onFrame) hooks.onFrame();
 
         const WorldView& view = _pilot.View();
+        if (const std::string off = OffTheMap(view); !off.empty()) return fail("cannot reach anything: " + off);
         if (view.levelRunning && SceneProbe::CurrentLevelNumber() == level) {
             report.produced = view.produced;
             report.goal = view.goal;

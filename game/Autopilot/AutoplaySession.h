@@ -107,6 +107,9 @@ public:
     static void LogToStderr(bool verbose, std::function<void()> beforeLine = {});
 
 private:
+    /// Why the player can reach nothing (it stands off the level's map), or empty.
+    std::string OffTheMap(const WorldView& view) const;
+
     engine::Headless& _headless;
     Autopilot _pilot;
 };

@@ -39,6 +39,8 @@ namespace {
 constexpr float Clearance = 0.1f;
 // How far past the level's objects the map reaches.
 constexpr float MapMargin = 3.f;
+// Longest side of a level's map, in metres: 1000 x 1000 cells.
+constexpr float MaxMapSide = 500.f;
 const std::string NoKey;
 
 FloorRect Footprint(const engine::Collider& c) {
@@ -153,8 +155,25 @@ NavGrid SceneProbe::BuildNavGrid(bool avoidUpgradeStations) const {
                     at + engine::Vector3(g->scale.x * 0.5f, 0.f, g->scale.z));
         include(b);
     }
-    if (const auto* player = Player::Instance()) include(engine::Bounds(player->transform()->Position(), {}));
+    // The player joins the map when it stands near the level (a start just off the floor). One
+    // placed far away would stretch the map over empty ground, one cell at a time; it stays off
+    // the map, and the session reports that nothing can be reached.
+    if (const auto* player = Player::Instance()) {
+        engine::Bounds with = area;
+        const engine::Bounds at(player->transform()->Position(), {});
+        if (!any) {
+            with = at;
+        } else {
+            with.Encapsulate(at);
+        }
+        const engine::Vector3 size = with.Max() - with.Min();
+        if (!any || (size.x <= MaxMapSide && size.z <= MaxMapSide)) include(at);
+    }
     if (!any) return {};
+    {
+        const engine::Vector3 size = area.Max() - area.Min();
+        if (size.x > MaxMapSide || size.z > MaxMapSide) return {};
+    }
 
     const Vector2 min = Flat(area.Min()) - Vector2(MapMargin);
     const Vector2 max = Flat(area.Max()) + Vector2(MapMargin);

@@ -8,6 +8,8 @@
 #include "game/Services/AdManager.h"
 #include "game/Services/RemoteManager.h"
 
+#include <algorithm>
+
 using Wexa::Utilities::MyPrefs;
 
 void LevelManager::Serialize(engine::Fields& f) {
@@ -15,6 +17,18 @@ void LevelManager::Serialize(engine::Fields& f) {
         "selectLevel", selectLevel)("startLevel", startLevel)("state", state)("milestoneEvents",
                                                                               milestoneEvents);
     state = isEditor ? "Editor" : "";
+}
+
+int LevelManager::StoredLevel() {
+    const int stored = MyPrefs::GetInt(LevelTag, 0);
+    if (stored >= 0 && stored <= MaxStoredLevel) return stored;
+    const int clamped = stored < 0 ? 0 : MaxStoredLevel;
+    engine::Log::Error("LevelManager: the stored \"" + std::string(LevelTag) + "\" (" + MyPrefs::GetKey(LevelTag) +
+                       ") is " + std::to_string(stored) + ", outside 0.." + std::to_string(MaxStoredLevel) +
+                       "; playing on from " + std::to_string(clamped));
+    // Stored back at once, so the next completion counts on from a sane value.
+    MyPrefs::SetInt(LevelTag, clamped);
+    return clamped;
 }
 
 LevelManager::LoopPosition LevelManager::Locate(int queue, int levelCount, int ignored) {
@@ -44,12 +58,7 @@ void LevelManager::BuildLevelLoop() {
         loopIgnoredLevelsCount = clamped;
     }
     const int lastLevel = MyPrefs::GetInt(LastLevelTag, 0);
-    _queue = MyPrefs::GetInt(LevelTag, 0);
-    if (_queue < 0) {
-        engine::Log::Error("LevelManager: the stored \"" + std::string(LevelTag) + "\" is " +
-                           std::to_string(_queue) + "; playing from the first level");
-        _queue = 0;
-    }
+    _queue = StoredLevel();
     const LoopPosition position = Locate(_queue, LevelCount(), loopIgnoredLevelsCount);
     _loopCount = position.loopCount;
     _levelIndex = position.levelIndex;
@@ -107,7 +116,7 @@ void LevelManager::NextLevel() {
         engine::Log::Info("LevelManager: the level is already reloading");
         return;
     }
-    MyPrefs::SetInt(LevelTag, MyPrefs::GetInt(LevelTag, 0) + 1);
+    MyPrefs::SetInt(LevelTag, std::min(StoredLevel() + 1, MaxStoredLevel));
     // Values kept per level (piles, machines, counts) are keyed by the level's number and are
     // never read again once the player has moved on; the level before this one goes now, in the
     // same batch, so a save stays small however many levels were played. (The level just
@@ -127,7 +136,7 @@ void LevelManager::PreviousLevel() {
         engine::Log::Info("LevelManager: the level is already reloading");
         return;
     }
-    const int level = MyPrefs::GetInt(LevelTag, 0);
+    const int level = StoredLevel();
     if (level > 0) MyPrefs::SetInt(LevelTag, level - 1);
     Load();
 }

@@ -25,6 +25,12 @@ public:
 
     static constexpr std::string_view LevelTag = "Level";
     static constexpr std::string_view LastLevelTag = "LastLevel";
+    /// Most completed levels the store may hold: the shown number (one more) and the per-level keys
+    /// built from it stay well inside 32 bits, and level set-up work stays small.
+    static constexpr int MaxStoredLevel = 1'000'000;
+    /// The stored "Level" (levels completed) clamped to 0..MaxStoredLevel, with an error naming the
+    /// key when it was outside. Everything that reads the progress goes through here.
+    static int StoredLevel();
     /// Levels whose first reach is reported to the attribution service.
     static constexpr std::array<int, 5> MilestoneLevels{10, 20, 30, 40, 50};
 

@@ -19,8 +19,16 @@ void Area::Serialize(engine::Fields& f) {
         if (counts.size() != 3)
             f.Fail(f.Child("gridSize"), "expected three whole numbers [x, y, z], got " +
                                             std::to_string(counts.size()) + " numbers");
-        for (int c : counts)
-            if (c < 0) f.Fail(f.Child("gridSize"), "counts must not be negative");
+        long long boxes = 1;
+        for (int c : counts) {
+            if (c < 0 || c > MaxGridCount)
+                f.Fail(f.Child("gridSize"), "each count must be from 0 to " + std::to_string(MaxGridCount) + ", got " +
+                                                std::to_string(c));
+            boxes *= c;
+        }
+        if (boxes > MaxPileBoxes)
+            f.Fail(f.Child("gridSize"), std::to_string(boxes) + " boxes per pile; at most " +
+                                            std::to_string(MaxPileBoxes));
         gridSize = {counts[0], counts[1], counts[2]};
     }
     f("gridSpace", gridSpace)("spawnPointTemplate", spawnPointTemplate)("item", item)("itemCount", itemCount);

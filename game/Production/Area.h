@@ -29,6 +29,9 @@ public:
     engine::Vector3 objectSize{1.f, 1.f, 1.f};
     /// Items per spawn point along x, y and z.
     engine::Vector3Int gridSize{2, 2, 2};
+    /// Limits of gridSize: per axis, and boxes in one pile (each box is an object in the scene).
+    static constexpr int MaxGridCount = 100;
+    static constexpr long long MaxPileBoxes = 10'000;
     /// Gap between items.
     float gridSpace = 1.f;
     /// Template for new spawn points (authoring only).

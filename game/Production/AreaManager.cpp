@@ -16,6 +16,22 @@ void AreaManager::Serialize(engine::Fields& f) {
     f("areas", areas)("totalItemCount", totalItemCount)("percentageOfTotalItem", percentageOfTotalItem);
     f("space", space)("areaTemplate", areaTemplate)("keys", keys);
     _where = f.Context().file + ": " + f.Path();
+    if (totalItemCount < 0 || totalItemCount > MaxGoal)
+        f.Fail(f.Child("totalItemCount"), "must be from 0 to " + std::to_string(MaxGoal) + ", got " +
+                                              std::to_string(totalItemCount));
+    if (!(percentageOfTotalItem > 0.f && percentageOfTotalItem <= 1.f))
+        f.Fail(f.Child("percentageOfTotalItem"), "must be more than 0 and at most 1");
+    // A goal of nothing would open the door at once: the level could be won without playing.
+    if (Goal() < 1)
+        f.Fail(f.Child("totalItemCount"), f.Has("totalItemCount")
+                                              ? "the level's goal (totalItemCount x percentageOfTotalItem) is 0"
+                                              : "missing: the level has no goal");
+}
+
+int AreaManager::Goal() const {
+    const double goal = static_cast<double>(percentageOfTotalItem) * static_cast<double>(totalItemCount);
+    if (!(goal >= 0.0)) return 0;
+    return goal > static_cast<double>(MaxGoal) ? MaxGoal : static_cast<int>(static_cast<float>(goal));
 }
 
 void AreaManager::Awake() {
@@ -47,7 +63,7 @@ void AreaManager::Awake() {
 
 void AreaManager::Start() {
     _collectedItemSaveTag = std::to_string(CurrentFakeLevel()) + std::string(CollectedItemsTag);
-    _collectableItemCount = static_cast<int>(percentageOfTotalItem * static_cast<float>(totalItemCount));
+    _collectableItemCount = Goal();
     _collectedItemCount = MyPrefs::GetInt(_collectedItemSaveTag, 0);
 
     _onProgressStarted.Invoke(_collectedItemCount, _collectableItemCount);

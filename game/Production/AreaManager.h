@@ -38,6 +38,10 @@ public:
     int totalItemCount = 0;
     /// Fraction of items whose production completes the level.
     float percentageOfTotalItem = 1.f;
+    /// Largest goal a level may have.
+    static constexpr int MaxGoal = 1'000'000;
+    /// Productions that complete the level: truncate(percentageOfTotalItem x totalItemCount).
+    int Goal() const;
     /// Gap between areas along z (authoring).
     float space = 0.f;
     /// Template for new areas (authoring only).

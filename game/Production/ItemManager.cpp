@@ -34,14 +34,16 @@ const Item* ItemManager::GetItem(std::string_view key) const {
 }
 
 int ItemManager::Level() const {
-    return MyPrefs::GetInt(LevelTag, 0);
+    return LevelManager::StoredLevel();
 }
 
 std::vector<int> ItemManager::LevelValues(int level, int itemPerLevel) {
     std::vector<int> values;
-    const int n = level * (itemPerLevel - 2);
+    const long long n = static_cast<long long>(level) * (itemPerLevel - 2);
     float x = 10.f;
-    for (int i = 0; i < n; ++i)
+    // Past the largest price every further step changes nothing, so stop there: a high level
+    // must not cost set-up time in proportion to its number.
+    for (long long i = 0; i < n && x < static_cast<float>(std::numeric_limits<int>::max()); ++i)
         x *= 1.5f;
     for (int i = 0; i < itemPerLevel; ++i) {
         // Prices are 32-bit: from about level 48 on the power outgrows them, so they stop at the
@@ -77,6 +79,5 @@ int CurrentFakeLevel() {
         return levels->FakeLevel();
     // Outside the game scene (tools, tests of one part) the number follows the stored progress the
     // same way the level manager computes it.
-    const int completed = MyPrefs::GetInt(ItemManager::LevelTag, 0);
-    return (completed < 0 ? 0 : completed) + 1;
+    return LevelManager::StoredLevel() + 1;
 }

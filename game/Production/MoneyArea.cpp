@@ -61,14 +61,19 @@ void MoneyArea::Init() {
         }
     }
     std::int64_t price = 0;
+    int remainder = 0;
     if (count > 0 && total > 0) {
         const BigInteger limit = std::numeric_limits<std::int64_t>::max();
         const std::int64_t t =
             total > limit ? std::numeric_limits<std::int64_t>::max() : total.convert_to<std::int64_t>();
         price = t / count;
+        remainder = static_cast<int>(t % count);
     }
     _totalMoneyPrice = 0;
-    AddMoney(count, price);
+    // The stored total rarely divides evenly: the first objects carry one more each, so the pile
+    // is worth exactly what was stored.
+    AddMoney(remainder, price + 1);
+    AddMoney(count - remainder, price);
 }
 
 void MoneyArea::AddMoney(int count, std::int64_t price) {

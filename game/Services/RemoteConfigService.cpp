@@ -7,6 +7,7 @@
 #include "game/Framework/ProcessState.h"
 
 #include <fstream>
+#include <cstdint>
 #include <set>
 #include <sstream>
 
@@ -24,6 +25,24 @@ RemoteConfigService::DocumentSource& Source() {
 std::set<std::string>& Reported() {
     static std::set<std::string> reported;
     return reported;
+}
+
+// The last document read and parsed. A file is read again only when its path, size or time of
+// change differ; a source's text is parsed again only when it differs. Lookups come many times
+// per level (and a document can be megabytes), so parsing on each one would stall level loads.
+struct ParsedDocument {
+    bool valid = false;
+    std::string origin;
+    fs::path path;
+    std::uintmax_t size = 0;
+    fs::file_time_type changed{};
+    std::string text; // a source's text (files are identified by their metadata)
+    std::optional<engine::Json> doc; // nothing: no usable document
+};
+
+ParsedDocument& Cache() {
+    static ParsedDocument cache;
+    return cache;
 }
 
 std::optional<std::string> ReadFile(const fs::path& path) {
@@ -54,30 +73,72 @@ std::optional<fs::path> RemoteConfigService::DocumentPath() {
     return std::nullopt;
 }
 
-std::optional<std::string> RemoteConfigService::GetValue(std::string_view key) {
-    std::optional<std::string> text;
-    std::string origin;
-    if (Source().read) {
-        text = Source().read();
-        origin = Source().origin;
-    } else if (auto path = DocumentPath()) {
-        text = ReadFile(*path);
-        origin = path->string();
-    }
-    if (!text) return std::nullopt;
+namespace {
 
-    engine::Json doc;
+std::uint64_t& Parses() {
+    static std::uint64_t parses = 0;
+    return parses;
+}
+
+// Parses `text` into the cache (nothing on failure, reported once).
+void ParseInto(ParsedDocument& cache, const std::string& text, const std::string& origin) {
+    ++Parses();
+    cache.doc.reset();
     try {
-        doc = engine::ParseJsonText(*text, origin);
+        engine::Json doc = engine::ParseJsonText(text, origin);
+        if (!doc.is_object()) {
+            RemoteConfigService::WarnOnce("Remote configuration " + origin +
+                                          " is not a JSON object of key -> value; built-in defaults apply");
+            return;
+        }
+        cache.doc = std::move(doc);
     } catch (const engine::ContentError& e) {
-        WarnOnce(std::string("Remote configuration unreadable, built-in defaults apply: ") + e.what());
-        return std::nullopt;
+        RemoteConfigService::WarnOnce(std::string("Remote configuration unreadable, built-in defaults apply: ") +
+                                      e.what());
     }
-    if (!doc.is_object()) {
-        WarnOnce("Remote configuration " + origin +
-                 " is not a JSON object of key -> value; built-in defaults apply");
-        return std::nullopt;
+}
+
+const engine::Json* CurrentDocument() {
+    ParsedDocument& cache = Cache();
+    if (Source().read) {
+        std::optional<std::string> text = Source().read();
+        if (!text) return nullptr;
+        if (!cache.valid || !cache.path.empty() || cache.origin != Source().origin || cache.text != *text) {
+            cache = ParsedDocument{};
+            cache.valid = true;
+            cache.origin = Source().origin;
+            cache.text = std::move(*text);
+            ParseInto(cache, cache.text, cache.origin);
+        }
+        return cache.doc ? &*cache.doc : nullptr;
     }
+    const auto path = RemoteConfigService::DocumentPath();
+    if (!path) return nullptr;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(*path, ec);
+    const fs::file_time_type changed = fs::last_write_time(*path, ec);
+    if (ec) return nullptr;
+    if (!cache.valid || cache.path != *path || cache.size != size || cache.changed != changed) {
+        const std::optional<std::string> text = ReadFile(*path);
+        if (!text) return nullptr;
+        cache = ParsedDocument{};
+        cache.valid = true;
+        cache.path = *path;
+        cache.origin = path->string();
+        cache.size = size;
+        cache.changed = changed;
+        ParseInto(cache, *text, cache.origin);
+    }
+    return cache.doc ? &*cache.doc : nullptr;
+}
+
+} // namespace
+
+std::optional<std::string> RemoteConfigService::GetValue(std::string_view key) {
+    const engine::Json* document = CurrentDocument();
+    if (!document) return std::nullopt;
+    const engine::Json& doc = *document;
+    const std::string& origin = Cache().origin;
     const auto it = doc.find(key);
     if (it == doc.end()) return std::nullopt;
     if (it->is_string()) return it->get<std::string>();
@@ -85,6 +146,10 @@ std::optional<std::string> RemoteConfigService::GetValue(std::string_view key) {
     WarnOnce("Remote configuration " + origin + ": \"" + std::string(key) + "\" is " +
              engine::DescribeJsonType(*it) + ", not text or a number; its built-in default applies");
     return std::nullopt;
+}
+
+std::uint64_t RemoteConfigService::DocumentParses() {
+    return Parses();
 }
 
 void RemoteConfigService::SetDocumentSource(DocumentSource source) {
@@ -95,6 +160,7 @@ namespace {
 // Drops the installed source and the memory of reported problems.
 void ResetState() {
     Source() = RemoteConfigService::DocumentSource{};
+    Cache() = ParsedDocument{};
     Reported().clear();
 }
 [[maybe_unused]] const bool stateRegistered = ProcessState::Register("RemoteConfigService", &ResetState);

@@ -1,11 +1,12 @@
 #pragma once
 // Our remote-configuration service: tuning values the publisher can change without a new
 // build. On desktop the values come from a JSON document, a flat object of key -> value
-// (text or number), read afresh on every lookup:
+// (text or number), parsed once and parsed again only when it changes:
 //   1. <data folder>/remote-config.json, when the run has a data folder and the file exists;
 //   2. otherwise content/Remote/remote-config.json, the values shipped with the build.
 // A web build installs its own document source (the text fetched from its server).
 // Lookups never fail: a missing document, a damaged one or a missing key is "no value".
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,6 +36,9 @@ public:
     static void SetDocumentSource(DocumentSource source);
     /// The file the next lookup reads, or nothing when no file exists (and no source is set).
     static std::optional<std::filesystem::path> DocumentPath();
+
+    /// How many times a document text was parsed in this process (diagnostics).
+    static std::uint64_t DocumentParses();
 
     /// Writes `message` to the engine log as a warning once per distinct text, so that a value
     /// read every frame does not flood the log.

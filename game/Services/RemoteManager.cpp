@@ -27,6 +27,15 @@ void ReportUnparsed(std::string_view key, const std::string& text, std::string_v
                                   std::string(expected) + "; using the default " + std::string(def));
 }
 
+// A spacing between ads below `minimum` seconds would play them back to back.
+int AtLeast(std::string_view key, int value, int minimum) {
+    if (value >= minimum) return value;
+    RemoteConfigService::WarnOnce("Remote value \"" + std::string(key) + "\" = " + std::to_string(value) +
+                                  " is below the least spacing of " + std::to_string(minimum) +
+                                  " seconds; using " + std::to_string(minimum));
+    return minimum;
+}
+
 std::string FloatText(float v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -119,10 +128,12 @@ int RemoteManager::GetInterstitialFirstTime() {
     return GetInt("InterstitialFirstTime", 150);
 }
 int RemoteManager::GetInterstitialNormalFrequency() {
-    return GetInt("InterstitialNormalFrequency", 120);
+    return AtLeast("InterstitialNormalFrequency", GetInt("InterstitialNormalFrequency", 120),
+                   MinInterstitialSpacing);
 }
 int RemoteManager::GetInterstitialRewardedFrequency() {
-    return GetInt("InterstitialRewardedFrequency", 240);
+    return AtLeast("InterstitialRewardedFrequency", GetInt("InterstitialRewardedFrequency", 240),
+                   MinInterstitialSpacing);
 }
 bool RemoteManager::GetResetInterstitialTimer() {
     return GetSwitch("ResetInterstitialTimer", "On");
@@ -131,7 +142,7 @@ int RemoteManager::GetRewardedFirstTime() {
     return GetInt("RewardedFirstTime", 240);
 }
 int RemoteManager::GetRewardedFrequency() {
-    return GetInt("UpgradeRewardedFrequency", 15);
+    return AtLeast("UpgradeRewardedFrequency", GetInt("UpgradeRewardedFrequency", 15), MinRewardedSpacing);
 }
 int RemoteManager::GetQuickSellPopUpDuration() {
     return GetInt("QuickSellPopUpDuration", 10);

@@ -1,7 +1,7 @@
 #pragma once
 // Tuning values from the remote-configuration service, each with a fixed remote key and a
-// built-in default. Nothing is cached: every call asks the service afresh, so consumers see
-// whatever the service holds at the moment of the call.
+// built-in default. Every call asks the service, so consumers see whatever the service holds at
+// the moment of the call (the service parses its document only when it changes).
 #include "engine/content/Registry.h"
 
 #include <optional>
@@ -11,6 +11,13 @@
 class RemoteManager final : public engine::Component {
 public:
     CF_COMPONENT_NAME("RemoteManager")
+
+    /// Least seconds between interstitials (and from a rewarded payout to the next one), and
+    /// between appearances of a rewarded upgrade button: a smaller remote value (zero or negative
+    /// would show them back to back) is raised to it. Short positive spacings stay the tuner's
+    /// choice (tests and trials use a few seconds).
+    static constexpr int MinInterstitialSpacing = 1;
+    static constexpr int MinRewardedSpacing = 1;
 
     static int GetStartMoney();
     static int GetRateUsTime();

@@ -2,6 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <cmath>
 #include <condition_variable>
@@ -29,6 +35,8 @@ constexpr int kCheckpointFrames = 1000;
 constexpr std::string_view kNaNText = "NaN";
 
 enum class OpenResult { Ready, Damaged, Unavailable };
+
+constexpr const char* kLockFileName = "prefs.lock";
 
 // Result codes that say the file's content is not a usable database (as opposed
 // to the file being locked, unreadable or the disk failing).
@@ -130,6 +138,11 @@ std::optional<PreferenceValue> DecodeValue(sqlite3_stmt* s, int column, std::int
 
 struct SqlitePreferenceBackend::Impl {
     explicit Impl(const fs::path& dir) : directory(dir), path(dir / kFileName), pathText(path.string()) {}
+    ~Impl() {
+        if (lockFd >= 0) ::close(lockFd);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     // --- opening (constructor, main thread) ---
     void Open();
@@ -157,6 +170,11 @@ struct SqlitePreferenceBackend::Impl {
     const fs::path path;
     const std::string pathText;
     bool persistent = false;
+    bool inUse = false;
+    // Held for the whole life of the backend: one game per data folder. The kernel drops it when
+    // the process ends, however it ends.
+    int lockFd = -1;
+    bool Lock();
     std::vector<std::string> openMessages;
     bool openMessagesTaken = false;
 
@@ -202,6 +220,7 @@ void SqlitePreferenceBackend::Impl::Open() {
                "); preferences will not be saved this session");
         return;
     }
+    if (!Lock()) return;
     for (int attempt = 0;; ++attempt) {
         std::string reason;
         const OpenResult result = TryOpen(reason);
@@ -226,6 +245,28 @@ void SqlitePreferenceBackend::Impl::Open() {
         Report("Preferences file " + pathText + " is damaged (" + reason + "); it was set aside as " +
                aside->string() + " and a new, empty preferences file was started");
     }
+}
+
+bool SqlitePreferenceBackend::Impl::Lock() {
+    const fs::path lockPath = directory / kLockFileName;
+    lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd < 0) {
+        // A folder we cannot write in: opening the file below says so in its own words.
+        return true;
+    }
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) return true;
+    const int error = errno;
+    ::close(lockFd);
+    lockFd = -1;
+    if (error == EWOULDBLOCK) {
+        inUse = true;
+        Report("The saved game in " + directory.string() +
+               " is in use by another running copy of the game; this one does not save anything");
+    } else {
+        Report("Cannot lock the saved game in " + directory.string() + " (" + std::strerror(error) +
+               "); preferences will not be saved this session");
+    }
+    return false;
 }
 
 OpenResult SqlitePreferenceBackend::Impl::Fail(int rc, std::string& reason, const std::string& what) {
@@ -281,9 +322,10 @@ OpenResult SqlitePreferenceBackend::Impl::TryOpen(std::string& reason) {
         }
         const std::int64_t v = sqlite3_column_int64(version.get(), 0);
         if (v > kFormatVersion) {
+            // Not damage: the newer game that wrote it can still read it, so it stays as it is.
             reason = "it was written by a newer version of the game: format version " + std::to_string(v) +
                      ", this build reads version " + std::to_string(kFormatVersion);
-            return OpenResult::Damaged;
+            return OpenResult::Unavailable;
         }
         if (v < 1) {
             reason = "unknown format version " + std::to_string(v);
@@ -639,6 +681,12 @@ const fs::path& SqlitePreferenceBackend::FilePath() const {
 }
 bool SqlitePreferenceBackend::IsPersistent() const {
     return impl_->persistent;
+}
+bool SqlitePreferenceBackend::Available() const {
+    return impl_->persistent;
+}
+bool SqlitePreferenceBackend::InUseElsewhere() const {
+    return impl_->inUse;
 }
 
 } // namespace engine

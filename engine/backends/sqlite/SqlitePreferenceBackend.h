@@ -11,12 +11,17 @@
 // never part of a batch. The writer checkpoints the WAL itself every 1000 pages;
 // SQLite's automatic checkpoint is off.
 //
-// A file that is damaged, fails its integrity check, has the wrong schema or a
-// newer format version is reported and renamed to prefs.sqlite3.damaged-<n>
-// (with its -wal/-shm/-journal files), and a new empty file is started. A file
-// that cannot be opened for other reasons (permissions, locked by another
-// process, I/O error) is reported and left alone; the store then runs from
-// memory only and Flush() returns false.
+// A file that is damaged, fails its integrity check or has the wrong schema is
+// reported and renamed to prefs.sqlite3.damaged-<n> (with its -wal/-shm/-journal
+// files), and a new empty file is started. A file that cannot be opened for other
+// reasons (written by a newer version, permissions, locked, I/O error) is
+// reported and left alone; the store then runs from memory only and Flush()
+// returns false.
+//
+// One game per folder: the backend holds an exclusive lock on <directory>/prefs.lock
+// for its whole life. A second backend on the same folder (another process, or
+// another backend in this one) does not touch the file and runs from memory;
+// InUseElsewhere() tells the tools to say so and stop.
 #include "engine/prefs/PreferenceBackend.h"
 
 #include <filesystem>
@@ -48,6 +53,9 @@ public:
     const std::filesystem::path& FilePath() const;
     /// False when the file could not be opened: changes then live in memory only.
     bool IsPersistent() const;
+    bool Available() const override;
+    /// True when another backend holds the folder's lock.
+    bool InUseElsewhere() const;
 
 private:
     struct Impl;

@@ -29,7 +29,11 @@ std::optional<BigInteger> MoneySystem::ParseAmount(std::string_view text) {
     if (text.empty()) return std::nullopt;
     for (char c : text)
         if (c < '0' || c > '9') return std::nullopt;
-    return BigInteger(std::string(text));
+    // The big integer's text constructor reads a leading 0 as octal (and throws on 8 or 9); the
+    // stored text is decimal, so leading zeros carry no meaning.
+    const auto first = text.find_first_not_of('0');
+    if (first == std::string_view::npos) return BigInteger(0);
+    return BigInteger(std::string(text.substr(first)));
 }
 
 BigInteger MoneySystem::LoadAmount(BigInteger& cache, std::string_view key) {
@@ -72,6 +76,9 @@ void MoneySystem::EarnMoney(const BigInteger& value) {
     _currentMoney = CurrentMoney() + value;
     _totalMoney = TotalMoney() + value;
     _onMoneyChanged.Invoke(CurrentMoney());
+    // Saved in the frame of the earn: the money pile that paid it is stored as empty in this same
+    // frame, so a kill between the two would otherwise lose the whole pile.
+    Save();
 }
 
 void MoneySystem::SpendMoney(const BigInteger& value) {

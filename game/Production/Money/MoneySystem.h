@@ -32,7 +32,7 @@ public:
     static BigInteger TotalMoney();
     static void SetTotalMoney(const BigInteger& value) { _totalMoney = value; }
 
-    /// Adds to the balance and the total, then raises OnMoneyChanged. Does not save.
+    /// Adds to the balance and the total, raises OnMoneyChanged, then saves.
     static void EarnMoney(const BigInteger& value);
     /// Takes from the balance (never below zero), raises OnMoneyChanged, then saves.
     static void SpendMoney(const BigInteger& value);
@@ -41,7 +41,8 @@ public:
     /// The balance back to the start money, saved; no event, the total is kept.
     static void ResetMoney();
 
-    /// A stored amount: decimal digits only (no sign, no blanks). Nothing for anything else.
+    /// A stored amount: decimal digits only (no sign, no blanks; leading zeros are decimal too).
+    /// Nothing for anything else.
     static std::optional<BigInteger> ParseAmount(std::string_view text);
 
 private:

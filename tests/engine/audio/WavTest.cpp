@@ -120,7 +120,7 @@ TEST(WavReader, ReadsFloatAndExtensibleFilesAndSkipsOtherChunks) {
     const Bytes plain = Riff({{"LIST", list},
                               {"fmt ", Fmt(3, 1, 8000, 32)},
                               {"cue ", Bytes(4, 0)},
-                              {"data", Floats({0.25f, -0.5f, nan, inf, 1.5f})}});
+                              {"data", Floats({0.25f, -0.5f, nan, inf, 1.5f, -7.f})}});
     std::vector<float> out;
     WavInfo info;
     std::string error;
@@ -128,7 +128,7 @@ TEST(WavReader, ReadsFloatAndExtensibleFilesAndSkipsOtherChunks) {
     EXPECT_EQ(info.format, WavSampleFormat::Float32);
     EXPECT_EQ(info.sampleRate, 8000);
     // Non-finite samples would poison the mix: they read as silence. Others pass as they are.
-    EXPECT_EQ(out, (std::vector<float>{0.25f, -0.5f, 0.f, 0.f, 1.5f}));
+    EXPECT_EQ(out, (std::vector<float>{0.25f, -0.5f, 0.f, 0.f, 1.f, -1.f})) << "overs are clamped to full scale";
 
     // WAVE_FORMAT_EXTENSIBLE: the real format tag is the start of the sub-format GUID.
     Bytes ext = Fmt(0xFFFE, 2, 44100, 16);

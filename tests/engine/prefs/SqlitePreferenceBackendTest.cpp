@@ -216,12 +216,6 @@ TEST(SqlitePreferences, ADamagedFileIsReportedAndSetAside) {
     const DamageCase cases[] = {
         {"garbage", [](const fs::path& dir) { WriteFile(DbFile(dir), std::string(5000, 'G')); },
          "file is not a database"},
-        {"newer format version",
-         [](const fs::path& dir) {
-             MakeValidFile(dir);
-             RawExec(DbFile(dir), "UPDATE metadata SET value = 2 WHERE key = 'format_version'");
-         },
-         "newer version of the game: format version 2"},
         {"format version missing",
          [](const fs::path& dir) {
              MakeValidFile(dir);
@@ -380,6 +374,60 @@ TEST(SqlitePreferences, AnUnusableLocationIsReportedAndLeftAlone) {
         EXPECT_FALSE(store.Flush());
         EXPECT_FALSE(fs::exists(tmp.path() / "prefs.sqlite3.damaged-1"));
     }
+}
+
+TEST(SqlitePreferences, AFileFromANewerVersionIsRefusedAndKeptAsItIs) {
+    TempDir tmp;
+    MakeValidFile(tmp.path());
+    RawExec(DbFile(tmp.path()), "UPDATE metadata SET value = 2 WHERE key = 'format_version'");
+    const std::string original = ReadFile(DbFile(tmp.path()));
+    {
+        auto backend = OpenBackend(tmp.path());
+        EXPECT_FALSE(backend->IsPersistent());
+        EXPECT_FALSE(backend->Available());
+        PreferenceStore store(backend);
+        ASSERT_EQ(store.LoadMessages().size(), 1u) << Joined(store.LoadMessages());
+        EXPECT_TRUE(AnyMessageContains(store.LoadMessages(), "newer version of the game: format version 2"));
+        EXPECT_TRUE(AnyMessageContains(store.LoadMessages(), "left as it is"));
+        store.SetInt("k", 1);
+        EXPECT_FALSE(store.Flush());
+    }
+    for (const auto& entry : fs::directory_iterator(tmp.path()))
+        EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
+    EXPECT_TRUE(ReadFile(DbFile(tmp.path())) == original) << "the newer game's progress is untouched";
+}
+
+TEST(SqlitePreferences, OnlyOneBackendAtATimeUsesAFolder) {
+    TempDir tmp;
+    {
+        auto first = OpenBackend(tmp.path());
+        ASSERT_TRUE(first->IsPersistent());
+        PreferenceStore one(first);
+        one.SetInt("first", 1);
+        ASSERT_TRUE(one.Flush());
+
+        auto second = OpenBackend(tmp.path());
+        EXPECT_FALSE(second->Available());
+        EXPECT_TRUE(second->InUseElsewhere());
+        EXPECT_FALSE(first->InUseElsewhere());
+        PreferenceStore two(second);
+        EXPECT_TRUE(AnyMessageContains(two.LoadMessages(), "is in use by another running copy"))
+            << Joined(two.LoadMessages());
+        EXPECT_EQ(two.Count(), 0u) << "the second one reads nothing of the folder either";
+        two.SetInt("first", 99);
+        two.SetInt("second", 2);
+        EXPECT_FALSE(two.Flush());
+        one.SetInt("more", 3);
+        EXPECT_TRUE(one.Flush());
+    }
+    // The lock goes with its backend; the next one opens the folder normally.
+    auto next = OpenBackend(tmp.path());
+    EXPECT_TRUE(next->IsPersistent());
+    PreferenceStore store(next);
+    EXPECT_TRUE(store.LoadMessages().empty()) << Joined(store.LoadMessages());
+    EXPECT_EQ(store.GetInt("first"), 1);
+    EXPECT_EQ(store.GetInt("more"), 3);
+    EXPECT_FALSE(store.HasKey("second"));
 }
 
 TEST(SqlitePreferences, AFailedCommitIsReportedAndRetriedWithoutLosingChanges) {

@@ -1,5 +1,11 @@
 // Screen UI described in templates: settings of every UI component, calls bound
 // to widget events, and clear messages for wrong content.
+
+// GCC 12 at -O2 and above reports a false -Wrestrict inside std::string's operator+ as inlined
+// here (a known false positive of its string copy analysis); nothing here copies overlapping memory.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 #include "UiTestUtil.h"
 
 #include "engine/content/Template.h"

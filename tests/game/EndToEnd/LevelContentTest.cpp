@@ -129,5 +129,21 @@ TEST_F(EndToEndTest, EveryLevelOfTheGamePlaysToItsDoorAndTheListLoopsPastTheFirs
     EXPECT_EQ(LevelManager::Instance()->LoopCount(), 2);
 }
 
+
+TEST_F(EndToEndTest, APlayerPlacedOutOfReachStopsTheAutopilotWithAClearReason) {
+    std::string level = content.Read("Templates/Levels/Level1.json");
+    const std::string player = R"("name": "Player", "position": [0, 0, 0])";
+    const auto at = level.find(player);
+    ASSERT_NE(at, std::string::npos) << "Level1.json no longer places the player at the origin";
+    level.replace(at, player.size(), R"("name": "Player", "position": [5000, 0, 5000])");
+    content.Write("Templates/Levels/Level1.json", level);
+    auto& s = Launch();
+    Autoplay::AutoplaySession::Limits limits;
+    limits.stallSeconds = 20;
+    const auto outcome = s.PlayLevel(limits, {});
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_NE(outcome.failure.find("level 1 cannot be completed"), std::string::npos) << outcome.failure;
+}
+
 } // namespace
 } // namespace end_to_end

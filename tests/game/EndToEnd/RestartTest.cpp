@@ -119,12 +119,13 @@ TEST_F(EndToEndTest, ARunStoppedMidLevelComesBackAsItWasLeft) {
     for (const auto& [id, w] : before.working)
         EXPECT_EQ(after.working.at(id), w) << id << " works again";
 
-    // The pile: as many objects, each worth the stored total shared out (the remainder dropped).
+    // The pile: as many objects, the stored total shared out with nothing lost (the remainder
+    // rides one by one on the first objects).
     ASSERT_EQ(after.pile.size(), before.pile.size());
     const int each = static_cast<int>(before.pileTotal / static_cast<int>(before.pile.size()));
     for (int v : after.pile)
-        EXPECT_EQ(v, each);
-    EXPECT_EQ(after.pileTotal, BigInteger(each) * static_cast<int>(before.pile.size()));
+        EXPECT_TRUE(v == each || v == each + 1) << v;
+    EXPECT_EQ(after.pileTotal, before.pileTotal);
 
     // Lying items: every slot not picked up, and nothing else.
     ItemLedger ledger;

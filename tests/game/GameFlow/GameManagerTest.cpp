@@ -158,22 +158,25 @@ TEST_F(GameManagerTest, PauseFocusAndQuitEachSaveTheMoney) {
     Boot("Auto");
     const auto stored = [] { return MyPrefs::GetString(MoneySystem::CurrentMoneyTag, "none"); };
     MoneySystem::EarnMoney(100);
-    EXPECT_EQ(stored(), "none") << "earning alone does not save";
+    EXPECT_EQ(stored(), "100") << "an earn is saved at once";
+    // A balance changed in memory only (SetCurrentMoney does not save) reaches the store at each
+    // of these moments.
+    MoneySystem::SetCurrentMoney(101);
     h->Pause(true);
-    EXPECT_EQ(stored(), "100");
-    MoneySystem::EarnMoney(5);
+    EXPECT_EQ(stored(), "101");
+    MoneySystem::SetCurrentMoney(105);
     h->Pause(false);
     EXPECT_EQ(stored(), "105");
-    MoneySystem::EarnMoney(5);
+    MoneySystem::SetCurrentMoney(110);
     h->Focus(false);
     EXPECT_EQ(stored(), "110");
-    MoneySystem::EarnMoney(5);
+    MoneySystem::SetCurrentMoney(115);
     h->Focus(true);
     EXPECT_EQ(stored(), "115");
-    MoneySystem::EarnMoney(5);
+    MoneySystem::SetCurrentMoney(120);
     h->Quit();
     EXPECT_EQ(stored(), "120");
-    EXPECT_EQ(MyPrefs::GetString(MoneySystem::TotalMoneyTag), "120");
+    EXPECT_EQ(MyPrefs::GetString(MoneySystem::TotalMoneyTag), "100");
     h->Step();
     EXPECT_TRUE(GameManager::HasInstance()) << "the game manager keeps itself at quit";
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace engine;
 using namespace game_testing;
 using Kaldor::Services::AttributionService;
@@ -88,7 +90,8 @@ struct LevelManagerTest : GameStaticsTest {
         h->Boot();
         return LevelManager::Instance();
     }
-    /// Steps until the scene has reloaded (a new manager registered).
+    /// Steps until the scene has reloaded: the old manager is gone (its handle says so; the new
+    /// one may well take its freed address) and a new one registered.
     LevelManager* Reloaded(LevelManager* old) {
         // By handle: the new manager may be built where the old one was freed.
         const engine::Handle<LevelManager> before(old);
@@ -249,10 +252,40 @@ TEST_F(LevelManagerTest, AnIgnoredCountOutsideTheListIsClampedAndReported) {
     EXPECT_EQ(m->LevelIndex(), 4);
 }
 
-TEST_F(LevelManagerTest, ACorruptStoredLevelPlaysTheFirstLevel) {
-    auto* m = Boot(-3);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "the stored \"Level\" is -3"));
-    EXPECT_EQ(m->FakeLevel(), 1);
+TEST_F(LevelManagerTest, StoredLevelsOutsideTheRangeAreClampedReportedAndCountOnAtOnce) {
+    struct Case {
+        int stored;
+        int fakeLevel;   // shown after the clamp
+        int afterNext;   // stored after one completion
+    };
+    const Case cases[] = {
+        {-3, 1, 1},
+        {std::numeric_limits<int>::min(), 1, 1},
+        {std::numeric_limits<int>::max(), LevelManager::MaxStoredLevel + 1, LevelManager::MaxStoredLevel},
+        {LevelManager::MaxStoredLevel + 1, LevelManager::MaxStoredLevel + 1, LevelManager::MaxStoredLevel},
+        {LevelManager::MaxStoredLevel - 1, LevelManager::MaxStoredLevel, LevelManager::MaxStoredLevel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        h.reset();
+        store = std::make_shared<MemoryPreferenceBackend>();
+        log.Clear();
+        auto* m = Boot(c.stored);
+        ASSERT_NE(m, nullptr);
+        const bool outside = c.stored < 0 || c.stored > LevelManager::MaxStoredLevel;
+        EXPECT_EQ(log.Contains(LogLevel::Error, "the stored \"Level\" (CarryFactoryKaldorLevel) is " +
+                                                    std::to_string(c.stored)),
+                  outside)
+            << log.Text();
+        EXPECT_EQ(m->FakeLevel(), c.fakeLevel);
+        EXPECT_GE(m->LevelIndex(), 0);
+        EXPECT_NE(m->CurrentLevel(), nullptr) << "a level is created";
+        m->NextLevel();
+        EXPECT_EQ(MyPrefs::GetInt("Level"), c.afterNext) << "one completion is enough to count on";
+        m = Reloaded(m);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->FakeLevel(), c.afterNext + 1);
+    }
 }
 
 } // namespace

@@ -66,6 +66,8 @@ TEST_F(MoneyAreaTest, PayoutCollectionAndFlightsKeepTheStoreInStep) {
     EXPECT_EQ(MoneySystem::CurrentMoney(), before + 50) << "the whole pile is credited before anything lands";
     EXPECT_EQ(area->Count(), 0);
     EXPECT_EQ(StoredInt("MoneyCount"), 0);
+    EXPECT_EQ(StoredString("CurrentMoney"), BigInteger(before + 50).str())
+        << "the balance is stored in the same frame as the emptied pile, so no kill loses the pile";
     EXPECT_EQ(StoredString("TotalMoneyPrice"), "50") << "the stored total falls as the objects land";
     ASSERT_EQ(haptics->Events().size(), 1u) << "the \"Money\" vibration, once";
     EXPECT_EQ(haptics->Events()[0].preset, HapticPreset::Success);
@@ -111,9 +113,11 @@ TEST_F(MoneyAreaTest, RestoringSplitsTheStoredTotalEvenly) {
     area = MoneyArea::Instance();
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(area->Count(), 3);
+    std::vector<int> prices;
     for (auto* m : area->Objects())
-        EXPECT_EQ(m->Price(), 33);
-    EXPECT_EQ(StoredString("TotalMoneyPrice"), "99") << "the remainder of the division is dropped";
+        prices.push_back(m->Price());
+    EXPECT_EQ(prices, (std::vector<int>{34, 33, 33})) << "the remainder rides on the first objects";
+    EXPECT_EQ(StoredString("TotalMoneyPrice"), "100") << "a restart loses nothing of the pile";
     EXPECT_EQ(StoredInt("MoneyCount"), 3);
 }
 
@@ -141,7 +145,7 @@ TEST_P(MoneyAreaRestore, RebuildsWhatTheStoreHolds) {
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(area->Count(), c.restoredCount);
     for (auto* m : area->Objects())
-        EXPECT_EQ(m->Price(), c.perObject);
+        EXPECT_TRUE(m->Price() == c.perObject || m->Price() == c.perObject + 1) << m->Price();
     EXPECT_EQ(StoredString("TotalMoneyPrice"), c.storedTotal);
     EXPECT_EQ(log.Count(LogLevel::Error) > 0, c.reported) << log.Text();
     if (std::string(c.name) == "Unreadable") {
@@ -155,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(StoredPiles, MoneyAreaRestore,
                                            StoredPile{"ClosedWhileFlying", 0, "120", 0, 0, "0", false},
                                            StoredPile{"NoTotal", 4, nullptr, 4, 0, "0", false},
                                            StoredPile{"Even", 4, "40", 4, 10, "40", false},
+                                           StoredPile{"Uneven", 4, "43", 4, 10, "43", false},
+                                           StoredPile{"FewerCoinsThanCount", 5, "3", 5, 0, "3", false},
                                            StoredPile{"Unreadable", 2, "12x", 2, 0, "0", true},
                                            StoredPile{"NegativeCount", -3, "30", 0, 0, "0", true}),
                          [](const auto& info) { return std::string(info.param.name); });

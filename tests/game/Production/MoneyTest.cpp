@@ -57,7 +57,8 @@ TEST_F(MoneyTest, EarnSpendAndSave) {
     MoneySystem::EarnMoney(100);
     EXPECT_EQ(MoneySystem::CurrentMoney(), 350);
     EXPECT_EQ(MoneySystem::TotalMoney(), 350);
-    EXPECT_EQ(Stored("CurrentMoney"), "none") << "earning does not save";
+    EXPECT_EQ(Stored("CurrentMoney"), "350") << "an earn is saved in its own frame";
+    EXPECT_EQ(Stored("TotalMoney"), "350");
     MoneySystem::SpendMoney(400);
     EXPECT_EQ(MoneySystem::CurrentMoney(), 0);
     EXPECT_EQ(MoneySystem::TotalMoney(), 350);
@@ -126,6 +127,11 @@ TEST_F(MoneyTest, AnUnreadableStoredAmountIsReportedKeptAsideAndReplacedByTheSta
 TEST_F(MoneyTest, ParseAcceptsOnlyDecimalDigits) {
     EXPECT_EQ(MoneySystem::ParseAmount("0"), BigInteger(0));
     EXPECT_EQ(MoneySystem::ParseAmount("007"), BigInteger(7));
+    // Leading zeros are decimal, never octal (and 8 or 9 after one is no error).
+    EXPECT_EQ(MoneySystem::ParseAmount("08"), BigInteger(8));
+    EXPECT_EQ(MoneySystem::ParseAmount("09"), BigInteger(9));
+    EXPECT_EQ(MoneySystem::ParseAmount("0100"), BigInteger(100));
+    EXPECT_EQ(MoneySystem::ParseAmount("000"), BigInteger(0));
     for (const char* bad : {"", "-1", "+1", "1.0", "1 ", "abc", "0x1"})
         EXPECT_FALSE(MoneySystem::ParseAmount(bad)) << bad;
 }

@@ -1,5 +1,11 @@
 // Spawn points, areas and the area manager: piles from formations, picked-up slots saved per level,
 // emptied spawn points, level prices, the level goal and the checks of level content.
+
+// GCC 12 at -O2 and above reports a false -Wrestrict inside std::string's operator+ as inlined
+// here (a known false positive of its string copy analysis); nothing here copies overlapping memory.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
@@ -302,7 +308,7 @@ TEST_F(SpawnAreaTest, AuthoringStepsComputeTheStoredValues) {
     Run(LevelObjects({{"Wood", 1, "[2, 1, 2]", 20, 3.f},
                       {"Metal", 1, "[2, 1, 2]", 15, 5.f},
                       {"Plastic", 1, "[2, 1, 2]", 5, 4.f}},
-                     0, 0.8f));
+                     10, 0.8f));
     auto* manager = AreaManager::Instance();
     manager->CalculateAndPlace();
     EXPECT_EQ(manager->totalItemCount, 32);
@@ -327,6 +333,15 @@ TEST_F(SpawnAreaTest, LevelMistakesNameTheFileAndField) {
         {LevelObjects({{"Wood"}, {"Wood"}, {"Wood"}, {"Wood"}}, 4, 1.f),
          "4 areas, but a level has at most 3"},
         {LevelObjects({{"Wood", 1, "[2, 2]"}}, 4, 1.f), "gridSize: expected three whole numbers"},
+        // Numbers beyond what a level can hold: refused before anything is built.
+        {LevelObjects({{"Wood", 1, "[3000, 3000, 3000]"}}, 4, 1.f), "gridSize: each count must be from 0 to 100"},
+        {LevelObjects({{"Wood", 1, "[100, 100, 100]"}}, 4, 1.f), "gridSize: 1000000 boxes per pile"},
+        {LevelObjects({{"Wood", 1, "[4294967314, 1, 1]"}}, 4, 1.f), "gridSize[0]: the number 4294967314 is outside"},
+        // A level whose goal is nothing would be won at once.
+        {LevelObjects({{"Wood"}}, 0, 1.f), "totalItemCount: the level's goal"},
+        {LevelObjects({{"Wood"}}, 4, 0.1f), "totalItemCount: the level's goal"},
+        {LevelObjects({{"Wood"}}, -4, 1.f), "totalItemCount: must be from 0 to 1000000"},
+        {LevelObjects({{"Wood"}}, 4, 1.5f), "percentageOfTotalItem: must be more than 0 and at most 1"},
     };
     for (const auto& c : cases) {
         LogCapture log;

@@ -1,5 +1,11 @@
 // Unload zones: which kinds their machines take now, which machine gets a kind, the end of
 // quick-sell mode, and zones with too few machines.
+
+// GCC 12 at -O2 and above reports a false -Wrestrict inside std::string's operator+ as inlined
+// here (a known false positive of its string copy analysis); nothing here copies overlapping memory.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 #include "game/Production/UnloadArea.h"
 #include "ProductionTestSupport.h"
 #include "engine/content/Resources.h"

@@ -294,7 +294,7 @@ TEST_F(AdFlow, ARewardedAdIsWatchedPaidAndReported) {
 }
 
 TEST_F(AdFlow, AnInterstitialFallsDueAndPlaysInPlay) {
-    UseRemoteValues(R"({"InterstitialFirstTime": 5, "InterstitialNormalFrequency": 3})");
+    UseRemoteValues(R"({"InterstitialFirstTime": 30, "InterstitialNormalFrequency": 30})");
     h.reset();
     h = MakeGame(project.Root());
     h->Boot();
@@ -302,12 +302,12 @@ TEST_F(AdFlow, AnInterstitialFallsDueAndPlaysInPlay) {
     int opened = 0, key = 0;
     AdManager::OnInterstitialOpened().AddListener(&key, [&] { ++opened; });
     ads->SetLevelStarted();
-    h->StepSeconds(5.1f);
+    h->StepSeconds(30.1f);
     EXPECT_EQ(opened, 1);
     ASSERT_TRUE(Service().Placement());
     h->StepSeconds(2.1f);
     Service().ClosePlacement();
-    EXPECT_FLOAT_EQ(ads->InterstitialTimer(), 3.f);
+    EXPECT_FLOAT_EQ(ads->InterstitialTimer(), 30.f);
     AdManager::OnInterstitialOpened().RemoveListener(&key);
 }
 

@@ -66,8 +66,8 @@ TEST_F(RemoteTest, EachAccessorReadsItsKeyWithItsDefault) {
             UseRemoteValues(std::string("{\"") + c.key + "\": \"Off\"}");
             EXPECT_EQ(c.read(), 0.0) << c.key;
         } else {
-            UseRemoteValues(std::string("{\"") + c.key + "\": \"7\"}");
-            EXPECT_DOUBLE_EQ(c.read(), 7.0) << c.key;
+            UseRemoteValues(std::string("{\"") + c.key + "\": \"70\"}");
+            EXPECT_DOUBLE_EQ(c.read(), 70.0) << c.key;
         }
     }
     EXPECT_TRUE(log.Lines().empty()) << "absent values are not reported: " << log.Text();
@@ -129,6 +129,92 @@ TEST_F(RemoteTest, EveryCallReadsAfresh) {
     for (const auto& l : log.Lines())
         warnings += l.message.find("Remote configuration unreadable") != std::string::npos;
     EXPECT_EQ(warnings, 1) << "a damaged document is reported once";
+}
+
+TEST_F(RemoteTest, TheDocumentIsParsedOnlyWhenItChanges) {
+    std::string doc = R"({"StartMoney": 10, "RateUsTime": 5})";
+    RemoteConfigService::SetDocumentSource({[&] { return std::optional<std::string>(doc); }, "counted"});
+    const auto before = RemoteConfigService::DocumentParses();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(RemoteManager::GetStartMoney(), 10);
+        EXPECT_EQ(RemoteManager::GetRateUsTime(), 5);
+    }
+    EXPECT_EQ(RemoteConfigService::DocumentParses() - before, 1u);
+    doc = R"({"StartMoney": 20})";
+    EXPECT_EQ(RemoteManager::GetStartMoney(), 20);
+    EXPECT_EQ(RemoteManager::GetRateUsTime(), 180);
+    EXPECT_EQ(RemoteConfigService::DocumentParses() - before, 2u);
+
+    // A document file: parsed again when it is rewritten, not on every lookup.
+    ProcessState::Reset("RemoteConfigService");
+    testing_support::TempDir data;
+    h.reset();
+    h = MakeGame(project.Root(), nullptr, data.Path());
+    data.Write("remote-config.json", R"({"StartMoney": 33})");
+    const auto fileBefore = RemoteConfigService::DocumentParses();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(RemoteManager::GetStartMoney(), 33);
+    EXPECT_EQ(RemoteConfigService::DocumentParses() - fileBefore, 1u);
+    data.Write("remote-config.json", R"({"StartMoney": 444})");
+    EXPECT_EQ(RemoteManager::GetStartMoney(), 444);
+}
+
+TEST_F(RemoteTest, HostileDocumentsAndValuesFallBackWithAWarning) {
+    struct Case {
+        const char* doc;
+        int startMoney;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {R"({"StartMoney": 1e400})", 0, "Remote configuration unreadable"},
+        {R"({"StartMoney": -1e400})", 0, "Remote configuration unreadable"},
+        {R"({"StartMoney": 1e300})", 0, "is not a whole number"},
+        {R"({"StartMoney": 99999999999})", 0, "is not a whole number"},
+        {R"({"StartMoney": 12})", 12, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.doc);
+        ProcessState::Reset("RemoteConfigService");
+        log.Clear();
+        UseRemoteValues(c.doc);
+        EXPECT_EQ(RemoteManager::GetStartMoney(), c.startMoney);
+        if (c.warning)
+            EXPECT_TRUE(log.Contains(LogLevel::Warning, c.warning)) << log.Text();
+        else
+            EXPECT_TRUE(log.Lines().empty()) << log.Text();
+    }
+    // Nesting deep enough to overflow a recursive reader is refused before anything walks it.
+    ProcessState::Reset("RemoteConfigService");
+    log.Clear();
+    UseRemoteValues("{\"StartMoney\": 5, \"x\": " + std::string(200000, '[') + std::string(200000, ']') + "}");
+    EXPECT_EQ(RemoteManager::GetStartMoney(), 0);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "nested deeper than")) << log.Text();
+}
+
+TEST_F(RemoteTest, AdSpacingsBelowTheLeastAreRaisedWithAWarning) {
+    struct Case {
+        const char* key;
+        std::function<int()> read;
+        int least;
+    };
+    const Case cases[] = {
+        {"InterstitialNormalFrequency", [] { return RemoteManager::GetInterstitialNormalFrequency(); },
+         RemoteManager::MinInterstitialSpacing},
+        {"InterstitialRewardedFrequency", [] { return RemoteManager::GetInterstitialRewardedFrequency(); },
+         RemoteManager::MinInterstitialSpacing},
+        {"UpgradeRewardedFrequency", [] { return RemoteManager::GetRewardedFrequency(); },
+         RemoteManager::MinRewardedSpacing},
+    };
+    for (const auto& c : cases) {
+        for (const char* value : {"0", "-5", "-2147483648"}) {
+            SCOPED_TRACE(std::string(c.key) + " = " + value);
+            ProcessState::Reset("RemoteConfigService");
+            log.Clear();
+            UseRemoteValues(std::string("{\"") + c.key + "\": " + value + "}");
+            EXPECT_EQ(c.read(), c.least);
+            EXPECT_TRUE(log.Contains(LogLevel::Warning, c.key)) << log.Text();
+        }
+    }
 }
 
 TEST_F(RemoteTest, TheDataFolderDocumentComesBeforeTheShippedOne) {

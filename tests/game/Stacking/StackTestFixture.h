@@ -26,7 +26,7 @@ namespace stacking_testing {
 
 inline constexpr const char* StackScene = R"([
   {"name": "Level", "children": [
-    {"name": "AreaManager", "components": [{"type": "AreaManager", "keys": ["Wood", "Metal", "Plastic"]}]}]},
+    {"name": "AreaManager", "components": [{"type": "AreaManager", "keys": ["Wood", "Metal", "Plastic"], "totalItemCount": 1000}]}]},
   {"name": "Carrier", "children": [{"name": "Holder", "position": [0, 1, 0]}]},
   {"name": "Camera", "tag": "MainCamera", "position": [0, 12, -12], "rotation": [45, 0, 0],
    "components": [{"type": "Camera"}]}
