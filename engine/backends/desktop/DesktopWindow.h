@@ -7,7 +7,7 @@
 //   focus gained / lost    -> NotifyFocus (held pointers are cancelled when focus goes);
 //   close / quit           -> NotifyQuit (once).
 // Resizes update the engine's screen size.
-#include "engine/backends/desktop/PointerMapping.h"
+#include "engine/backends/common/PointerMapping.h"
 #include "engine/math/Types.h"
 
 #include <cstdint>
@@ -78,7 +78,7 @@ private:
     bool _paused = false;
     bool _quitNotified = false;
     bool _mouseHeld = false;
-    desktop::FingerIds _fingers;
+    pointers::FingerIds _fingers;
     std::uint64_t _start = 0;
     double _nextFrame = 0.0;
 };

@@ -88,10 +88,11 @@ struct LevelManagerTest : GameStaticsTest {
         h->Boot();
         return LevelManager::Instance();
     }
-    /// Steps until the scene has reloaded (a new manager registered).
+    /// Steps until the scene has reloaded (the old manager destroyed, a new one registered). The
+    /// old one is watched through a handle: the new one may take the freed one's address.
     LevelManager* Reloaded(LevelManager* old) {
-        EXPECT_TRUE(
-            h->RunUntil([&] { return LevelManager::Instance() && LevelManager::Instance() != old; }, 30));
+        const engine::Handle<LevelManager> previous(old);
+        EXPECT_TRUE(h->RunUntil([&] { return !previous && LevelManager::Instance(); }, 30));
         return LevelManager::Instance();
     }
 };

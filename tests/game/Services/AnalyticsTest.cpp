@@ -45,9 +45,9 @@ struct AnalyticsTest : GameStaticsTest {
     }
     void Reload() {
         auto* old = LevelManager::Instance();
+        const engine::Handle<LevelManager> previous(old); // a new manager may take the freed address
         old->RetryLevel();
-        ASSERT_TRUE(
-            h->RunUntil([&] { return LevelManager::Instance() && LevelManager::Instance() != old; }, 30));
+        ASSERT_TRUE(h->RunUntil([&] { return !previous && LevelManager::Instance(); }, 30));
     }
 };
 
