@@ -9,9 +9,19 @@ endfunction()
 # assets, start-up hooks) lives in object files nothing else references, and
 # an object library puts every one of them into each executable. Object files
 # reach only the targets that link the library directly, so executables name
-# every library they use.
+# every library they use. `game` stands for all the game's folder libraries
+# (game/CMakeLists.txt).
 function(cf_use_libraries target)
+  get_property(_game GLOBAL PROPERTY CF_GAME_LIBRARIES)
+  set(_libs)
   foreach(_lib ${ARGN})
+    if(_lib STREQUAL "game")
+      list(APPEND _libs ${_game})
+    else()
+      list(APPEND _libs ${_lib})
+    endif()
+  endforeach()
+  foreach(_lib ${_libs})
     if(TARGET ${_lib})
       target_link_libraries(${target} PRIVATE ${_lib})
     endif()

@@ -2,7 +2,11 @@
 // The static hub of the game-wide moments: scene loads, level start and end, currencies.
 // The channels exist from static initialisation for the whole process.
 #include "game/Framework/MyEvent.h"
-#include "game/Production/CurrencyManager.h"
+
+#include <cstdint>
+
+// The currencies are listed in game/Production/CurrencyManager.h; the channel needs only the type.
+enum class Currency : std::int32_t;
 
 class EventManager {
 public:

@@ -4,12 +4,30 @@
 #include "engine/core/Log.h"
 #include "engine/scene/SceneManager.h"
 #include "game/GameFlow/EventManager.h"
-#include "game/Production/MoneySystem.h"
+#include "game/GameFlow/LevelManager.h"
+#include "game/Production/Money/MoneySystem.h"
 #include "game/Services/Analytics.h"
 
 CF_ENUM_NAMES(GameManager::StartEventType, {"Auto", GameManager::StartEventType::Auto},
               {"FirstTouch", GameManager::StartEventType::FirstTouch},
               {"Manual", GameManager::StartEventType::Manual});
+
+namespace {
+
+// Analytics sits below game flow: it reads the level and the earnings through this.
+class GameAnalyticsContext final : public AnalyticsContext {
+public:
+    int FakeLevel() const override {
+        const auto* levels = LevelManager::Instance();
+        return levels ? levels->FakeLevel() : 0;
+    }
+    std::string TotalEarnings() const override { return MoneySystem::TotalMoney().str(); }
+};
+
+const GameAnalyticsContext analyticsContext;
+[[maybe_unused]] const bool analyticsContextInstalled = (Analytics::SetContext(&analyticsContext), true);
+
+} // namespace
 
 std::string_view GameManager::GameStateName(GameState state) {
     switch (state) {
@@ -53,7 +71,13 @@ void GameManager::OnDisable() {
 }
 
 void GameManager::Start() {
-    if (IsRegisteredInstance()) Analytics::Initialize();
+    if (!IsRegisteredInstance()) return;
+    Analytics::Initialize();
+    // Once per run however often the game manager starts.
+    EventManager::OnSceneLoaded().RemoveListener(&Analytics::LevelStarted);
+    EventManager::OnSceneLoaded().AddListener(&Analytics::LevelStarted);
+    EventManager::OnLevelSucceeded().RemoveListener(&Analytics::LevelCompleted);
+    EventManager::OnLevelSucceeded().AddListener(&Analytics::LevelCompleted);
 }
 
 void GameManager::LevelStartAttempt() {

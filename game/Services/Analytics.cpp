@@ -3,9 +3,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/math/ColorUtil.h"
-#include "game/GameFlow/EventManager.h"
-#include "game/GameFlow/LevelManager.h"
-#include "game/Production/MoneySystem.h"
 #include "game/Services/AnalyticsServices.h"
 
 using Kaldor::Services::PublisherAnalyticsService;
@@ -19,9 +16,16 @@ void Analytics::WriteLog(const std::string& line) {
     if (UseDebug) engine::Log::Info(ColorMarkup(line, _debugColor));
 }
 
+namespace {
+const AnalyticsContext noGame;
+}
+
+void Analytics::SetContext(const AnalyticsContext* context) {
+    _context = context;
+}
+
 int Analytics::FakeLevel() {
-    const auto* levels = LevelManager::Instance();
-    return levels ? levels->FakeLevel() : 0;
+    return (_context ? _context : &noGame)->FakeLevel();
 }
 
 void Analytics::Initialize() {
@@ -29,17 +33,9 @@ void Analytics::Initialize() {
         SocialService::ActivateApp();
     else
         SocialService::Initialize(&Analytics::InitCallback, &Analytics::OnHideGame);
-
-    if (_subscribed) return;
-    _subscribed = true;
-    EventManager::OnSceneLoaded().AddListener(&Analytics::LevelStarted);
-    EventManager::OnLevelSucceeded().AddListener(&Analytics::LevelCompleted);
 }
 
 void Analytics::ResetForTests() {
-    EventManager::OnSceneLoaded().RemoveListener(&Analytics::LevelStarted);
-    EventManager::OnLevelSucceeded().RemoveListener(&Analytics::LevelCompleted);
-    _subscribed = false;
     _debugColor = engine::Color(1.f, 1.f, 1.f, 1.f);
 }
 
@@ -55,10 +51,9 @@ void Analytics::OnHideGame(bool isGameShown) {
 }
 
 void Analytics::LevelStarted() {
-    PublisherAnalyticsService::LevelStarted(FakeLevel(),
-                                            {{"totalEarnings", MoneySystem::TotalMoney().str()}});
-    WriteLog("LevelStarted - level: " + std::to_string(FakeLevel()) +
-             ", (totalEarnings: " + MoneySystem::TotalMoney().str() + ")");
+    const std::string totalEarnings = (_context ? _context : &noGame)->TotalEarnings();
+    PublisherAnalyticsService::LevelStarted(FakeLevel(), {{"totalEarnings", totalEarnings}});
+    WriteLog("LevelStarted - level: " + std::to_string(FakeLevel()) + ", (totalEarnings: " + totalEarnings + ")");
 }
 
 void Analytics::LevelCompleted() {

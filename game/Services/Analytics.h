@@ -8,6 +8,15 @@
 #include <string>
 #include <string_view>
 
+/// What the reports read from the game above this folder: the level the player sees and the
+/// money ever earned. Game flow installs the real one at start-up; without it, level 0 and "0".
+class AnalyticsContext {
+public:
+    virtual ~AnalyticsContext() = default;
+    virtual int FakeLevel() const { return 0; }
+    virtual std::string TotalEarnings() const { return "0"; }
+};
+
 class Analytics {
 public:
     Analytics() = delete;
@@ -17,11 +26,13 @@ public:
     static engine::Color DebugColor() { return _debugColor; }
     static void SetDebugColor(const engine::Color& color) { _debugColor = color; }
 
+    /// The context the reports read; null puts back the one that knows no game.
+    static void SetContext(const AnalyticsContext* context);
     /// The level the player sees (LevelManager's FakeLevel), 0 outside a level scene.
     static int FakeLevel();
 
-    /// Starts the social service and subscribes the level reports to the game's events. Once per
-    /// run (a second call subscribes nothing twice).
+    /// Starts the social service (a second call only reports an activation). Game flow hooks the
+    /// level reports below to its level moments.
     static void Initialize();
     static void LevelStarted();
     static void LevelCompleted();
@@ -35,7 +46,7 @@ public:
     /// "<color=#RRGGBBAA>" + text + "</color>".
     static std::string ColorMarkup(std::string_view text, const engine::Color& color);
 
-    /// Removes the level-report subscriptions so the next Initialize starts clean (tests).
+    /// The log colour back to white (tests).
     static void ResetForTests();
 
 private:
@@ -43,5 +54,5 @@ private:
     static void WriteLog(const std::string& line);
 
     static inline engine::Color _debugColor{1.f, 1.f, 1.f, 1.f};
-    static inline bool _subscribed = false;
+    static constinit inline const AnalyticsContext* _context = nullptr;
 };

@@ -3,7 +3,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "game/Pooling/PoolObject.h"
-#include "game/Production/ItemObject.h"
 #include "game/Stacking/StackMoves.h"
 #include "game/Stacking/StackObject.h"
 #include "game/Stacking/StackPoint.h"
@@ -52,7 +51,7 @@ void StackContainer::Landed() {
     if (!_stackSystemLife.expired()) _stackSystem->Stacked(*this);
 }
 
-void StackContainer::UnloadTo(Transform* target, std::function<void(ItemObject*)> callback) {
+void StackContainer::UnloadTo(Transform* target, std::function<void(Kaldor::Stacking::StackObject*)> callback) {
     _unloading = true;
     Transform* t = transform();
     t->SetParent(nullptr, true);
@@ -73,7 +72,7 @@ void StackContainer::UnloadTo(Transform* target, std::function<void(ItemObject*)
                     o->Arrived(goal);
                 else
                     o->transform()->SetParent(nullptr, true); // not back into the pool with this carrier
-                if (callback) callback(o->GetComponent<ItemObject>());
+                if (callback) callback(o);
             }
             Deactivate();
         });

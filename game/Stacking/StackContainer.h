@@ -7,8 +7,6 @@
 #include <functional>
 #include <memory>
 
-class ItemObject;
-
 namespace Kaldor::Pooling {
 class PoolObject;
 }
@@ -35,8 +33,8 @@ public:
     /// Moves the object onto the slot; when it lands the stack is told (StackSystem::Stacked).
     void LoadTo(StackSystem& stackSystem, Kaldor::Stacking::StackObject& stackObject,
                 Kaldor::Stacking::StackPoint& stackPoint);
-    /// Moves the object from its slot to `target`; on arrival `callback` gets its ItemObject.
-    void UnloadTo(engine::Transform* target, std::function<void(ItemObject*)> callback);
+    /// Moves the object from its slot to `target`; on arrival `callback` gets the object.
+    void UnloadTo(engine::Transform* target, std::function<void(Kaldor::Stacking::StackObject*)> callback);
     /// Back to the pool.
     void Deactivate();
 

@@ -1,16 +1,13 @@
 #include "game/Stacking/StackSystem.h"
 
-#include "engine/content/Template.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "game/Pooling/PoolingSystem.h"
-#include "game/Production/AreaManager.h"
-#include "game/Production/ItemManager.h"
-#include "game/Production/ItemObject.h"
 #include "game/Stacking/StackContainer.h"
+#include "game/Stacking/StackItems.h"
 #include "game/Stacking/StackObject.h"
 #include "game/Stacking/StackPoint.h"
-#include "game/UI/InformationText.h"
+#include "game/UI/Helpers/InformationText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +29,7 @@ StackSystem::StackSystem(engine::Transform* stackHolder, std::shared_ptr<const S
         _stackSettings = std::move(fallback);
     }
     _curve = std::shared_ptr<const engine::AnimationCurve>(_stackSettings, &_stackSettings->flexibilityCurve);
-    _stackSaveKey = std::move(saveKey) + std::to_string(CurrentFakeLevel());
+    _stackSaveKey = std::move(saveKey) + std::to_string(StackItems::Current().FakeLevel());
     if (_stackSettings->flexible) _flex = std::make_unique<StackFlex>(*this, _stackSettings);
     LoadAll();
 }
@@ -49,39 +46,23 @@ void StackSystem::LoadAll() {
     _saveObject = StackSaveObject{};
     const auto saved = StackSave::Load(_stackSaveKey);
     if (!saved || saved->data.empty()) return;
-    const AreaManager* areas = AreaManager::Instance();
-    const ItemManager* items = ItemManager::Instance();
-    if (!areas || !items) {
-        engine::Log::Error("StackSystem: \"" + _stackSaveKey + "\" holds " +
-                           std::to_string(saved->data.size()) + " items, but there is no " +
-                           (areas ? "item manager" : "area manager") +
-                           " to restore them with; nothing restored");
+    const StackItems& items = StackItems::Current();
+    if (const std::string reason = items.CannotRestore(); !reason.empty()) {
+        engine::Log::Error("StackSystem: \"" + _stackSaveKey + "\" holds " + std::to_string(saved->data.size()) +
+                           " items, but " + reason + " to restore them with; nothing restored");
         return;
     }
-    const auto& levelKeys = areas->Keys();
     const engine::Vector3 at = _stackHolder ? _stackHolder->Position() : engine::Vectors::Zero;
     for (std::size_t i = 0; i < saved->data.size(); ++i) {
         const StackSaveData& entry = saved->data[i];
-        if (std::find(levelKeys.begin(), levelKeys.end(), entry.key) == levelKeys.end()) {
+        if (!items.LevelUses(entry.key)) {
             engine::Log::Warning(
                 "StackSystem: \"" + _stackSaveKey + "\" entry " + std::to_string(i) + " is \"" + entry.key +
                 "\", which this level does not use; it and the entries after it are " + "not restored");
             return;
         }
-        const Item* item = items->GetItem(entry.key);
-        if (!item || !item->TemplateObject()) return; // reported by the catalogue
-        engine::GameObject* go = engine::Instantiate(*item->TemplateObject(), at, engine::IdentityRotation());
-        if (!go) return; // reported by the instantiation
-        auto* itemObject = go->GetComponent<ItemObject>();
-        auto* stackObject = go->GetComponent<StackObject>();
-        if (!itemObject || !stackObject) {
-            engine::Log::Error(item->TemplateObject()->Path() +
-                               ": an item template needs an ItemObject and a " +
-                               "StackObject; the stack is not restored further");
-            engine::Object::Destroy(go);
-            return;
-        }
-        itemObject->SetPrice(entry.price);
+        StackObject* stackObject = items.Restore(entry, at);
+        if (!stackObject) return; // reported by the items
         Load(*stackObject);
     }
 }
@@ -89,8 +70,8 @@ void StackSystem::LoadAll() {
 // ---- loading and unloading -----------------------------------------------------------------------
 
 void StackSystem::Load(StackObject& stackObject) {
-    auto* itemObject = stackObject.GetComponent<ItemObject>();
-    if (!itemObject || !itemObject->Item()) {
+    const std::optional<StackSaveData> entry = StackItems::Current().EntryOf(stackObject);
+    if (!entry) {
         engine::Log::Error("StackSystem \"" + _stackSaveKey + "\": \"" + stackObject.Name() +
                            "\" is not an item (no ItemObject with an item); it is not loaded");
         return;
@@ -107,7 +88,7 @@ void StackSystem::Load(StackObject& stackObject) {
         return;
     }
 
-    _saveObject.data.push_back({itemObject->Item()->Key(), itemObject->Price()});
+    _saveObject.data.push_back(*entry);
     WriteSave();
     _stackPoints.push_back(slot);
     container->LoadTo(*this, stackObject, *slot);
@@ -152,7 +133,7 @@ StackObject* StackSystem::Unload(std::string_view key, StackUnloadTarget& machin
     StackContainer* container = list->back();
     StackObject* object = container->StackObject();
     StackPoint* slot = container->StackPoint();
-    ItemObject* itemObject = object ? object->GetComponent<ItemObject>() : nullptr;
+    ItemObject* itemObject = object ? StackItems::Current().ItemOf(*object) : nullptr;
     if (!object || !slot || !itemObject) return nullptr;
     engine::Transform* target = machine.GetLoadPoint(itemObject);
     if (!target) {
@@ -166,9 +147,9 @@ StackObject* StackSystem::Unload(std::string_view key, StackUnloadTarget& machin
     const engine::Handle<engine::Object> machineLife(dynamic_cast<engine::Object*>(&machine));
     const bool machineIsObject = static_cast<bool>(machineLife);
     StackUnloadTarget* machinePtr = &machine;
-    container->UnloadTo(target, [machineLife, machineIsObject, machinePtr](ItemObject* arrived) {
+    container->UnloadTo(target, [machineLife, machineIsObject, machinePtr](StackObject* arrived) {
         if (machineIsObject && !machineLife) return;
-        machinePtr->AddItem(arrived);
+        machinePtr->AddItem(arrived ? StackItems::Current().ItemOf(*arrived) : nullptr);
     });
 
     const auto at = std::find(_stackPoints.begin(), _stackPoints.end(), slot);

@@ -5,7 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/math/Mathf.h"
 #include "game/Framework/MyPrefs.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Production/Money/MoneySystem.h"
 #include "game/Services/Analytics.h"
 
 #include <set>

@@ -3,7 +3,9 @@
 // state, remote values from a string, a fresh in-memory store, and small projects on disk.
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/runtime/Headless.h"
+#include "game/GameFlow/EventManager.h"
 #include "game/GameFlow/GameManager.h"
+#include "game/Input/InputSystem.h"
 #include "game/Production/MoneySystem.h"
 #include "game/Services/AdManager.h"
 #include "game/Services/AdService.h"
@@ -26,9 +28,12 @@ inline void ResetGameStatics() {
     MoneySystem::ResetForTests();
     UpgradeSystem::ResetForTests();
     Analytics::ResetForTests();
+    EventManager::OnSceneLoaded().RemoveListener(&Analytics::LevelStarted);
+    EventManager::OnLevelSucceeded().RemoveListener(&Analytics::LevelCompleted);
     AdManager::ResetForTests();
     GameManager::ResetForTests();
-    GameManager::SetTouchBeganChannel(nullptr);
+    // Start-up value: the input system installs its channel during static initialisation.
+    GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());
     Kaldor::Services::RemoteConfigService::ResetForTests();
     Kaldor::Services::AdSoundMute::ResetForTests();
     Kaldor::Services::EventAnalyticsService::ResetForTests();

@@ -15,7 +15,7 @@
 #include "game/Stacking/StackObject.h"
 #include "game/Stacking/StackPoint.h"
 #include "game/Stacking/StackTestFixture.h"
-#include "game/UI/InformationText.h"
+#include "game/UI/Helpers/InformationText.h"
 
 #include <gtest/gtest.h>
 

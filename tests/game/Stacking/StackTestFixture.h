@@ -14,7 +14,7 @@
 #include "game/Stacking/StackSystem.h"
 #include "game/Stacking/StackUnloadTarget.h"
 #include "game/Stacking/StackingTestSupport.h"
-#include "game/UI/InformationText.h"
+#include "game/UI/Helpers/InformationText.h"
 
 #include <gtest/gtest.h>
 

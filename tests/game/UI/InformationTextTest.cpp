@@ -1,6 +1,6 @@
 // The floating label: pop-up, rise, hold, shrink, back to the pool; following a parent; facing the
 // camera; restarting while it runs.
-#include "game/UI/InformationText.h"
+#include "game/UI/Helpers/InformationText.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/math/Mathf.h"

@@ -1,4 +1,4 @@
-#include "game/UI/InformationText.h"
+#include "game/UI/Helpers/InformationText.h"
 
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
