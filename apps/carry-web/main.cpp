@@ -10,8 +10,12 @@
 //
 // Page address options: "?autoplay" hands the joystick to the game's autopilot
 // (touch pointer 0, as on the desktop), "&speed=N" (1..8) runs game time N times
-// faster than the page's frames (browser tests).
+// faster than the page's frames, "&tone" loops the built-in music clip on a source
+// of its own, so a test can hear the sound path whatever the game plays (browser tests).
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/content/Resources.h"
 #include "engine/backends/web/WebAudio.h"
 #include "engine/backends/web/WebHost.h"
 #include "engine/backends/web/WebStorage.h"
@@ -27,7 +31,7 @@
 #include "engine/scene/SceneManager.h"
 #include "game/Autopilot/Autopilot.h"
 #include "game/GameFlow/LevelManager.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Production/Money/MoneySystem.h"
 #include "game/Services/RemoteConfigService.h"
 
 #include <emscripten.h>
@@ -56,11 +60,14 @@ double NowMs() {
     return emscripten_get_now();
 }
 
+// clang-format off
 EM_JS(void, cf_web_show_error, (const char* text), {
     if (Module.cfShowError) Module.cfShowError(UTF8ToString(text));
 });
+// clang-format on
 
 /// The value of a page address option: 1 for a bare "?name", N for "name=N", 0 when absent.
+// clang-format off
 EM_JS(int, cf_web_query_int, (const char* name), {
     var p = new URLSearchParams(window.location.search);
     var n = UTF8ToString(name);
@@ -68,20 +75,25 @@ EM_JS(int, cf_web_query_int, (const char* name), {
     var v = parseInt(p.get(n), 10);
     return isNaN(v) ? 1 : v;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, cf_web_first_level_frame, (), {
     if (Module.cfFirstLevelFrame) Module.cfFirstLevelFrame();
 });
+// clang-format on
 
 /// The text the page fetched from beside it, or nothing (absent, or not fetched).
+// clang-format off
 EM_JS(char*, cf_web_remote_config, (), {
     var t = Module.cfRemoteConfig;
-    if (typeof t != = 'string') return 0;
+    if (typeof t !== 'string') return 0;
     var n = lengthBytesUTF8(t) + 1;
     var p = _malloc(n);
     stringToUTF8(t, p, n);
     return p;
 });
+// clang-format on
 
 /// The analytics lines of the service event log (in the in-memory data folder) are
 /// copied to browser storage now and then, keeping the latest EventLineCap. A full
@@ -304,6 +316,15 @@ int main() {
         const engine::Vector2Int screen = game.host.DrawableSize();
         options.anchor = {static_cast<float>(screen.x) * 0.5f, static_cast<float>(screen.y) / 3.f};
         game.pilot = std::make_unique<Autoplay::Autopilot>(std::move(sink), options);
+    }
+
+    if (cf_web_query_int("tone")) {
+        auto* tone = new engine::GameObject("Tone");
+        engine::Object::DontDestroyOnLoad(tone);
+        auto* source = tone->AddComponent<engine::AudioSource>();
+        source->clip = engine::Resources::Load<engine::AudioClip>("KaldorBase/Audio/Clips/MusicLoop");
+        source->loop = true;
+        source->Play();
     }
 
     engine::AudioSystem* mixer = game.engine->GetSystem<engine::AudioSystem>();

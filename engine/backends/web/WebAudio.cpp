@@ -15,6 +15,7 @@ WebAudio* g_audio = nullptr;
 // The context and its processor live on Module.cfAudio. A ScriptProcessorNode
 // runs on the main thread, which is where the mixer's snapshot lives; 2048 frames
 // (about 43 ms at 48 kHz) keeps it fed between animation frames.
+// clang-format off
 EM_JS(int, cf_web_audio_open, (), {
     var AC = window.AudioContext || window.webkitAudioContext;
     if (!AC) return 0;
@@ -45,14 +46,16 @@ EM_JS(int, cf_web_audio_open, (), {
             };
             a.node.connect(a.ctx.destination);
         }
-        if (!a.muted&& a.ctx.state != = 'running') a.ctx.resume();
+        if (!a.muted && a.ctx.state !== 'running') a.ctx.resume();
     }
     a.start = start;
     [ 'pointerdown', 'pointerup', 'touchstart', 'touchend', 'mousedown', 'keydown', 'click' ].forEach(
         function(t) { window.addEventListener(t, start, {capture : true, passive : true}); });
+// clang-format on
     return 1;
 });
 
+// clang-format off
 EM_JS(void, cf_web_audio_mute, (int muted), {
     var a = Module.cfAudio;
     if (!a) return;
@@ -63,13 +66,16 @@ EM_JS(void, cf_web_audio_mute, (int muted), {
     else
         a.ctx.resume();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, cf_web_audio_state, (), {
     var a = Module.cfAudio;
     if (!a) return 0;
     if (!a.ctx) return 1;
-    return a.ctx.state == = 'running' ? 2 : a.ctx.state == = 'closed' ? 3 : 1;
+    return a.ctx.state === 'running' ? 2 : a.ctx.state === 'closed' ? 3 : 1;
 });
+// clang-format on
 
 } // namespace
 

@@ -8,9 +8,12 @@ namespace engine {
 
 namespace {
 
+// clang-format off
 EM_JS(int, cf_web_can_vibrate, (),
-      { return typeof navigator != = 'undefined' && typeof navigator.vibrate == = 'function' ? 1 : 0; });
+      { return typeof navigator !== 'undefined' && typeof navigator.vibrate === 'function' ? 1 : 0; });
+// clang-format on
 
+// clang-format off
 EM_JS(int, cf_web_vibrate, (int ms), {
     try {
         return navigator.vibrate(ms) ? 1 : 0;
@@ -18,6 +21,7 @@ EM_JS(int, cf_web_vibrate, (int ms), {
         return 0;
     }
 });
+// clang-format on
 
 } // namespace
 

@@ -59,6 +59,7 @@ EM_BOOL OnAnimationFrame(double timeMs, void* user) {
 
 // Safe-area insets in CSS pixels (top, right, bottom, left) from a probe element
 // whose padding is env(safe-area-inset-*); zeros where the browser has none.
+// clang-format off
 EM_JS(void, cf_web_safe_area, (double* out), {
     var probe = document.getElementById('cf-safe-area');
     if (!probe) {
@@ -74,10 +75,13 @@ EM_JS(void, cf_web_safe_area, (double* out), {
     for (var i = 0; i < 4; i++)
         HEAPF64[(out >> 3) + i] = parseFloat(v[i]) || 0;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, cf_web_listen_pagehide, (), {
     window.addEventListener(
         'pagehide', function() { Module._cf_web_pagehide(); });
+// clang-format on
 });
 
 } // namespace

@@ -8,6 +8,7 @@ namespace engine {
 
 namespace {
 
+// clang-format off
 EM_JS(char*, cf_web_storage_get, (const char* name), {
     var v = null;
     try {
@@ -15,31 +16,36 @@ EM_JS(char*, cf_web_storage_get, (const char* name), {
     } catch (e) {
         v = null;
     }
-    if (v == = null) return 0;
+    if (v === null) return 0;
     var n = lengthBytesUTF8(v) + 1;
     var p = _malloc(n);
     stringToUTF8(v, p, n);
     return p;
 });
+// clang-format on
 
 // 0 written, 1 over the quota, 2 refused for another reason.
+// clang-format off
 EM_JS(int, cf_web_storage_set, (const char* name, const char* text), {
     try {
         window.localStorage.setItem(UTF8ToString(name), UTF8ToString(text));
         return 0;
     } catch (e) {
-        var quota = e && (e.name == = 'QuotaExceededError' || e.name == = 'NS_ERROR_DOM_QUOTA_REACHED' ||
-                                                                          e.code == = 22);
+        var quota = e && (e.name === 'QuotaExceededError' || e.name === 'NS_ERROR_DOM_QUOTA_REACHED' ||
+                                                                          e.code === 22);
         return quota ? 1 : 2;
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, cf_web_storage_remove, (const char* name), {
     try {
         window.localStorage.removeItem(UTF8ToString(name));
     } catch (e) {
     }
 });
+// clang-format on
 
 } // namespace
 
