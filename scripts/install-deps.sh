@@ -17,7 +17,11 @@ packages=(
 # npm for the page test, Chromium to run it in).
 for arg in "$@"; do
   case "$arg" in
-    --web) packages+=(emscripten node-acorn googletest nodejs npm chromium) ;;
+    --web)
+      packages+=(emscripten node-acorn googletest nodejs chromium)
+      # A Node.js from elsewhere (nodesource) brings its own npm and conflicts with Debian's.
+      command -v npm > /dev/null || packages+=(npm)
+      ;;
     *) echo "install-deps: unknown option $arg (known: --web)" >&2; exit 2 ;;
   esac
 done

@@ -132,6 +132,9 @@ try {
   check(s.level === kept.level && s.money === kept.money,
         `a reload keeps level ${s.level} and money ${s.money}`);
   check(s.saveMessages === 0, 'the saved game loaded without complaints');
+  const events = await page.evaluate(() => localStorage.getItem('CarryFactory.events') || '');
+  check(events.includes('"LevelCompleted"') && events.split('\n').length <= 501,
+        `the analytics lines are kept in browser storage (${events.split('\n').length - 1} lines)`);
 
   // 4b. A closed tab and a new one.
   await page.close({ runBeforeUnload: true });
