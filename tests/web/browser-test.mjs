@@ -1,7 +1,7 @@
 // Plays the web build in the system's Chromium, as a phone with a touch screen:
 //   1. the page loads and draws a level (and says how long that took);
-//   2. a touch drag on the canvas moves the player, and the first touch starts the sound
-//      (the mix is heard: not silent);
+//   2. a touch drag on the canvas moves the player, the first touch starts the sound, and a
+//      hidden page pauses and mutes;
 //   3. the autopilot (touch pointer 0) plays level 1 to the door;
 //   4. a reload, and a closed tab followed by a new one, keep the level and the money.
 // Then it measures frame time and draw calls at 360x640 (pixel ratio 2) and 1080x1920.
@@ -107,6 +107,21 @@ try {
   check(moved > 0.5, `the touch drag moved the player ${moved.toFixed(2)} units`);
   s = await status(page);
   check(s.audio === 'running', `the first touch started the sound (audio ${s.audio})`);
+
+  // A hidden page (another tab, the phone's home screen) pauses and goes quiet; shown, it resumes.
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await until(page, () => window.cfStatus().audio === 'suspended', null, 5000, 'the sound to stop');
+  s = await status(page);
+  check(s.hidden && s.audio === 'suspended', `a hidden page pauses and mutes (hidden ${s.hidden}, audio ${s.audio})`);
+  await setHidden(false);
+  await until(page, () => window.cfStatus().audio === 'running', null, 5000, 'the sound to resume');
+  s = await status(page);
+  check(!s.hidden && s.audio === 'running', `shown again, it resumes (audio ${s.audio})`);
 
   // 3. Level 1 to the door: the autopilot steers with touches, four times as fast. A tap
   // first lets the page make sound; "tone" loops a clip through the game's mixer, so the
