@@ -3,7 +3,8 @@
 //   2. a touch drag on the canvas moves the player, the first touch starts the sound, and a
 //      hidden page pauses and mutes;
 //   3. the autopilot (touch pointer 0) plays level 1 to the door;
-//   4. a reload, and a closed tab followed by a new one, keep the level and the money.
+//   4. a reload, and a closed tab followed by a new one, keep the level and the money;
+//   5. a damaged save is set aside; the remote configuration beside the page is used.
 // Then it measures frame time and draw calls at 360x640 (pixel ratio 2) and 1080x1920.
 //
 //   node browser-test.mjs [--dir build/web/apps/carry-web] [--figures FILE]
@@ -169,6 +170,22 @@ try {
   check(s.level === 1 && s.saveMessages === 1 && aside === '{"format": 1, "entries": ',
         `a damaged save is set aside and play starts at level 1 (level ${s.level})`);
   await context.close();
+
+  // The remote configuration beside the page tunes a fresh game; a damaged one leaves the defaults.
+  for (const [text, money, what] of [
+    ['{"StartMoney": 250}', '250', 'a remote configuration beside the page sets the start money'],
+    ['{"StartMoney": ', '0', 'a damaged remote configuration leaves the default start money'],
+  ]) {
+    const tuned = await serve(dir, 0, { '/remote-config.json': text });
+    const c = await browser.newContext(phone);
+    const p = await c.newPage();
+    await p.goto(`http://127.0.0.1:${tuned.address().port}/`);
+    const drawn = await until(p, () => window.cfFirstLevelFrameMs !== undefined, null, 60000, 'the first level frame');
+    const t = await status(p);
+    check(drawn && t.level === 1 && t.money === money, `${what} (money ${t.money})`);
+    await c.close();
+    tuned.close();
+  }
 
   // Figures: frame time and draw calls while the autopilot plays.
   for (const [name, options] of [

@@ -12,7 +12,9 @@ const types = {
   '.data': 'application/octet-stream', '.json': 'application/json; charset=utf-8', '.png': 'image/png',
 };
 
-export function serve(root, port = 0) {
+/** `overrides` maps an address path ("/remote-config.json") to the text served there instead
+ *  (tests serve their own remote configuration). */
+export function serve(root, port = 0, overrides = {}) {
   const base = path.resolve(root);
   const server = http.createServer((req, res) => {
     let rel;
@@ -23,6 +25,11 @@ export function serve(root, port = 0) {
       return;
     }
     if (rel.endsWith('/')) rel += 'index.html';
+    if (Object.hasOwn(overrides, rel)) {
+      res.writeHead(200, { 'Content-Type': types[path.extname(rel)] || 'text/plain', 'Cache-Control': 'no-cache' });
+      res.end(overrides[rel]);
+      return;
+    }
     const file = path.resolve(base, '.' + rel);
     // Nothing outside the folder, whatever the address says.
     if (file !== base && !file.startsWith(base + path.sep)) {
