@@ -3,7 +3,6 @@
 #include "engine/math/FloatText.h"
 #include "engine/math/Mathf.h"
 
-
 CF_REGISTER_COMPONENT(BoxFormation);
 
 namespace {

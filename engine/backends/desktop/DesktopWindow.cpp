@@ -192,7 +192,7 @@ bool DesktopWindow::PumpEvents(Engine& engine) {
     const Vector2 screenSize(static_cast<float>(ds.x), static_cast<float>(ds.y));
     auto mouseAt = [&](int x, int y) {
         return pointers::WindowToScreen({static_cast<float>(x), static_cast<float>(y)}, windowSize,
-                                       screenSize);
+                                        screenSize);
     };
     InputState& input = engine.InputData();
     SDL_Event e;

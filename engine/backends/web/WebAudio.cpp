@@ -51,7 +51,7 @@ EM_JS(int, cf_web_audio_open, (), {
     a.start = start;
     [ 'pointerdown', 'pointerup', 'touchstart', 'touchend', 'mousedown', 'keydown', 'click' ].forEach(
         function(t) { window.addEventListener(t, start, {capture : true, passive : true}); });
-// clang-format on
+    // clang-format on
     return 1;
 });
 

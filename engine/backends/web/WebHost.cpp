@@ -81,7 +81,7 @@ EM_JS(void, cf_web_safe_area, (double* out), {
 EM_JS(void, cf_web_listen_pagehide, (), {
     window.addEventListener(
         'pagehide', function() { Module._cf_web_pagehide(); });
-// clang-format on
+    // clang-format on
 });
 
 } // namespace
