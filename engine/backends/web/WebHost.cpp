@@ -116,6 +116,7 @@ bool WebHost::Open(const std::string& canvasSelector, std::string* error) {
 
 void WebHost::Attach(Engine& engine) {
     _engine = &engine;
+    _screenApplied = false;
     const char* c = _canvas.c_str();
     emscripten_set_touchstart_callback(c, this, EM_TRUE, OnTouch);
     emscripten_set_touchmove_callback(c, this, EM_TRUE, OnTouch);
@@ -137,11 +138,15 @@ void WebHost::UpdateScreen() {
     const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 0.5, 4.0);
     const int pw = std::max(1, static_cast<int>(std::lround(w * ratio)));
     const int ph = std::max(1, static_cast<int>(std::lround(h * ratio)));
+    const bool changed = pw != _drawable.x || ph != _drawable.y || static_cast<float>(ratio) != _ratio;
     if (pw != _drawable.x || ph != _drawable.y) emscripten_set_canvas_element_size(_canvas.c_str(), pw, ph);
     _css = {static_cast<float>(w), static_cast<float>(h)};
     _drawable = {pw, ph};
     _ratio = static_cast<float>(ratio);
-    if (!_engine) return;
+    // The insets are read from the page's style, so only when the screen changed
+    // (a rotation, a resize, a new pixel ratio) or the engine is new.
+    if (!_engine || (!changed && _screenApplied)) return;
+    _screenApplied = true;
     double inset[4] = {0, 0, 0, 0};
     cf_web_safe_area(inset);
     auto& app = _engine->App();

@@ -67,6 +67,7 @@ private:
     Vector2 _css{0, 0};
     Vector2Int _drawable{0, 0};
     float _ratio = 1.f;
+    bool _screenApplied = false;
     bool _hidden = false;
     bool _quitNotified = false;
     bool _mouseHeld = false;
