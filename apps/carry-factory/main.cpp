@@ -1,6 +1,8 @@
 // carry-factory: the game in a desktop window.
 #include "apps/carry-factory/DemoScene.h"
+#include "apps/carry-factory/DesktopControls.h"
 #include "apps/carry-factory/InputScript.h"
+#include "apps/carry-factory/Screenshots.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/backends/desktop/DesktopAudio.h"
 #include "engine/backends/desktop/DesktopWindow.h"
@@ -76,8 +78,9 @@ bool WritePng(engine::Renderer& renderer, const std::string& file) {
 
 /// --autoplay: the game's autopilot plays through the joystick with touch events
 /// (finger 0), which join the frame's input like the window's own. Its press point
-/// sits where it would on the reference screen (half across, a third up), scaled to
-/// the window; the autopilot moves it when other UI covers it.
+/// sits low on the screen (half across, 15% up), below the character, which the camera
+/// keeps a third of the way up, so the joystick's images never hide it; the autopilot
+/// moves the point when other UI covers it.
 std::unique_ptr<Autoplay::Autopilot> StartAutoplay(engine::Engine& engine, engine::Vector2Int screen) {
     engine::InputState* input = &engine.InputData();
     Autoplay::PointerSink sink{[input](int id, engine::Vector2 p) {
@@ -90,7 +93,7 @@ std::unique_ptr<Autoplay::Autopilot> StartAutoplay(engine::Engine& engine, engin
                                    input->Push({engine::RawPointerEvent::Kind::Up, id, p});
                                }};
     Autoplay::Autopilot::Options options;
-    options.anchor = {static_cast<float>(screen.x) * 0.5f, static_cast<float>(screen.y) / 3.f};
+    options.anchor = {static_cast<float>(screen.x) * 0.5f, static_cast<float>(screen.y) * 0.15f};
     return std::make_unique<Autoplay::Autopilot>(std::move(sink), options);
 }
 
@@ -134,6 +137,35 @@ engine::UiDrawStats DrawScreenUI(engine::Batch2D& batch, bool demo) {
     return stats;
 }
 
+/// --screenshots: the moment at every size, through the same screen UI drawing as the window.
+bool WriteShots(engine::Engine& engine, engine::Renderer& renderer, engine::Batch2D& batch,
+                const carry::ScreenshotSet& shots, bool demo) {
+    std::string error;
+    const bool ok = carry::WriteScreenshotSet(
+        engine, renderer, batch, shots,
+        [demo](engine::Batch2D& b) {
+            DrawScreenUI(b, demo);
+            return true;
+        },
+        [](engine::Renderer& r, const std::string& file) { return WritePng(r, file); }, &error);
+    if (!ok)
+        std::fprintf(stderr, "carry-factory: --screenshots: %s\n",
+                     error.empty() ? "a picture failed" : error.c_str());
+    return ok;
+}
+
+/// --screenshots at the last frame, or at each of --moments.
+bool WriteShotsAt(long long frame, long long last, const std::vector<long long>& moments,
+                  engine::Engine& engine, engine::Renderer& renderer, engine::Batch2D& batch,
+                  carry::ScreenshotSet shots, bool demo) {
+    if (moments.empty()) return frame != last || WriteShots(engine, renderer, batch, shots, demo);
+    if (std::find(moments.begin(), moments.end(), frame) == moments.end()) return true;
+    shots.prefix = std::string(1, 'f');
+    shots.prefix += std::to_string(frame);
+    shots.prefix += '-';
+    return WriteShots(engine, renderer, batch, shots, demo);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -141,8 +173,10 @@ int main(int argc, char** argv) {
     std::string dataDir, windowSize = "540x960", screenshot, scriptFile, drag;
     std::vector<std::string> captures;
     int frames = 0, dragStart = 20, dragFrames = 30, demoBoxes = 0;
+    std::string shotFolder, shotSizes = "1080x1920,1242x2688,2048x2732", shotMoments;
+    bool noUi = false;
     bool autoplay = false, stats = false, es = false, noCap = false, report = false, reportPlayer = false,
-         forceDemo = false;
+         forceDemo = false, verbose = false;
     // A repeated option takes its last value, so wrappers (the smoke test) can override theirs.
     cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     cli.add_option("--data", dataDir, "Folder for the saved game (default: the user's data folder)");
@@ -168,7 +202,18 @@ int main(int argc, char** argv) {
     cli.add_flag("--demo", forceDemo, "Show the demo scene instead of the game's scenes");
     cli.add_option("--demo-boxes", demoBoxes,
                    "Show the demo scene with a grid of this many boxes and coins (the renderer measurement)");
+    cli.add_option("--screenshots", shotFolder,
+                   "Write the frame after --frames frames at every --sizes size into this folder, then exit");
+    cli.add_option("--sizes", shotSizes, "Sizes for --screenshots, WxH[,WxH...]")->capture_default_str();
+    cli.add_flag("--no-ui", noUi, "--screenshots without the screen UI");
+    cli.add_option(
+        "--moments", shotMoments,
+        "--screenshots after each of these frames F1,F2,... (files fF-WxH.png) instead of the last");
+    cli.add_flag("--verbose", verbose,
+                 "Print the game's information lines too (not only warnings and errors)");
     CLI11_PARSE(cli, argc, argv);
+    // The terminal gets what needs attention; the information lines are for whoever asks.
+    engine::Log::SetConsoleLevel(verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
 
     int winW = 0, winH = 0;
     if (!ParseSize(windowSize, winW, winH)) {
@@ -176,8 +221,17 @@ int main(int argc, char** argv) {
                      windowSize.c_str());
         return 1;
     }
-    if (!screenshot.empty() && frames <= 0) {
-        std::fprintf(stderr, "carry-factory: --screenshot needs --frames N (N > 0)\n");
+    if ((!screenshot.empty() || !shotFolder.empty()) && frames <= 0) {
+        std::fprintf(stderr, "carry-factory: --screenshot and --screenshots need --frames N (N > 0)\n");
+        return 1;
+    }
+    carry::ScreenshotSet shots{shotFolder, {}, !noUi, {}};
+    std::string sizeError;
+    std::vector<long long> moments;
+    if (!shotFolder.empty() &&
+        (!carry::ParseSizes(shotSizes, shots.sizes, &sizeError) ||
+         (!shotMoments.empty() && !carry::ParseFrames(shotMoments, moments, &sizeError)))) {
+        std::fprintf(stderr, "carry-factory: %s\n", sizeError.c_str());
         return 1;
     }
 
@@ -296,6 +350,8 @@ int main(int argc, char** argv) {
                 break;
             }
         bool startReported = false;
+        carry::KeyboardSteering steering;
+        carry::PauseToggle pause;
 
         for (long long frame = 1;; ++frame) {
             const double frameStart = window.Now();
@@ -324,6 +380,7 @@ int main(int argc, char** argv) {
                 break;
             }
             audio.SetMuted(window.Paused());
+            carry::ApplyDesktopKeys(window, engine.InputData(), steering, pause, !pilot);
 
             const double now = window.Now();
             const float dt = fixedStep ? 1.f / 60.f : static_cast<float>(now - last);
@@ -348,6 +405,7 @@ int main(int argc, char** argv) {
             const double u0 = window.Now();
             DrawScreenUI(batch, demo);
             uiSeconds = window.Now() - u0;
+            pause.Draw(batch, size);
             if (stats) engine::DrawStatsOverlay(batch, timer, renderer->Stats());
             renderer->DrawScreen(batch);
             renderer->EndFrame();
@@ -355,6 +413,9 @@ int main(int argc, char** argv) {
             for (auto [it, end] = captureAt.equal_range(frame); it != end; ++it)
                 if (!WritePng(*renderer, it->second)) exitCode = 1;
             if (!screenshot.empty() && frame == frames && !WritePng(*renderer, screenshot)) exitCode = 1;
+            if (!shots.folder.empty() &&
+                !WriteShotsAt(frame, frames, moments, engine, *renderer, batch, shots, demo))
+                exitCode = 1;
             const double t3 = window.Now();
             window.Swap();
             const double t4 = window.Now();

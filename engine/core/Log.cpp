@@ -34,6 +34,28 @@ void Log::Info(std::string_view m) { Write(LogLevel::Info, m); }
 void Log::Warning(std::string_view m) { Write(LogLevel::Warning, m); }
 void Log::Error(std::string_view m) { Write(LogLevel::Error, m); }
 
+std::string Log::PlainText(std::string_view message) {
+    // Rich-text colour tags ("<color=#FF0000FF>...</color>") colour a line in an editor's console;
+    // a terminal would print them as they are.
+    std::string out;
+    out.reserve(message.size());
+    std::size_t i = 0;
+    while (i < message.size()) {
+        if (message[i] == '<') {
+            const std::string_view rest = message.substr(i);
+            const bool open = rest.starts_with("<color=");
+            const bool close = rest.starts_with("</color>");
+            const std::size_t end = rest.find('>');
+            if ((open || close) && end != std::string_view::npos) {
+                i += end + 1;
+                continue;
+            }
+        }
+        out += message[i++];
+    }
+    return out;
+}
+
 void Log::Write(LogLevel level, std::string_view message) {
     LogLine line{level, std::string(message)};
     std::vector<Sink> sinks;
@@ -47,7 +69,8 @@ void Log::Write(LogLevel level, std::string_view message) {
         console = s.consoleEnabled;
         consoleLevel = s.consoleLevel;
     }
-    if (console && level >= consoleLevel) std::fprintf(stderr, "%s%s\n", Prefix(level), line.message.c_str());
+    if (console && level >= consoleLevel)
+        std::fprintf(stderr, "%s%s\n", Prefix(level), PlainText(line.message).c_str());
     for (auto& sink : sinks) sink(line);
 }
 

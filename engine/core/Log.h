@@ -30,6 +30,8 @@ public:
     /// The console sink (stderr) is on by default; headless tools and tests may turn it off.
     static void SetConsoleLevel(LogLevel minimum);
     static void SetConsoleEnabled(bool enabled);
+    /// `message` without rich-text colour tags: what the console prints (sinks get the line as written).
+    static std::string PlainText(std::string_view message);
 };
 
 /// Records every line written while it exists (RAII).

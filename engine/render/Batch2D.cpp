@@ -88,7 +88,7 @@ void Batch2D::TexturedQuad(const Vector2 (&corners)[4], const Vector2 (&uvs)[4],
 }
 
 Rect Batch2D::Text(std::string_view text, Vector2 at, float size, Color c, TextAnchorPoint anchor,
-                   TextAlignment alignment, float maxWidth) {
+                   TextAlignment alignment, float maxWidth, bool outline) {
     if (!_font || !_font->Loaded()) return {at.x, at.y, 0, 0};
     TextLayoutOptions o;
     o.size = size;
@@ -100,7 +100,7 @@ Rect Batch2D::Text(std::string_view text, Vector2 at, float size, Color c, TextA
         const Vector2 p[4] = {at + q.min, at + Vector2(q.max.x, q.min.y), at + q.max,
                               at + Vector2(q.min.x, q.max.y)};
         const Vector2 t[4] = {q.uv0, {q.uv1.x, q.uv0.y}, q.uv1, {q.uv0.x, q.uv1.y}};
-        Append(p, t, FontTexture, c, FillMode::Text);
+        Append(p, t, FontTexture, c, outline ? FillMode::OutlinedText : FillMode::Text);
     }
     const Vector2 size2 = _layout.Size();
     return {at.x + _layout.blockMin.x, at.y + _layout.blockMin.y, size2.x, size2.y};

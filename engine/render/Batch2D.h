@@ -16,8 +16,8 @@
 namespace engine {
 
 /// How a vertex takes its colour: from the texture, from the font's distance
-/// field (text), or from the vertex colour alone.
-enum class FillMode { Texture = 0, Text = 1, Solid = 2 };
+/// field (text, optionally with a dark rim), or from the vertex colour alone.
+enum class FillMode { Texture = 0, Text = 1, Solid = 2, OutlinedText = 3 };
 
 struct Vertex2D {
     Vector2 position;
@@ -62,7 +62,7 @@ public:
     /// Draws text with its anchor point at `at`; returns the text block drawn.
     Rect Text(std::string_view text, Vector2 at, float size, Color c,
               TextAnchorPoint anchor = TextAnchorPoint::LowerLeft,
-              TextAlignment alignment = TextAlignment::Left, float maxWidth = 0.f);
+              TextAlignment alignment = TextAlignment::Left, float maxWidth = 0.f, bool outline = false);
 
     /// Later drawing is cut to `r` (intersected with the clip already in force).
     void PushClip(const Rect& r);

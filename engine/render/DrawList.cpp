@@ -108,7 +108,8 @@ struct Gather {
             } else if (auto* tm = dynamic_cast<TextMesh*>(comp)) {
                 if (!tm->text.empty())
                     out.texts.push_back({world, tm->text, tm->color, tm->LineHeight(), tm->lineSpacing,
-                                         tm->anchor, tm->alignment, tm->faceCamera, tm->sortingOrder});
+                                         tm->anchor, tm->alignment, tm->faceCamera, tm->sortingOrder,
+                                         tm->outline});
             }
         }
         for (Transform* child : t->Children())

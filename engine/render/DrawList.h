@@ -54,6 +54,7 @@ struct TextDraw {
     TextAlignment alignment;
     bool faceCamera;
     int sortingOrder;
+    bool outline;
 };
 
 /// The scene's directional light, when it has one.

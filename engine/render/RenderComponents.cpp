@@ -29,9 +29,9 @@ void SpriteRenderer::Serialize(Fields& f) {
 }
 
 void TextMesh::Serialize(Fields& f) {
-    f("text", text)("color", color)("fontSize", fontSize)("characterSize", characterSize)("lineSpacing",
-                                                                                          lineSpacing)(
-        "anchor", anchor)("alignment", alignment)("faceCamera", faceCamera)("sortingOrder", sortingOrder);
+    f("text", text)("color", color)("fontSize", fontSize)("characterSize", characterSize)(
+        "lineSpacing", lineSpacing)("anchor", anchor)("alignment", alignment)("faceCamera", faceCamera)(
+        "sortingOrder", sortingOrder)("outline", outline);
 }
 
 void DirectionalLight::Serialize(Fields& f) {

@@ -81,6 +81,8 @@ public:
     TextAlignment alignment = TextAlignment::Center;
     bool faceCamera = false;
     int sortingOrder = 0;
+    /// A dark rim around the letters, so the label reads over light and dark scenery.
+    bool outline = true;
 
     const std::string& Text() const { return text; }
     void SetText(std::string t) { text = std::move(t); }

@@ -61,6 +61,10 @@ public:
     /// Compiles shaders, makes meshes, loads the font. False (with a reason) on failure.
     virtual bool Initialize(const RendererOptions& options, std::string* error) = 0;
     virtual void BeginFrame(int width, int height) = 0;
+    /// Later frames draw into an image of this size instead of the window (and ReadPixels reads
+    /// it), so a picture can be larger than the window; 0 x 0 goes back to the window. False
+    /// when the graphics API cannot make one that large.
+    virtual bool UseOffscreenTarget(int width, int height) = 0;
     virtual void DrawScene(const DrawList& list, const CameraView& camera) = 0;
     virtual void DrawScreen(const Batch2D& batch) = 0;
     virtual void EndFrame() = 0;

@@ -323,12 +323,13 @@ struct Walker {
         if (layout.quads.empty()) return;
         ++stats.texts;
         const Vector2 at(r.x + place.at.x * r.width, r.y + place.at.y * r.height);
-        const Target t{&m, Batch2D::FontTexture, FillMode::Text, color, {}};
+        const FillMode mode = text.outline ? FillMode::OutlinedText : FillMode::Text;
+        const Target t{&m, Batch2D::FontTexture, mode, color, {}};
         for (const GlyphQuad& q : layout.quads) {
             const Vector2 p[4] = {ToScreen(t, at + q.min), ToScreen(t, at + Vector2(q.max.x, q.min.y)),
                                   ToScreen(t, at + q.max), ToScreen(t, at + Vector2(q.min.x, q.max.y))};
             const Vector2 uv[4] = {q.uv0, {q.uv1.x, q.uv0.y}, q.uv1, {q.uv0.x, q.uv1.y}};
-            batch.TexturedQuad(p, uv, Batch2D::FontTexture, color, FillMode::Text);
+            batch.TexturedQuad(p, uv, Batch2D::FontTexture, color, mode);
         }
     }
 };

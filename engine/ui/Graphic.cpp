@@ -54,7 +54,8 @@ void Image::SetFillAmount(float amount) {
 
 void Text::Serialize(Fields& f) {
     Graphic::Serialize(f);
-    f("text", text)("font", font)("fontSize", fontSize)("alignment", alignment)("bold", bold);
+    f("text", text)("font", font)("fontSize", fontSize)("alignment", alignment)("bold", bold)("outline",
+                                                                                              outline);
     const int a = static_cast<int>(alignment);
     if (a < 0 || a > 8) f.Fail(f.Child("alignment"), "unknown alignment " + std::to_string(a));
     if (fontSize < 0) f.Fail(f.Child("fontSize"), "must not be negative");

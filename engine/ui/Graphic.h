@@ -85,6 +85,8 @@ public:
     int fontSize = 14;
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool bold = false;
+    /// A dark rim around the letters, so the text reads over any background.
+    bool outline = true;
 
     void Serialize(Fields& f) override;
 };

@@ -23,6 +23,15 @@ public:
     /// Stops following and eases to where `point` is now; later movement of anything is ignored.
     void Stop(const engine::Transform& point);
 
+    /// Keeps the position the rig heads for inside [min, max] on the ground (x and z), so the view
+    /// stays over the level instead of showing the floor beyond its walls. Bounds whose minimum
+    /// passes the maximum are centred on that axis.
+    void SetBounds(engine::Vector2 min, engine::Vector2 max);
+    void ClearBounds() { _bounded = false; }
+    bool HasBounds() const { return _bounded; }
+    /// `p` with x and z clamped to the bounds (unchanged without bounds).
+    engine::Vector3 Clamp(engine::Vector3 p) const;
+
     bool IsActive() const { return _isActive; }
     engine::Transform* Target() const { return _target.Get(); }
     const engine::Vector3& TargetPosition() const { return _targetPos; }
@@ -32,4 +41,6 @@ private:
     engine::Handle<engine::Transform> _target;
     bool _isActive = false;
     engine::Vector3 _targetPos{0.f};
+    bool _bounded = false;
+    engine::Vector2 _min{0.f}, _max{0.f};
 };

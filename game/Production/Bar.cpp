@@ -24,10 +24,26 @@ void Bar::InitBar(int maxValue, int value) {
     s->SetMaxValue(static_cast<float>(maxValue));
     s->SetValue(static_cast<float>(value));
     s->gameObject()->SetActive(true);
+    ShowValue();
 }
 
 void Bar::SetValue(int value) {
     if (auto* s = slider.Get()) s->SetValue(static_cast<float>(value));
+    ShowValue();
+}
+
+std::string Bar::ValueText(int value, int maxValue) {
+    std::string text = std::to_string(value);
+    text += " / ";
+    text += std::to_string(maxValue);
+    return text;
+}
+
+void Bar::ShowValue() {
+    auto* s = slider.Get();
+    auto* t = valueText.Get();
+    if (!s || !t) return;
+    t->text = ValueText(static_cast<int>(s->Value()), static_cast<int>(s->MaxValue()));
 }
 
 void Bar::Deactivate() {

@@ -141,6 +141,7 @@ void Door::OpenDoor() {
         })
         .SetTarget(this);
     if (auto* trigger = col.Get()) trigger->SetEnabled(false);
+    _onOpened.Invoke();
 }
 
 CF_REGISTER_COMPONENT(Door);

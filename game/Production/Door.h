@@ -18,6 +18,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/tween/Tween.h"
+#include "game/Framework/MyEvent.h"
 #include "game/Framework/Singleton.h"
 
 #include <string>
@@ -61,6 +62,8 @@ public:
 
     bool IsOpen() const { return _isOpen; }
     bool IsDone() const { return _isDone; }
+    /// Raised when the player has entered the unlocked door and it starts to open: the level is won.
+    MyEventSystem::MyEvent<>& OnOpened() { return _onOpened; }
     const engine::Vector3& OpenDoorTriggerPos() const { return _openDoorTriggerPos; }
     /// The progress text as shown ("%45").
     static std::string PercentText(float collected, float collectable);
@@ -75,4 +78,5 @@ private:
     engine::Handle<engine::Transform> _target;
     engine::Handle<engine::Transform> _player;
     engine::Tween _arrowTween;
+    MyEventSystem::MyEvent<> _onOpened;
 };

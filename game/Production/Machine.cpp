@@ -147,16 +147,19 @@ void Machine::Update() {
 void Machine::Produce() {
     _machineState = MachineState::Waiting;
     if (auto* areas = AreaManager::Instance()) areas->CollectItem();
+    std::int64_t paid = 0;
     if (auto* moneyArea = MoneyArea::Instance()) {
         for (const auto& output : recipe->outputs) {
             const int n = output.count;
             const double value =
                 engine::Mathf::RoundHalfToEven(static_cast<double>(_price / static_cast<float>(n)));
             moneyArea->AddMoney(n, static_cast<std::int64_t>(value));
+            paid += static_cast<std::int64_t>(n) * static_cast<std::int64_t>(value);
         }
     }
     if (auto* player = Player::Instance()) player->Production().Invoke();
     _onProductionEnd.Invoke();
+    _onPaidOut.Invoke(paid);
     if (auto* formation = inputFormation.Get()) formation->ProductionState(false);
     MachineStartControl();
 }

@@ -17,6 +17,7 @@
 #include "game/Production/Recipe.h"
 #include "game/Stacking/StackUnloadTarget.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,9 @@ public:
     MyEventSystem::MyEvent<>& OnProductionEnd() { return _onProductionEnd; }
     /// Raised every frame of a production with its progress.
     MyEventSystem::MyEvent<float>& OnProduction() { return _onProduction; }
+    /// Raised when a production has paid out, with the total value of the money objects it added
+    /// (what a floating "+amount" shows).
+    MyEventSystem::MyEvent<std::int64_t>& OnPaidOut() { return _onPaidOut; }
 
     /// The input slots have a free one.
     bool HasRoom() const;
@@ -87,6 +91,7 @@ private:
     MyEventSystem::MyEvent<float> _onProductionStart;
     MyEventSystem::MyEvent<> _onProductionEnd;
     MyEventSystem::MyEvent<float> _onProduction;
+    MyEventSystem::MyEvent<std::int64_t> _onPaidOut;
 };
 
 } // namespace Kaldor::MachineSystem

@@ -107,6 +107,7 @@ void MoneyArea::SendMoney(engine::Transform* target) {
     MyPrefs::SetInt(CountKey, 0);
     if (auto* formation = moneyFormation.Get()) formation->RemoveAll();
     ProductionHooks::PlayVibration("Money");
+    _onCollected.Invoke(sum);
 }
 
 void MoneyArea::UpdateTotalPrice(int price) {

@@ -11,6 +11,7 @@
 // stays at the formation's anchor (it still counts and is collected).
 #include "engine/content/Registry.h"
 #include "engine/core/Transform.h"
+#include "game/Framework/MyEvent.h"
 #include "game/Framework/Singleton.h"
 #include "game/Production/MoneyFormation.h"
 #include "game/Utilities/BigInteger.h"
@@ -45,6 +46,9 @@ public:
     /// Builds the formation and rebuilds the stored pile (at the area's first frame).
     void Init();
 
+    /// Raised when the player has collected the pile, with the amount credited.
+    MyEventSystem::MyEvent<BigInteger>& OnCollected() { return _onCollected; }
+
     int Count() const { return static_cast<int>(_moneyList.size()); }
     const BigInteger& TotalMoneyPrice() const { return _totalMoneyPrice; }
     std::vector<MoneyObject*> Objects() const;
@@ -53,4 +57,5 @@ private:
     std::vector<engine::Handle<MoneyObject>> _moneyList;
     BigInteger _totalMoneyPrice = 0;
     bool _initialized = false;
+    MyEventSystem::MyEvent<BigInteger> _onCollected;
 };

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <cctype>
+#include <fstream>
+#include <string>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,10 +16,58 @@ DesktopAudio::~DesktopAudio() {
     Close();
 }
 
+namespace {
+
+/// Whether the kernel lists a sound card. Without one, opening ALSA only prints a screenful of
+/// its own complaints before failing.
+bool SoundCardListed() {
+#if defined(__linux__)
+    std::ifstream cards("/proc/asound/cards");
+    std::string line;
+    while (std::getline(cards, line)) {
+        const auto first = line.find_first_not_of(' ');
+        if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first]))) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+/// The drivers to try, in SDL's order, without the ones that do not play (file output,
+/// silence). Without a card only the sound servers are tried (a server may play elsewhere): the
+/// others end up in ALSA, which prints a screenful of complaints before failing. Empty when none
+/// is left.
+std::string DriversToTry() {
+    std::string list;
+    const bool card = SoundCardListed();
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const std::string name = SDL_GetAudioDriver(i);
+        if (name == "disk" || name == "dummy") continue;
+        if (!card && name != "pulseaudio" && name != "pipewire") continue;
+        if (!list.empty()) list += ',';
+        list += name;
+    }
+    return list;
+}
+
+} // namespace
+
 bool DesktopAudio::Open(std::string* error, int sampleRate, int channels, int bufferFrames) {
     Close();
+    // A driver chosen by the user (SDL_AUDIODRIVER) is used as given.
+    if (!SDL_GetHint(SDL_HINT_AUDIODRIVER)) {
+        const std::string drivers = DriversToTry();
+        if (drivers.empty()) {
+            if (error) *error = "no sound device";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (error) *error = SDL_GetError();
+        // Without a card the servers' own reasons (a library not installed) say little.
+        if (error)
+            *error = SoundCardListed() ? std::string(SDL_GetError()) : std::string("no sound device found");
         return false;
     }
     SDL_AudioSpec want{}, have{};

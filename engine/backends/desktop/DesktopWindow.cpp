@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace engine {
@@ -184,6 +185,31 @@ void DesktopWindow::InjectMouse(MouseAction action, Vector2 p) {
     SDL_PushEvent(&e);
 }
 
+Vector2 DesktopWindow::SteeringKeys() const {
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    if (!keys) return Vector2(0.f);
+    auto held = [keys](SDL_Scancode a, SDL_Scancode b) { return keys[a] || keys[b]; };
+    Vector2 d(0.f);
+    if (held(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D)) d.x += 1.f;
+    if (held(SDL_SCANCODE_LEFT, SDL_SCANCODE_A)) d.x -= 1.f;
+    if (held(SDL_SCANCODE_UP, SDL_SCANCODE_W)) d.y += 1.f;
+    if (held(SDL_SCANCODE_DOWN, SDL_SCANCODE_S)) d.y -= 1.f;
+    const float len = std::sqrt(d.x * d.x + d.y * d.y);
+    return len > 0.f ? d / len : d;
+}
+
+int DesktopWindow::TakeEscapePresses() {
+    const int n = _escapes;
+    _escapes = 0;
+    return n;
+}
+
+void DesktopWindow::ToggleFullScreen() {
+    if (!_window) return;
+    const bool want = !_fullScreen;
+    if (SDL_SetWindowFullscreen(_window, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) _fullScreen = want;
+}
+
 bool DesktopWindow::PumpEvents(Engine& engine) {
     UpdateScreen(engine);
     const Vector2Int ws = WindowSize();
@@ -236,6 +262,11 @@ bool DesktopWindow::PumpEvents(Engine& engine) {
             default:
                 break;
             }
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_F11) ToggleFullScreen();
+            if (e.key.keysym.sym == SDLK_ESCAPE) ++_escapes;
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

@@ -5,8 +5,10 @@
 //                             positions in drawable pixels with the origin at the bottom left;
 //   minimised / hidden     -> NotifyPause(true), shown again -> NotifyPause(false);
 //   focus gained / lost    -> NotifyFocus (held pointers are cancelled when focus goes);
-//   close / quit           -> NotifyQuit (once).
-// Resizes update the engine's screen size.
+//   close / quit           -> NotifyQuit (once);
+//   F11                    -> full screen on and off.
+// Resizes update the engine's screen size. The steering keys (arrows, WASD) and Escape are
+// read by the host (SteeringKeys, TakeEscapePresses), which decides what they do.
 #include "engine/backends/common/PointerMapping.h"
 #include "engine/math/Types.h"
 
@@ -67,6 +69,15 @@ public:
     enum class MouseAction { Down, Move, Up };
     void InjectMouse(MouseAction action, Vector2 windowPos);
 
+    /// The steering keys held now (arrow keys and W, A, S, D) as a direction on the screen:
+    /// x to the right, y up; unit length, or zero when none (or opposite ones) are held.
+    Vector2 SteeringKeys() const;
+    /// Escape presses since the last call (key repeats not counted).
+    int TakeEscapePresses();
+    /// Switches between the window and the desktop's full screen (what F11 does).
+    void ToggleFullScreen();
+    bool IsFullScreen() const { return _fullScreen; }
+
 private:
     void SetPaused(Engine& engine, bool paused);
     void CancelPointers(Engine& engine);
@@ -78,6 +89,8 @@ private:
     bool _paused = false;
     bool _quitNotified = false;
     bool _mouseHeld = false;
+    bool _fullScreen = false;
+    int _escapes = 0;
     pointers::FingerIds _fingers;
     std::uint64_t _start = 0;
     double _nextFrame = 0.0;

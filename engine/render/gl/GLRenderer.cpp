@@ -201,7 +201,43 @@ public:
         return true;
     }
 
+    bool UseOffscreenTarget(int width, int height) override {
+        if (width <= 0 || height <= 0) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            _offscreen = false;
+            return true;
+        }
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+        if (width > maxSize || height > maxSize) return false;
+        if (!_fbo) {
+            glGenFramebuffers(1, &_fbo);
+            glGenRenderbuffers(1, &_fboColor);
+            glGenRenderbuffers(1, &_fboDepth);
+        }
+        if (width != _fboWidth || height != _fboHeight) {
+            glBindRenderbuffer(GL_RENDERBUFFER, _fboColor);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+            glBindRenderbuffer(GL_RENDERBUFFER, _fboDepth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            _fboWidth = width;
+            _fboHeight = height;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _fboColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _fboDepth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!complete) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        _offscreen = complete;
+        return complete;
+    }
+
     void BeginFrame(int width, int height) override {
+        if (_offscreen) {
+            width = _fboWidth;
+            height = _fboHeight;
+        }
         _stats = {};
         _width = std::max(1, width);
         _height = std::max(1, height);
@@ -548,7 +584,7 @@ private:
                                           corner(t.model, t.faceCamera, g.max),
                                           corner(t.model, t.faceCamera, {g.min.x, g.max.y})};
                     const Vector2 uv[4] = {g.uv0, {g.uv1.x, g.uv0.y}, g.uv1, {g.uv0.x, g.uv1.y}};
-                    quad(_fontTexture, p, uv, t.color, 1.f);
+                    quad(_fontTexture, p, uv, t.color, t.outline ? 3.f : 1.f);
                 }
                 ++_stats.texts;
             }
@@ -592,6 +628,11 @@ private:
         const GLuint arrays[] = {_blobVao, _worldVao, _screenVao};
         for (GLuint a : arrays)
             if (a) glDeleteVertexArrays(1, &a);
+        if (_fbo) {
+            glDeleteFramebuffers(1, &_fbo);
+            glDeleteRenderbuffers(1, &_fboColor);
+            glDeleteRenderbuffers(1, &_fboDepth);
+        }
         if (_whiteTexture) glDeleteTextures(1, &_whiteTexture);
         if (_fontTexture) glDeleteTextures(1, &_fontTexture);
         for (GLuint p : {_meshProgram, _blobProgram, _quadProgram})
@@ -620,6 +661,9 @@ private:
     GLuint _worldVao = 0, _worldVbo = 0;
     GLuint _screenVao = 0, _screenVbo = 0, _screenIbo = 0;
     GLuint _whiteTexture = 0, _fontTexture = 0;
+    GLuint _fbo = 0, _fboColor = 0, _fboDepth = 0;
+    int _fboWidth = 0, _fboHeight = 0;
+    bool _offscreen = false;
 
     std::unordered_map<MeshShape, MeshGpu, MeshShapeHash> _meshes;
     std::unordered_map<std::string, GLuint> _sprites;

@@ -73,7 +73,8 @@ void main() {
 )";
 
 // Textured, text and solid quads, in the world or on the screen.
-// Mode 0 multiplies by the texture, 1 reads the font's distance field, 2 is solid.
+// Mode 0 multiplies by the texture, 1 reads the font's distance field, 2 is solid, 3 is
+// distance-field text with a dark rim, so a label reads over light and dark scenery alike.
 inline const char* QuadVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
@@ -105,6 +106,14 @@ void main() {
         float d = texture(u_tex, v_uv).r;
         float w = max(fwidth(d) * 0.75, 0.01);
         c.a *= smoothstep(0.5 - w, 0.5 + w, d);
+    } else if (v_mode > 2.5) {
+        // The rim spans about a quarter of the field's reach outside the glyph's edge.
+        float d = texture(u_tex, v_uv).r;
+        float w = max(fwidth(d) * 0.75, 0.01);
+        float fill = smoothstep(0.5 - w, 0.5 + w, d);
+        float rim = smoothstep(0.26 - w, 0.26 + w, d);
+        c.rgb = mix(vec3(0.07, 0.07, 0.12), c.rgb, fill);
+        c.a *= max(fill, rim * 0.85);
     }
     if (c.a <= 0.003) discard;
     o_color = c;

@@ -70,7 +70,7 @@ std::vector<Quad> Quads(const Batch2D& b) {
             }
             q.color = b.Vertices()[v0].color;
             q.mode = static_cast<FillMode>(static_cast<int>(b.Vertices()[v0].mode));
-            q.font = q.mode == FillMode::Text;
+            q.font = q.mode == FillMode::Text || q.mode == FillMode::OutlinedText;
             if (q.mode == FillMode::Texture) q.texture = b.TextureName(c.texture);
             out.push_back(q);
         }
@@ -500,6 +500,24 @@ TEST_F(UiDrawText, TextsAreLaidOutInTheirRectangleByAlignment) {
     ink = Ink(Draw());
     EXPECT_NEAR(ink.width, width * 0.5f, 1.f);
     EXPECT_NEAR(ink.x + ink.width * 0.5f, 270.f, 2.f);
+}
+
+// Texts carry a dark rim unless the content turns it off; the rim is the shader's, so the
+// glyph quads stay the same.
+TEST_F(UiDrawText, TextsAreOutlinedUnlessTurnedOff) {
+    auto* canvas = MakeCanvas("Canvas", 0, true);
+    auto* t = MakeText(canvas, "MAX", 64, TextAnchor::MiddleCenter);
+    const auto outlined = Draw();
+    ASSERT_EQ(outlined.size(), 3u);
+    for (const Quad& q : outlined)
+        EXPECT_EQ(q.mode, FillMode::OutlinedText);
+    t->outline = false;
+    const auto plain = Draw();
+    ASSERT_EQ(plain.size(), 3u);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(plain[i].mode, FillMode::Text);
+        EXPECT_EQ(plain[i].p[0], outlined[i].p[0]);
+    }
 }
 
 TEST_F(UiDrawText, LongTextsWrapAtTheRectangleWidth) {

@@ -120,3 +120,32 @@ TEST(CameraRigTemplate, BuildsARigWithTheMainCameraUnderIt) {
 }
 
 } // namespace
+
+namespace {
+
+// Bounds hold the rig over the level: x and z clamp, y is free; crossed bounds centre; cleared
+// bounds let it go again.
+TEST_F(CameraManagerTest, BoundsKeepTheRigInsideTheLevel) {
+    struct Case {
+        Vector2 min, max;
+        Vector3 expected;
+    };
+    const Case cases[] = {
+        {{-5.f, 0.f}, {5.f, 10.f}, {5.f, 0.f, 0.f}},    // target at (100, 0, -50): the corner
+        {{4.f, -60.f}, {2.f, 10.f}, {3.f, 0.f, -50.f}}, // x crossed: centred; z inside: followed
+        {{-500.f, -500.f}, {500.f, 500.f}, {100.f, 0.f, -50.f}},
+    };
+    rig->SetTarget(target);
+    for (const Case& c : cases) {
+        rig->SetBounds(c.min, c.max);
+        h.Step(400);
+        EXPECT_NEAR(glm::length(RigPosition() - c.expected), 0.f, 1e-3f)
+            << c.expected.x << ", " << c.expected.z;
+    }
+    rig->SetBounds({0.f, 0.f}, {1.f, 1.f});
+    rig->ClearBounds();
+    h.Step(400);
+    EXPECT_NEAR(RigPosition().x, 100.f, 1e-3f);
+}
+
+} // namespace
