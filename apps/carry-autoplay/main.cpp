@@ -5,7 +5,6 @@
 //
 // (the level's number, the game time it took, the money earned), a progress line on stderr while
 // it plays, and a non-zero exit with the reason when a level cannot be completed.
-#include "engine/core/Log.h"
 #include "engine/runtime/Headless.h"
 #include "game/Autopilot/AutoplaySession.h"
 
@@ -101,15 +100,7 @@ int main(int argc, char** argv) {
 
     // The game's log goes through here, so it never lands in the middle of the progress line.
     ProgressLine progress;
-    engine::Log::SetConsoleEnabled(false);
-    engine::Log::AddSink([&](const engine::LogLine& l) {
-        if (l.level == engine::LogLevel::Info && !verbose) return;
-        progress.Clear();
-        const char* kind = l.level == engine::LogLevel::Error     ? "error: "
-                           : l.level == engine::LogLevel::Warning ? "warning: "
-                                                                  : "";
-        std::fprintf(stderr, "%s%s\n", kind, l.message.c_str());
-    });
+    Autoplay::AutoplaySession::LogToStderr(verbose, [&] { progress.Clear(); });
 
     engine::HeadlessOptions options;
     if (!contentDir.empty()) options.contentRoot = contentDir;

@@ -1,6 +1,7 @@
 #include "game/Autopilot/AutoplaySession.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/runtime/Headless.h"
 #include "game/GameFlow/LevelManager.h"
 #include "game/Input/JoystickInput.h"
@@ -8,6 +9,7 @@
 #include "game/Production/Player.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <tuple>
@@ -84,6 +86,18 @@ std::string AutoplaySession::Describe(const WorldView& v, Task task) {
     if (!v.hasMoneyArea) out << "; no money area";
     if (!v.hasDoor) out << "; no door";
     return out.str();
+}
+
+void AutoplaySession::LogToStderr(bool verbose, std::function<void()> beforeLine) {
+    engine::Log::SetConsoleEnabled(false);
+    engine::Log::AddSink([verbose, beforeLine = std::move(beforeLine)](const engine::LogLine& l) {
+        if (l.level == engine::LogLevel::Info && !verbose) return;
+        if (beforeLine) beforeLine();
+        const char* kind = l.level == engine::LogLevel::Error     ? "error: "
+                           : l.level == engine::LogLevel::Warning ? "warning: "
+                                                                  : "";
+        std::fprintf(stderr, "%s%s\n", kind, l.message.c_str());
+    });
 }
 
 bool AutoplaySession::LevelCannotAppear() {

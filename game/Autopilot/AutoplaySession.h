@@ -94,6 +94,11 @@ public:
     /// A one-line account of the level's state, for failure messages.
     static std::string Describe(const WorldView& view, Task task);
 
+    /// The command-line tools' log: the game's warnings and errors (and its informational lines
+    /// when `verbose`) go to stderr as "warning: ..." and "error: ...", after `beforeLine` (which
+    /// may take a progress line off the screen first).
+    static void LogToStderr(bool verbose, std::function<void()> beforeLine = {});
+
 private:
     engine::Headless& _headless;
     Autopilot _pilot;
