@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Builds the game's sound effects and music loop as small WAV files.
+"""Builds the game's sound effects and music loops as small WAV files.
 
 Every sound is synthesised from sine waves, a little noise and simple envelopes, so
 the files can be rebuilt at any time and come out byte for byte the same (the noise
@@ -177,6 +177,87 @@ def music_loop():
     return normalise(out, 0.7)
 
 
+def pickup_high(rng):
+    """The pick-up blip a fifth higher, so a sweep of pick-ups alternates two voices."""
+    out = silence(0.12)
+    mix_into(out, tone(1350, 0.1, attack=0.002, decay=32, harmonics=SOFT, sweep_to=390), 0.0)
+    mix_into(out, noise(0.03, rng, decay=120, smoothing=0.5), 0.0, 0.2)
+    return normalise(out, 0.7)
+
+
+def unload(rng):
+    """A round wooden knock with a short pitch drop: an item dropping into a machine."""
+    out = silence(0.22)
+    mix_into(out, tone(320, 0.18, attack=0.001, decay=28, harmonics=((1, 1.0), (2, 0.35), (3, 0.1)),
+                       sweep_to=180), 0.0)
+    mix_into(out, noise(0.05, rng, decay=90, smoothing=0.7), 0.0, 0.35)
+    return normalise(out, 0.7)
+
+
+def money():
+    """A cascade of five bright coin notes falling into a chord: a pile of money collected."""
+    out = silence(0.75)
+    for i, n in enumerate(["E6", "C6", "G5", "E6", "G6"]):
+        mix_into(out, tone(note(n), 0.3, decay=11, harmonics=BELL), i * 0.055, 0.8 if i < 4 else 1.0)
+    mix_into(out, tone(note("C6"), 0.45, decay=6, harmonics=SOFT), 0.26, 0.35)
+    return normalise(out, 0.7)
+
+
+def offer():
+    """Two soft shimmering chimes a sixth apart: an offer appeared."""
+    out = silence(0.8)
+    mix_into(out, tone(note("A5"), 0.5, attack=0.01, decay=5, harmonics=BELL), 0.0)
+    mix_into(out, tone(note("F#6"), 0.6, attack=0.01, decay=5, harmonics=BELL), 0.12, 0.8)
+    # A little tremolo makes it sparkle without getting louder.
+    out = [v * (0.85 + 0.15 * math.sin(TAU * 11 * i / RATE)) for i, v in enumerate(out)]
+    return normalise(out, 0.65)
+
+
+def boost(rng):
+    """A rising whoosh under an upward sweep: a timed boost starting."""
+    out = silence(0.7)
+    mix_into(out, tone(220, 0.6, attack=0.05, decay=2.5, harmonics=SOFT, sweep_to=880), 0.0, 0.8)
+    whoosh = noise(0.6, rng, decay=3, smoothing=0.9)
+    n = len(whoosh)
+    whoosh = [v * min(1.0, 2.0 * i / n) for i, v in enumerate(whoosh)]
+    mix_into(out, whoosh, 0.0, 0.9)
+    mix_into(out, tone(note("E6"), 0.3, decay=9, harmonics=BELL), 0.38, 0.5)
+    return normalise(out, 0.7)
+
+
+def level_complete():
+    """A short fanfare: three rising notes and a held major chord, a level done."""
+    out = silence(1.6)
+    for i, n in enumerate(["G4", "C5", "E5"]):
+        mix_into(out, tone(note(n), 0.2, decay=7, harmonics=BELL), i * 0.12)
+    for n, g in (("C5", 0.6), ("E5", 0.5), ("G5", 0.5), ("C6", 0.7)):
+        mix_into(out, tone(note(n), 1.2, attack=0.01, decay=2.6, harmonics=BELL), 0.36, g)
+    return normalise(out, 0.75)
+
+
+def music_loop_b():
+    """Nine point six seconds at 100 beats per minute in A minor (Am, F, C, G): a plucked
+    arpeggio in sixteenths over a walking bass, a counterpart to the first loop. Every note
+    ends inside the loop, so it repeats without a seam."""
+    beat = 0.6
+    out = silence(9.6)
+    chords = [("A2", ["A3", "C4", "E4", "A4"]), ("F2", ["F3", "A3", "C4", "F4"]),
+              ("C3", ["C4", "E4", "G4", "C5"]), ("G2", ["G3", "B3", "D4", "G4"])]
+    pattern = [0, 1, 2, 3, 2, 1, 2, 3]
+    for bar, (bass, arp) in enumerate(chords):
+        bar_start = bar * 4 * beat
+        for b in range(4):
+            mix_into(out, tone(note(bass), 0.5, attack=0.01, decay=4, harmonics=SOFT), bar_start + b * beat,
+                     0.45 if b % 2 == 0 else 0.3)
+        for k in range(16):
+            n = arp[pattern[k % len(pattern)]]
+            mix_into(out, tone(note(n), 0.22, attack=0.004, decay=10, harmonics=BELL),
+                     bar_start + k * beat / 4, 0.16)
+        # A sustained pad a fifth up, very quiet, for warmth.
+        mix_into(out, tone(note(arp[2]), 2.3, attack=0.3, decay=1.0, harmonics=SOFT), bar_start, 0.08)
+    return normalise(out, 0.7)
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "content", "Sounds")
@@ -189,6 +270,13 @@ def main():
         ("door.wav", door(rng)),
         ("click.wav", click(rng)),
         ("music_loop.wav", music_loop()),
+        ("pop_high.wav", pickup_high(rng)),
+        ("unload.wav", unload(rng)),
+        ("money.wav", money()),
+        ("offer.wav", offer()),
+        ("boost.wav", boost(rng)),
+        ("level_complete.wav", level_complete()),
+        ("music_loop_b.wav", music_loop_b()),
     ]
     total = 0
     for name, samples in sounds:

@@ -11,7 +11,9 @@
 #       skipped with a note.
 # The same run is repeated on an OpenGL ES 3.0 context when one can be made, and
 # once more with the autopilot at the controls (--autoplay): its touches take the
-# window's input path, and (b) then checks that it walks the character.
+# window's input path, and (b) then checks that it walks the character. That run
+# plays its sound into a file through SDL's disk audio driver, and (c) checks the
+# file: the game made sound, and it never went above -1 dBFS.
 #
 #   scripts/smoke.sh [path/to/carry-factory [game options...]]
 # Game options go to every run (for example --demo, to check the test itself on
@@ -56,6 +58,7 @@ run() { # name, extra arguments...
 }
 
 autoplay() {
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/autoplay-audio.raw" \
   xvfb-run -a -s "-screen 0 1080x1920x24" "$bin" --window 540x960 --data "$work/data-autoplay" \
     --frames $frames --autoplay --capture "30:$work/autoplay-before.png" \
     --screenshot "$work/autoplay-after.png" --report-player "${extra[@]}" >"$work/autoplay.log" 2>&1
@@ -138,6 +141,26 @@ else:
 PY
 }
 
+# The device's output as the disk driver wrote it: 32-bit float stereo samples.
+check_audio() { # file
+  python3 - "$1" <<'PY'
+import os, struct, sys
+path = sys.argv[1]
+if not os.path.exists(path) or os.path.getsize(path) < 4:
+    raise SystemExit("smoke: the game wrote no sound")
+data = open(path, "rb").read()
+n = len(data) // 4
+samples = struct.unpack(f"<{n}f", data[:n * 4])
+peak = max(abs(v) for v in samples)
+loud = sum(1 for v in samples if abs(v) > 1e-4) / n
+print(f"smoke: {n // 2} sound frames, peak {peak:.3f}, {loud:.0%} of the samples audible")
+if loud < 0.2:
+    raise SystemExit("smoke: the sound output is (nearly) silent")
+if peak > 0.8913:
+    raise SystemExit("smoke: the sound output goes above -1 dBFS")
+PY
+}
+
 status=0
 if run gl && check gl; then
   echo "smoke: OpenGL 3.3 core: passed"
@@ -162,7 +185,7 @@ else
   cat "$work/es.log" >&2 || true
   status=1
 fi
-if autoplay && check autoplay; then
+if autoplay && check autoplay && check_audio "$work/autoplay-audio.raw"; then
   echo "smoke: autoplay: passed"
 else
   echo "smoke: autoplay: FAILED" >&2

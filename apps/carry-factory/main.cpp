@@ -5,6 +5,7 @@
 #include "apps/carry-factory/Screenshots.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/backends/desktop/DesktopAudio.h"
+#include "engine/backends/desktop/DesktopHaptics.h"
 #include "engine/backends/desktop/DesktopWindow.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -310,6 +311,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "carry-factory: the renderer cannot start: %s\n", error.c_str());
             return 1;
         }
+
+        // Haptics: a controller's rumble when one is plugged in; otherwise none, said once here.
+        auto haptics = std::make_shared<engine::DesktopHaptics>();
+        if (haptics->Open(&error))
+            engine.GetSystem<engine::HapticsSystem>()->Use(haptics);
+        else
+            engine::Log::Info("No haptics: " + error + "; vibrations are dropped");
 
         engine.Boot();
         const bool demo =

@@ -174,8 +174,30 @@ void AudioSystem::Mix(float* out, int frames, int channels, int sampleRate) {
         _nextCursors.push_back(c);
     }
     std::swap(_cursors, _nextCursors);
-    for (std::size_t i = 0, total = std::size_t(frames) * std::size_t(channels); i < total; ++i)
-        out[i] = std::clamp(out[i], -1.f, 1.f);
+    Limit(out, frames, channels, sampleRate);
+}
+
+void AudioSystem::Limit(float* out, int frames, int channels, int sampleRate) {
+    // Instant attack: a frame never leaves louder than the ceiling. The gain then recovers
+    // towards 1 over LimiterReleaseSeconds, so a burst of effects dips the mix smoothly
+    // instead of clipping it.
+    const float ceiling = LimiterCeiling();
+    const float release = 1.f / (LimiterReleaseSeconds * float(sampleRate));
+    float g = _limiterGain;
+    for (int i = 0; i < frames; ++i) {
+        float* o = out + std::size_t(i) * std::size_t(channels);
+        float peak = 0.f;
+        for (int ch = 0; ch < channels; ++ch) {
+            if (!std::isfinite(o[ch])) o[ch] = 0.f;
+            peak = std::max(peak, std::abs(o[ch]));
+        }
+        const float target = peak > ceiling ? ceiling / peak : 1.f;
+        g = target < g ? target : std::min(target, g + release);
+        if (g < 1.f)
+            for (int ch = 0; ch < channels; ++ch)
+                o[ch] *= g;
+    }
+    _limiterGain = g;
 }
 
 CF_REGISTER_SYSTEM(AudioSystem, 600);

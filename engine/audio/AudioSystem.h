@@ -69,10 +69,16 @@ public:
     void PublishSnapshot();
 
     /// Writes `frames` frames of `channels` interleaved floats at `sampleRate` into `out`
-    /// (overwriting it): the sum of the published voices, resampled linearly, clamped to
-    /// -1..1. Mono clips go to every channel; on a mono output the clip's channels are
-    /// averaged; otherwise output channel c takes clip channel min(c, clip channels - 1).
+    /// (overwriting it): the sum of the published voices, resampled linearly, through a
+    /// peak limiter so that no sample exceeds LimiterCeiling() (-1 dBFS): the output never
+    /// clips however many voices sound at once. Mono clips go to every channel; on a mono output the clip's
+    /// channels are averaged; otherwise output channel c takes clip channel min(c, clip channels - 1).
     void Mix(float* out, int frames, int channels, int sampleRate);
+
+    /// The loudest sample Mix writes: -1 dBFS.
+    static float LimiterCeiling() { return 0.89125094f; }
+    /// How long the limiter takes to come back to full gain after a peak.
+    static constexpr float LimiterReleaseSeconds = 0.08f;
 
     void SetListenerPause(bool paused) { _listenerPaused = paused; }
     bool ListenerPaused() const { return _listenerPaused; }
@@ -99,6 +105,7 @@ private:
     };
 
     void Build(std::vector<Voice>& out);
+    void Limit(float* out, int frames, int channels, int sampleRate);
 
     Engine& _engine;
     std::vector<Handle<AudioSource>> _sources;
@@ -113,6 +120,7 @@ private:
 
     std::mutex _mixMutex; // cursors belong to the mixing thread; the lock only guards misuse
     std::vector<Cursor> _cursors, _nextCursors;
+    float _limiterGain = 1.f; // mixing thread
 };
 
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/math/Mathf.h"
+#include "game/Audio/AudioManager.h"
 #include "game/Input/JoystickController.h"
 #include "game/Production/AreaManager.h"
 #include "game/Production/Player.h"
@@ -126,6 +127,7 @@ void Door::OpenDoor() {
     if (player)
         if (auto* joy = player->Joy()) joy->StopController();
     DestroyDoorAreaOpenIndicator();
+    Kaldor::Audio::AudioManager::PlaySFX(OpenSfxKey);
 
     auto sequence = engine::Tweens::Sequence();
     if (auto* lock = doorLock.Get())

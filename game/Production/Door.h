@@ -22,10 +22,14 @@
 #include "game/Framework/Singleton.h"
 
 #include <string>
+#include <string_view>
 
 class Door final : public Singleton<Door> {
 public:
     CF_COMPONENT_NAME("Door")
+
+    /// Sound effect of the door swinging open.
+    static constexpr std::string_view OpenSfxKey = "Door";
 
     float lockOpenDuration = 0.5f;
     float doorOpenDuration = 0.75f;

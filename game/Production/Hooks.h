@@ -1,7 +1,7 @@
 #pragma once
-// Calls from the production loop into the haptics, the boost timer badge and the quick-sell
-// pop-up. Each of those systems plugs itself in here when it starts; until one has, its calls
-// are dropped. Tests set the hooks to watch the calls.
+// Calls from the production loop into the boost timer badge and the quick-sell pop-up. Each of those systems
+// plugs itself in here when it starts; until one has, its calls are dropped. Tests set the hooks to watch the
+// calls.
 #include <functional>
 #include <string_view>
 
@@ -12,8 +12,6 @@ class ProductionHooks {
 public:
     ProductionHooks() = delete;
 
-    /// Plays the named vibration ("Money", "Unload", an item key).
-    static inline std::function<void(std::string_view)> playVibration;
     /// The running boost's timer badge: shown for a kind, fed the seconds left, closed.
     static inline std::function<void(OfferType)> openOfferTimerPopUp;
     static inline std::function<void(float)> setOfferTimerText;
@@ -21,9 +19,6 @@ public:
     /// Offers quick sell above the player; the pop-up decides whether it shows.
     static inline std::function<void()> activatePlayerPopUp;
 
-    static void PlayVibration(std::string_view key) {
-        if (playVibration) playVibration(key);
-    }
     static void OpenOfferTimerPopUp(OfferType type) {
         if (openOfferTimerPopUp) openOfferTimerPopUp(type);
     }
@@ -39,7 +34,6 @@ public:
 
     /// Unplugs every hook.
     static void Reset() {
-        playVibration = nullptr;
         openOfferTimerPopUp = nullptr;
         setOfferTimerText = nullptr;
         closeOfferTimerPopUp = nullptr;

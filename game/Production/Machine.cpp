@@ -4,6 +4,8 @@
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
+#include "game/Audio/AudioManager.h"
+#include "game/Audio/VibrationManager.h"
 #include "game/Framework/DebugLogExtensions.h"
 #include "game/Production/AreaManager.h"
 #include "game/Production/Hooks.h"
@@ -93,7 +95,8 @@ void Machine::AddItem(ItemObject* itemObject) {
     }
     if (auto* formation = inputFormation.Get()) formation->SetArrived(itemObject);
     MachineStartControl();
-    ProductionHooks::PlayVibration("Unload");
+    Kaldor::Vibrations::VibrationManager::PlayVibration(UnloadVibrationKey);
+    Kaldor::Audio::AudioManager::PlaySFX(UnloadSfxKey);
 }
 
 void Machine::MachineStartControl() {

@@ -34,6 +34,9 @@ public:
 
     enum class MachineState { Waiting = 0, Working = 1, InstanteWorking = 2 };
     static constexpr std::string_view PreparationTimeUpgradeKey = "Machine_PreparationTime";
+    /// Vibration and sound effect of an item the machine took.
+    static constexpr std::string_view UnloadVibrationKey = "Unload";
+    static constexpr std::string_view UnloadSfxKey = "Unload";
 
     std::string machineID;
     std::shared_ptr<Recipe> recipe;

@@ -2,6 +2,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
+#include "game/Audio/AudioManager.h"
+#include "game/Audio/VibrationManager.h"
 #include "game/Framework/MyPrefs.h"
 #include "game/Pooling/PoolingSystem.h"
 #include "game/Production/Hooks.h"
@@ -106,7 +108,8 @@ void MoneyArea::SendMoney(engine::Transform* target) {
     MoneySystem::EarnMoney(sum);
     MyPrefs::SetInt(CountKey, 0);
     if (auto* formation = moneyFormation.Get()) formation->RemoveAll();
-    ProductionHooks::PlayVibration("Money");
+    Kaldor::Vibrations::VibrationManager::PlayVibration(MoneyVibrationKey);
+    Kaldor::Audio::AudioManager::PlaySFX(MoneySfxKey);
     _onCollected.Invoke(sum);
 }
 

@@ -27,6 +27,9 @@ public:
     CF_COMPONENT_NAME("MoneyArea")
 
     static constexpr std::string_view CountKey = "MoneyCount";
+    /// Vibration and sound effect of a pile handed to the player.
+    static constexpr std::string_view MoneyVibrationKey = "Money";
+    static constexpr std::string_view MoneySfxKey = "Money";
     static constexpr std::string_view PriceKey = "TotalMoneyPrice";
     static constexpr int PileLimit = 10000;
 

@@ -6,6 +6,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/tween/Tween.h"
+#include "game/Audio/AudioManager.h"
+#include "game/Audio/VibrationManager.h"
 #include "game/Framework/DebugLogExtensions.h"
 #include "game/Framework/MyPrefs.h"
 #include "game/GameFlow/LevelManager.h"
@@ -161,7 +163,8 @@ void Player::Collect() {
     itemObject->StackItem();
     _stack->Load(*stackObject);
     if (_stack->GetTotalCount() > LoadChannelStackCount) _load.Invoke();
-    ProductionHooks::PlayVibration(ProductionItems::KeyOf(*itemObject));
+    Kaldor::Vibrations::VibrationManager::PlayVibration(ProductionItems::KeyOf(*itemObject));
+    Kaldor::Audio::AudioManager::PlaySFX(PickUpSfxKey);
 }
 
 void Player::OnTriggerEnter(engine::Collider& other) {
@@ -235,7 +238,10 @@ void Player::PlayerBoostControl(OfferType type, bool isLoad) {
     case OfferType::None:
         break;
     }
-    if (!isLoad) _offerTimer = static_cast<float>(RemoteManager::GetBoosterDuration());
+    if (!isLoad) {
+        _offerTimer = static_cast<float>(RemoteManager::GetBoosterDuration());
+        Kaldor::Audio::AudioManager::PlaySFX(BoostSfxKey);
+    }
     ProductionHooks::OpenOfferTimerPopUp(type);
 }
 

@@ -40,6 +40,9 @@ public:
     static constexpr std::string_view OfferKey = "Offer";
     static constexpr std::string_view OfferTimeKey = "Time";
     static constexpr std::string_view StackSaveKey = "PlayerStack";
+    /// Sound effects of a pick-up (the vibration is named after the item) and of a boost starting.
+    static constexpr std::string_view PickUpSfxKey = "PickUp";
+    static constexpr std::string_view BoostSfxKey = "Boost";
     /// The stack limit while the stack-capacity boost runs, and the machines' in quick sell.
     static constexpr int UnlimitedStackCapacity = 750;
     /// Items the stack must hold (more than) for a pick-up to raise Load.

@@ -1,6 +1,7 @@
 #include "game/Stacking/StackObject.h"
 
 #include "engine/core/Transform.h"
+#include "game/Audio/AudioManager.h"
 
 CF_REGISTER_COMPONENT(Kaldor::Stacking::StackObject);
 
@@ -13,15 +14,7 @@ struct BoundsFields {
     void Serialize(engine::Fields& f) { f("center", center)("extents", extents); }
 };
 
-void PlaySfx(std::string_view key) {
-    if (auto& hook = StackObject::SfxHook()) hook(key);
-}
 } // namespace
-
-std::function<void(std::string_view)>& StackObject::SfxHook() {
-    static std::function<void(std::string_view)> hook;
-    return hook;
-}
 
 void StackObject::Serialize(engine::Fields& f) {
     f("stackScale", stackScale)("stackKey", stackKey)("defaultScale", defaultScale);
@@ -34,7 +27,7 @@ void StackObject::Serialize(engine::Fields& f) {
 }
 
 void StackObject::Stacked() {
-    PlaySfx(CoinSfxKey);
+    Kaldor::Audio::AudioManager::PlaySFX(CoinSfxKey);
     _onStacked.Invoke();
 }
 
@@ -45,7 +38,7 @@ void StackObject::UnStacked() {
 void StackObject::Arrived(engine::Transform* target) {
     transform()->SetParent(target, true);
     transform()->SetLocalPosition(engine::Vectors::Zero);
-    PlaySfx(CoinSfxKey);
+    Kaldor::Audio::AudioManager::PlaySFX(CoinSfxKey);
 }
 
 } // namespace Kaldor::Stacking

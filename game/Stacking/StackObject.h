@@ -9,7 +9,6 @@
 #include "engine/physics/Bounds.h"
 #include "game/Framework/MyEvent.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,9 +45,6 @@ public:
     void UnStacked();
     /// Reached `target`: hangs from it at its origin (rotation and scale kept), plays "Coin".
     void Arrived(engine::Transform* target);
-
-    /// How sound effects are played (the audio manager sets it; empty: silent).
-    static std::function<void(std::string_view key)>& SfxHook();
 
 private:
     MyEventSystem::MyEvent<> _onStacked;

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
+#include "game/Audio/AudioManager.h"
 #include "game/Pooling/PoolingSystem.h"
 #include "game/Production/Door.h"
 #include "game/Production/ItemAccess.h"
@@ -155,6 +156,7 @@ void LevelCompleteEffect::Opened() {
     for (const engine::Vector3& p : burstPoints)
         Pooling::PoolingSystem::GetPoolObject("Confetti", transform()->TransformPoint(p), true);
     if (!text.empty()) ShowFloatingLabel(text, transform(), textPosition, textColor);
+    Kaldor::Audio::AudioManager::PlaySFX(SfxKey);
 }
 
 } // namespace Kaldor::Helpers

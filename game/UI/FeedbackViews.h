@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kaldor::MachineSystem {
@@ -82,6 +83,9 @@ public:
 class LevelCompleteEffect final : public engine::Component {
 public:
     CF_COMPONENT_NAME("LevelCompleteEffect")
+
+    /// The fanfare that plays with the burst.
+    static constexpr std::string_view SfxKey = "LevelComplete";
 
     engine::Handle<Door> door;
     /// Bursts, in the door's space.

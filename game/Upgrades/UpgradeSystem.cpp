@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/math/Mathf.h"
+#include "game/Audio/AudioManager.h"
 #include "game/Framework/MyPrefs.h"
 #include "game/Production/Money/MoneySystem.h"
 #include "game/Services/Analytics.h"
@@ -128,12 +129,14 @@ void UpgradeSystem::Upgrade(std::string_view key) {
     MoneySystem::SpendMoney(cost);
     SetLevel(key, level + 1);
     Analytics::Upgrade(key);
+    Kaldor::Audio::AudioManager::PlaySFX(UpgradeSfxKey);
     _onUpgraded.Invoke(std::string(key), GetValue(key));
 }
 
 void UpgradeSystem::NoMoneyUpgrade(std::string_view key) {
     if (!Find(key)) return;
     SetLevel(key, GetLevel(key) + 1);
+    Kaldor::Audio::AudioManager::PlaySFX(UpgradeSfxKey);
     _onUpgraded.Invoke(std::string(key), GetValue(key));
 }
 

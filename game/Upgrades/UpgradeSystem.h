@@ -22,6 +22,8 @@ public:
     UpgradeSystem() = delete;
 
     static constexpr std::string_view FolderPath = "KaldorBase/Upgrades";
+    /// Sound effect of a level bought or granted.
+    static constexpr std::string_view UpgradeSfxKey = "Upgrade";
 
     /// Raised after every level increase with the key and the new level's value.
     static MyEventSystem::MyEvent<std::string, double>& OnUpgraded() { return _onUpgraded; }

@@ -346,14 +346,24 @@ TEST_F(AudioMix, ConstantClipComesOutScaledByTheGain) {
     for (float v : out)
         EXPECT_FLOAT_EQ(v, 0.25f);
 
-    // A second source adds to the first; the sum is clamped to the output range.
+    // A second source adds to the first; the limiter holds the sum at -1 dBFS.
     AudioSource* loud = NewSource(AudioClip::Create(std::vector<float>(1000, 0.9f), 1, 1000), "Loud");
     loud->Play();
     Sys().PublishSnapshot();
     Sys().Mix(out.data(), 10, 2, 1000);
     for (float v : out)
-        EXPECT_FLOAT_EQ(v, 1.f);
+        EXPECT_FLOAT_EQ(v, AudioSystem::LimiterCeiling());
     loud->Stop();
+    // After the peak the gain comes back to 1 within the release time, never jumping.
+    Sys().PublishSnapshot();
+    const int release = int(AudioSystem::LimiterReleaseSeconds * 1000.f) + 2;
+    std::vector<float> after(static_cast<std::size_t>(release));
+    Sys().Mix(after.data(), release, 1, 1000);
+    for (int i = 1; i < release; ++i) {
+        EXPECT_GE(after[std::size_t(i)], after[std::size_t(i - 1)]) << i;
+        EXPECT_LE(after[std::size_t(i)] - after[std::size_t(i - 1)], 0.25f / 70.f) << i;
+    }
+    EXPECT_FLOAT_EQ(after.back(), 0.25f);
     s->Stop();
     Sys().PublishSnapshot();
     Sys().Mix(out.data(), 10, 2, 1000);

@@ -70,10 +70,11 @@ TEST_F(GameBoot, FreshInstallReachesLevelOneAndNextLevelComesBackAtLevelTwo) {
     EXPECT_NE(Leveling::Level::Instance(), nullptr);
 
     events.Clear();
-    LevelManager* first = levels;
+    // By handle: the new manager may be built where the old one was freed.
+    const engine::Handle<LevelManager> first(levels);
     levels->NextLevel();
     EXPECT_EQ(MyPrefs::GetInt("Level"), 1);
-    ASSERT_TRUE(h->RunUntil([&] { return InGameScene() && LevelManager::Instance() != first; }, 60));
+    ASSERT_TRUE(h->RunUntil([&] { return InGameScene() && LevelManager::Instance() && !first; }, 60));
     EXPECT_EQ(LevelManager::Instance()->FakeLevel(), 2);
     EXPECT_EQ(LevelManager::Instance()->CurrentLevel()->Name(), "Level2");
     EXPECT_EQ(MyPrefs::GetInt("LastLevel"), 2);

@@ -91,8 +91,14 @@ struct LevelManagerTest : GameStaticsTest {
     /// Steps until the scene has reloaded (the old manager destroyed, a new one registered). The
     /// old one is watched through a handle: the new one may take the freed one's address.
     LevelManager* Reloaded(LevelManager* old) {
+<<<<<<< HEAD
         const engine::Handle<LevelManager> previous(old);
         EXPECT_TRUE(h->RunUntil([&] { return !previous && LevelManager::Instance(); }, 30));
+=======
+        // By handle: the new manager may be built where the old one was freed.
+        const engine::Handle<LevelManager> before(old);
+        EXPECT_TRUE(h->RunUntil([&] { return LevelManager::Instance() && !before; }, 30));
+>>>>>>> main
         return LevelManager::Instance();
     }
 };

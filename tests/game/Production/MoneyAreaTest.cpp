@@ -4,9 +4,11 @@
 #include "ProductionTestSupport.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
+#include "game/Audio/VibrationManager.h"
 #include "game/Pooling/PoolObject.h"
 #include "game/Production/MoneyObject.h"
 #include "game/Production/MoneySystem.h"
+#include "tests/game/Audio/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +37,8 @@ TEST_F(MoneyAreaTest, PayoutCollectionAndFlightsKeepTheStoreInStep) {
     MoneyArea* area = Open();
     ASSERT_NE(area, nullptr);
     const BigInteger before = MoneySystem::CurrentMoney();
-    std::vector<std::string> vibrations;
-    ProductionHooks::playVibration = [&](std::string_view k) { vibrations.emplace_back(k); };
+    auto haptics = audio_testing::RecordHaptics();
+    (new GameObject("Vibration"))->AddComponent<Kaldor::Vibrations::VibrationManager>();
 
     area->AddMoney(5, 10);
     EXPECT_EQ(area->Count(), 5);
@@ -61,7 +63,8 @@ TEST_F(MoneyAreaTest, PayoutCollectionAndFlightsKeepTheStoreInStep) {
     EXPECT_EQ(area->Count(), 0);
     EXPECT_EQ(StoredInt("MoneyCount"), 0);
     EXPECT_EQ(StoredString("TotalMoneyPrice"), "50") << "the stored total falls as the objects land";
-    EXPECT_EQ(vibrations, std::vector<std::string>{"Money"});
+    ASSERT_EQ(haptics->Events().size(), 1u) << "the \"Money\" vibration, once";
+    EXPECT_EQ(haptics->Events()[0].preset, HapticPreset::Success);
 
     // The rise takes at most 0.5 s and the homing at most 0.25 s.
     runner->StepSeconds(0.8f);

@@ -14,6 +14,8 @@
 #include "game/Stacking/StackObject.h"
 #include "game/Stacking/StackSystem.h"
 
+#include "game/Audio/VibrationManager.h"
+#include "tests/game/Audio/AudioTestSupport.h"
 #include <gtest/gtest.h>
 
 using namespace engine;
@@ -29,7 +31,7 @@ struct PlayerTest : ProductionFixture {
     std::vector<float> badgeTimes;
     int badgeCloses = 0;
     int popUps = 0;
-    std::vector<std::string> vibrations;
+    std::shared_ptr<engine::RecordingHaptics> haptics;
 
     void SetUp() override {
         ProductionFixture::SetUp();
@@ -40,7 +42,8 @@ struct PlayerTest : ProductionFixture {
         ProductionHooks::setOfferTimerText = [this](float s) { badgeTimes.push_back(s); };
         ProductionHooks::closeOfferTimerPopUp = [this] { ++badgeCloses; };
         ProductionHooks::activatePlayerPopUp = [this] { ++popUps; };
-        ProductionHooks::playVibration = [this](std::string_view k) { vibrations.emplace_back(k); };
+        haptics = audio_testing::RecordHaptics();
+        (new engine::GameObject("Vibration"))->AddComponent<Kaldor::Vibrations::VibrationManager>();
     }
 
     /// Boots with the game's content and places the player at the origin; its start runs.
@@ -92,7 +95,11 @@ TEST_F(PlayerTest, InitialisesFromTheUpgradesAndWaitsTwoSecondsBeforeTheFirstPic
     runner->StepSeconds(0.3f);
     EXPECT_TRUE(Carried(item));
     EXPECT_EQ(p->Stack()->GetTotalCount(), 1);
-    EXPECT_EQ(vibrations, std::vector<std::string>{"Wood"}) << "the vibration named after the item's kind";
+    // The vibration named after the item's kind: the wood asset's soft, dull pulse.
+    ASSERT_EQ(haptics->Events().size(), 1u);
+    EXPECT_EQ(haptics->Events()[0].kind, engine::RecordingHaptics::Event::Kind::Emphasis);
+    EXPECT_FLOAT_EQ(haptics->Events()[0].amplitude, 0.35f);
+    EXPECT_FLOAT_EQ(haptics->Events()[0].frequency, 0.3f);
 }
 
 TEST_F(PlayerTest, EqualRoundedDistancesGoToTheHigherItem) {

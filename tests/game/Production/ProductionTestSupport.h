@@ -53,7 +53,8 @@ struct ProductionFixture : ::testing::Test {
         const fs::path real = engine::DefaultContentRoot();
         for (const char* folder :
              {"Resources/KaldorBase/Items", "Resources/KaldorBase/Stack", "Resources/KaldorBase/Pooling",
-              "Resources/KaldorBase/Upgrades", "Resources/KaldorBase/Recipes", "Templates/Items",
+              "Resources/KaldorBase/Upgrades", "Resources/KaldorBase/Recipes", "Resources/KaldorBase/Vibration",
+              "Templates/Items",
               "Templates/Pooling", "Templates/Production"}) {
             fs::create_directories(dir.Path() / folder);
             fs::copy(real / folder, dir.Path() / folder,

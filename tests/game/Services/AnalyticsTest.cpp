@@ -45,9 +45,10 @@ struct AnalyticsTest : GameStaticsTest {
     }
     void Reload() {
         auto* old = LevelManager::Instance();
-        const engine::Handle<LevelManager> previous(old); // a new manager may take the freed address
+        // By handle: the new manager may be built where the old one was freed.
+        const engine::Handle<LevelManager> before(old);
         old->RetryLevel();
-        ASSERT_TRUE(h->RunUntil([&] { return !previous && LevelManager::Instance(); }, 30));
+        ASSERT_TRUE(h->RunUntil([&] { return LevelManager::Instance() && !before; }, 30));
     }
 };
 

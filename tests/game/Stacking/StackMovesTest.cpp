@@ -11,6 +11,7 @@
 #include "game/Stacking/StackPoint.h"
 #include "game/Stacking/StackTestFixture.h"
 
+#include "tests/game/Audio/AudioTestSupport.h"
 #include <gtest/gtest.h>
 
 using namespace engine;
@@ -75,8 +76,14 @@ TEST_F(StackTest, TheItemTurnsOnceAboutItsXAxisOnTheWay) {
 }
 
 TEST_F(StackTest, LandingAndArrivalPlayTheCoinSound) {
-    std::vector<std::string> sounds;
-    StackObject::SfxHook() = [&](std::string_view key) { sounds.emplace_back(key); };
+    // A "Coin" effect of silent clips, short enough that each landing sounds on its own.
+    project.Write("Resources/KaldorBase/Audio/Clips/Blip.json", R"({"type": "AudioClip", "length": 0.05})");
+    project.Write(
+        "Resources/KaldorBase/Audio/SFX/Coin.json",
+        R"({"type": "SFXData", "sfxKey": "Coin", "sounds": [{"clip": "KaldorBase/Audio/Clips/Blip"}]})");
+    engine::Resources::ClearCache();
+    ASSERT_NE(audio_testing::BuildAudioRig("", false), nullptr);
+    auto* probe = audio_testing::AddSoundProbe();
     auto stack = MakeStack(PlayerSettings(), 10);
     ItemObject* item = LoadNew(*stack, "Wood", 10);
     auto* object = item->GetComponent<StackObject>();
@@ -84,7 +91,7 @@ TEST_F(StackTest, LandingAndArrivalPlayTheCoinSound) {
     object->OnStacked().AddListener(this, [&] { ++stacked; });
     object->OnUnStacked().AddListener(this, [&] { ++unstacked; });
     Land();
-    EXPECT_EQ(sounds, (std::vector<std::string>{"Coin"}));
+    EXPECT_EQ(probe->Count("Coin"), 1);
     EXPECT_EQ(stacked, 1);
     Machine m = MakeMachine(3);
     stack->Unload("Wood", m.target());
@@ -92,7 +99,7 @@ TEST_F(StackTest, LandingAndArrivalPlayTheCoinSound) {
     h->Step();
     EXPECT_EQ(unstacked, 1);
     Land();
-    EXPECT_EQ(sounds, (std::vector<std::string>{"Coin", "Coin"}));
+    EXPECT_EQ(probe->Count("Coin"), 2);
     object->OnStacked().RemoveListener(this);
     object->OnUnStacked().RemoveListener(this);
 }

@@ -67,7 +67,6 @@ struct StackTest : ::testing::Test {
         h->Boot();
         h->Step();
     }
-    void TearDown() override { Kaldor::Stacking::StackObject::SfxHook() = nullptr; }
 
     engine::Transform* holder() const { return h->Find("Carrier/Holder")->transform(); }
 
