@@ -88,17 +88,11 @@ struct LevelManagerTest : GameStaticsTest {
         h->Boot();
         return LevelManager::Instance();
     }
-    /// Steps until the scene has reloaded (the old manager destroyed, a new one registered). The
-    /// old one is watched through a handle: the new one may take the freed one's address.
+    /// Steps until the scene has reloaded (a new manager registered).
     LevelManager* Reloaded(LevelManager* old) {
-<<<<<<< HEAD
-        const engine::Handle<LevelManager> previous(old);
-        EXPECT_TRUE(h->RunUntil([&] { return !previous && LevelManager::Instance(); }, 30));
-=======
         // By handle: the new manager may be built where the old one was freed.
         const engine::Handle<LevelManager> before(old);
         EXPECT_TRUE(h->RunUntil([&] { return LevelManager::Instance() && !before; }, 30));
->>>>>>> main
         return LevelManager::Instance();
     }
 };
