@@ -31,7 +31,7 @@
 #include "engine/scene/SceneManager.h"
 #include "game/Autopilot/Autopilot.h"
 #include "game/GameFlow/LevelManager.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Services/RemoteConfigService.h"
 
 #include <emscripten.h>

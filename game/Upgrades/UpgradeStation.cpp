@@ -4,7 +4,7 @@
 #include "engine/math/FloatText.h"
 #include "engine/physics/Collider.h"
 #include "game/Framework/MyPrefs.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Upgrades/UpgradeSystem.h"
 
 #include <cmath>
