@@ -1,7 +1,7 @@
 // Stored money text: decimal digits are read as their decimal value (leading zeros included),
 // anything else is refused; nothing throws.
 #include "FuzzSupport.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,7 @@
 // The remote configuration document and its values: every accessor answers (a value or its
 // default) whatever the document holds, and ad spacings never fall below their floor.
 #include "FuzzSupport.h"
+#include "game/Framework/ProcessState.h"
 #include "game/Services/RemoteConfigService.h"
 #include "game/Services/RemoteManager.h"
 
@@ -12,7 +13,7 @@ using Kaldor::Services::RemoteConfigService;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::QuietLog();
     const std::string doc(fuzzing::Text(data, size));
-    RemoteConfigService::ResetForTests();
+    ProcessState::Reset("RemoteConfigService");
     RemoteConfigService::SetDocumentSource({[&doc] { return std::optional<std::string>(doc); }, "fuzz"});
     RemoteManager::GetStartMoney();
     RemoteManager::GetRateUsTime();
@@ -35,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The value readers on their own, on the raw text.
     RemoteManager::ParseInt(doc);
     if (auto f = RemoteManager::ParseFloat(doc); f && !std::isfinite(*f)) std::abort();
-    RemoteConfigService::ResetForTests();
+    ProcessState::Reset("RemoteConfigService");
     return 0;
 }

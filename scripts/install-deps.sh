@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the game need.
 # Idempotent: packages already present are skipped, so a second run is quick.
-#   install-deps.sh [--fuzz]   (--fuzz: also clang and its libFuzzer runtime, for the fuzz preset)
+#   install-deps.sh [--fuzz] [--web]
+#     --fuzz: also clang and its libFuzzer runtime, for the fuzz preset
+#     --web:  also what the browser build and its page test need
 set -euo pipefail
 
 packages=(
@@ -11,7 +13,21 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri python3
 )
-if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
+
+# --web: also what the browser build and its tests need (Debian's emscripten with
+# the node modules its tools use, GoogleTest's sources to build for wasm, node and
+# npm for the page test, Chromium to run it in).
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --web)
+      packages+=(emscripten node-acorn googletest nodejs chromium)
+      # A Node.js from elsewhere (nodesource) brings its own npm and conflicts with Debian's.
+      command -v npm > /dev/null || packages+=(npm)
+      ;;
+    *) echo "install-deps: unknown option $arg (known: --fuzz, --web)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=$(nproc)
-export CCACHE_BASEDIR="$PWD"
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1  # compiles reused across checkouts
 configs=${CF_TEST_CONFIGS:-"debug release"}
 
 stage() { echo "== test.sh: $*"; }

@@ -10,13 +10,14 @@
 //       auto op = SceneManager::LoadSceneAsync(1);
 //       co_await engine::WaitUntil([op] { return op->Progress() >= 0.9f; });
 //   }
+#include "engine/core/Coroutine.h"
 #include "engine/core/EngineSystem.h"
 #include "engine/core/Object.h"
 
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -29,14 +30,15 @@ public:
     ~Scheduler() override;
 
     /// Calls `fn` once `seconds` of game time (or real time when `unscaled`) have passed.
-    static CallId Delay(float seconds, std::function<void()> fn, const Object* owner = nullptr, bool unscaled = false);
+    static CallId Delay(float seconds, std::function<void()> fn, const Object* owner = nullptr,
+                        bool unscaled = false);
     /// Calls `fn` after the Update calls of the next frame.
     static CallId NextFrame(std::function<void()> fn, const Object* owner = nullptr);
     static void Cancel(CallId id);
     static void CancelAll(const Object* owner);
 
     // Coroutine plumbing (used by the awaiters below).
-    void Resume(std::coroutine_handle<> h, std::shared_ptr<detail::LifeToken> owner, bool owned, double due,
+    void Resume(coro::coroutine_handle<> h, std::shared_ptr<detail::LifeToken> owner, bool owned, double due,
                 bool unscaled, std::function<bool()> until);
 
     void OnUpdate(float) override;
@@ -49,7 +51,7 @@ private:
         bool unscaled;
         long long frame; // runs no earlier than this frame
         std::function<void()> fn;
-        std::coroutine_handle<> coroutine;
+        coro::coroutine_handle<> coroutine;
         std::function<bool()> until;
         std::shared_ptr<detail::LifeToken> owner;
         bool owned;
@@ -72,8 +74,7 @@ struct Task {
         bool owned = false;
 
         promise_type() = default;
-        template <class Self, class... Args>
-        explicit promise_type(Self&& self, Args&&...) {
+        template <class Self, class... Args> explicit promise_type(Self&& self, Args&&...) {
             // decltype(*&self), not Self: GCC 12 hands member coroutines an
             // implicit object type that the usual traits do not see through.
             using S = std::remove_cvref_t<decltype(*&self)>;
@@ -83,8 +84,8 @@ struct Task {
             }
         }
         Task get_return_object() noexcept { return {}; }
-        std::suspend_never initial_suspend() noexcept { return {}; }
-        std::suspend_never final_suspend() noexcept { return {}; }
+        coro::suspend_never initial_suspend() noexcept { return {}; }
+        coro::suspend_never final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
         void unhandled_exception() noexcept;
     };
@@ -95,10 +96,13 @@ Scheduler& CurrentScheduler();
 double CurrentTime(bool unscaled);
 } // namespace detail
 
+// The awaitables have constructors so that `WaitForSeconds(0.5f)` also compiles where
+// aggregates cannot be built with parentheses (the web toolchain's compiler).
 struct WaitForSeconds {
+    WaitForSeconds(float s) : seconds(s) {}
     float seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Task::promise_type> h) const {
+    void await_suspend(coro::coroutine_handle<Task::promise_type> h) const {
         detail::CurrentScheduler().Resume(h, h.promise().owner, h.promise().owned,
                                           detail::CurrentTime(false) + seconds, false, {});
     }
@@ -106,9 +110,10 @@ struct WaitForSeconds {
 };
 
 struct WaitForSecondsRealtime {
+    WaitForSecondsRealtime(float s) : seconds(s) {}
     float seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Task::promise_type> h) const {
+    void await_suspend(coro::coroutine_handle<Task::promise_type> h) const {
         detail::CurrentScheduler().Resume(h, h.promise().owner, h.promise().owned,
                                           detail::CurrentTime(true) + seconds, true, {});
     }
@@ -118,7 +123,7 @@ struct WaitForSecondsRealtime {
 /// Resumes after the Update calls of the next frame.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Task::promise_type> h) const {
+    void await_suspend(coro::coroutine_handle<Task::promise_type> h) const {
         detail::CurrentScheduler().Resume(h, h.promise().owner, h.promise().owned, 0.0, false, {});
     }
     void await_resume() const noexcept {}
@@ -126,9 +131,10 @@ struct NextFrame {
 
 /// Resumes at the first frame (from the next one on) in which `condition` holds.
 struct WaitUntil {
+    WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
     std::function<bool()> condition;
     bool await_ready() const { return false; }
-    void await_suspend(std::coroutine_handle<Task::promise_type> h) const {
+    void await_suspend(coro::coroutine_handle<Task::promise_type> h) const {
         detail::CurrentScheduler().Resume(h, h.promise().owner, h.promise().owned, 0.0, false, condition);
     }
     void await_resume() const noexcept {}

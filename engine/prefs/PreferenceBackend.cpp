@@ -1,13 +1,20 @@
 #include "engine/prefs/PreferenceBackend.h"
 
-#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace engine {
 
 bool SameValue(const PreferenceValue& a, const PreferenceValue& b) {
     if (a.index() != b.index()) return false;
-    if (const float* fa = std::get_if<float>(&a))
-        return std::bit_cast<std::uint32_t>(*fa) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+    if (const float* fa = std::get_if<float>(&a)) {
+        // Bit patterns, so -0 differs from 0 and a NaN equals itself (memcpy, as
+        // std::bit_cast is missing from the web toolchain).
+        std::uint32_t x = 0, y = 0;
+        std::memcpy(&x, fa, sizeof x);
+        std::memcpy(&y, &std::get<float>(b), sizeof y);
+        return x == y;
+    }
     return a == b;
 }
 

@@ -5,7 +5,7 @@
 #include "engine/runtime/Headless.h"
 #include "game/GameFlow/LevelManager.h"
 #include "game/Input/JoystickInput.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Production/Player.h"
 #include "game/Upgrades/UpgradeSystem.h"
 

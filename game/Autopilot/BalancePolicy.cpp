@@ -2,7 +2,7 @@
 
 #include "game/Production/Machine.h"
 #include "game/Production/MachineFormation.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Production/Player.h"
 #include "game/Upgrades/UpgradeSystem.h"
 

@@ -1,6 +1,6 @@
 #include "game/Autopilot/PlayRecorder.h"
 
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Production/Player.h"
 #include "game/Services/AdManager.h"
 #include "game/Stacking/StackSystem.h"

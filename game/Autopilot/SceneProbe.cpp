@@ -15,7 +15,7 @@
 #include "game/Production/Player.h"
 #include "game/Production/SpawnPoint.h"
 #include "game/Production/UnloadArea.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Stacking/StackSystem.h"
 #include "game/UI/GameCanvas.h"
 #include "game/Upgrades/UpgradeAreas.h"

@@ -29,9 +29,11 @@
 // allowed: a listener returns nothing.
 //
 // The listener list is immutable: every change builds a new list and swaps it in with a
-// compare-and-swap, so a raise walks the list it read when it began, and listeners may subscribe,
-// unsubscribe or even destroy the channel's owner while being called. A listener that throws ends the
-// raise; the exception reaches whoever raised the channel and the list is left as it was.
+// compare-and-swap (the shared_ptr atomic operations, which every standard library we build with has,
+// unlike std::atomic<std::shared_ptr>), so a raise walks the list it read when it began, and
+// listeners may subscribe, unsubscribe or even destroy the channel's owner while being called. A listener
+// that throws ends the raise; the exception reaches whoever raised the channel and the list is left as it
+// was.
 //
 // Static channels. MyEvent is constant-initialised (its constructor is constexpr), so a channel held
 // in a namespace-scope, `inline static` or function-local static variable exists before any dynamic
@@ -279,7 +281,7 @@ public:
     void Invoke(const Args&... args) {
         // One read of the list: this raise owns it, so neither changes to the list nor the channel's
         // destruction by a listener affect the walk below.
-        const ListPtr list = _listeners.load(std::memory_order_acquire);
+        const ListPtr list = std::atomic_load_explicit(&_listeners, std::memory_order_acquire);
         if (!list) return;
         for (const ListenerType& listener : *list)
             listener._call(listener, args...);
@@ -291,12 +293,13 @@ private:
     using ListPtr = std::shared_ptr<const List>;
 
     template <class Build> void Update(Build build) {
-        ListPtr current = _listeners.load(std::memory_order_acquire);
+        ListPtr current = std::atomic_load_explicit(&_listeners, std::memory_order_acquire);
         for (;;) {
             ListPtr next = build(current);
             if (next == current) return;
-            if (_listeners.compare_exchange_weak(current, std::move(next), std::memory_order_acq_rel,
-                                                 std::memory_order_acquire))
+            if (std::atomic_compare_exchange_weak_explicit(&_listeners, &current, std::move(next),
+                                                           std::memory_order_acq_rel,
+                                                           std::memory_order_acquire))
                 return;
         }
     }
@@ -319,7 +322,7 @@ private:
         });
     }
 
-    std::atomic<ListPtr> _listeners;
+    ListPtr _listeners; // only through the atomic operations
 };
 
 } // namespace MyEventSystem

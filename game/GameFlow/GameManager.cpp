@@ -6,7 +6,7 @@
 #include "game/Framework/ProcessState.h"
 #include "game/GameFlow/EventManager.h"
 #include "game/GameFlow/LevelManager.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Services/Analytics.h"
 
 CF_ENUM_NAMES(GameManager::StartEventType, {"Auto", GameManager::StartEventType::Auto},

@@ -1,8 +1,7 @@
 #include "game/Production/BoxFormation.h"
 
+#include "engine/math/FloatText.h"
 #include "engine/math/Mathf.h"
-
-#include <charconv>
 
 CF_REGISTER_COMPONENT(BoxFormation);
 
@@ -10,9 +9,7 @@ namespace {
 
 // One decimal place, point as separator, whatever the process locale.
 void AppendOneDecimal(std::string& out, float v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
-    out.append(buf, r.ptr);
+    out += engine::FixedFloatText(v, 1);
 }
 
 float Extent(float count, float size, float space) {

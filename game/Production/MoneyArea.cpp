@@ -7,7 +7,7 @@
 #include "game/Framework/MyPrefs.h"
 #include "game/Pooling/PoolingSystem.h"
 #include "game/Production/MoneyObject.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 
 #include <limits>
 

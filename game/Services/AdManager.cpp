@@ -2,12 +2,12 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/math/FloatText.h"
 #include "game/Framework/MyPrefs.h"
 #include "game/Services/GlobalCanvas.h"
 #include "game/Services/RemoteManager.h"
 
 #include <algorithm>
-#include <charconv>
 
 using Kaldor::Services::AdError;
 using Kaldor::Services::AdServices;
@@ -17,9 +17,7 @@ using Wexa::Utilities::MyPrefs;
 namespace {
 
 std::string Seconds(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    return engine::ShortestFloatText(v);
 }
 
 std::string RealTime() {

@@ -2,6 +2,8 @@
 
 #include "game/Services/RemoteConfigService.h"
 
+#include "engine/math/FloatText.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -37,9 +39,7 @@ int AtLeast(std::string_view key, int value, int minimum) {
 }
 
 std::string FloatText(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    return engine::ShortestFloatText(v);
 }
 
 } // namespace
@@ -62,12 +62,12 @@ std::optional<float> RemoteManager::ParseFloat(std::string_view text) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    // from_chars would take "inf" and "nan"; a tuning value has to be a real number.
+    // A tuning value has to be a plain real number: no "inf", "nan" or hexadecimal, and one sign.
     if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
         return std::nullopt;
-    double v = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+    const std::optional<double> parsed = engine::ParseDecimal(text);
+    if (!parsed) return std::nullopt;
+    const double v = *parsed;
     if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) return std::nullopt;
     return static_cast<float>(negative ? -v : v);
 }

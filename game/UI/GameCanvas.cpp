@@ -5,7 +5,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/UiEvent.h"
 #include "game/GameFlow/LevelManager.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Services/BannerCanvas.h"
 #include "game/Upgrades/OfferPopUp.h"
 #include "game/Upgrades/UpgradeButton.h"

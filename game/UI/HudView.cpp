@@ -3,7 +3,7 @@
 #include "engine/content/Fields.h"
 #include "engine/content/Registry.h"
 #include "game/GameFlow/LevelManager.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Utilities/NumericExtensions.h"
 
 CF_REGISTER_COMPONENT(HudView);

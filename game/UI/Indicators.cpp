@@ -5,7 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/math/Mathf.h"
 #include "game/Framework/MyPrefs.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Production/Player.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/UiEvent.h"
 #include "game/Framework/MyPrefs.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Services/Analytics.h"
 #include "game/Upgrades/RewardedControl.h"
 #include "game/Upgrades/UpgradeSystem.h"

@@ -1,14 +1,15 @@
 #include "game/Upgrades/UpgradeStation.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/math/FloatText.h"
 #include "engine/physics/Collider.h"
 #include "game/Framework/MyPrefs.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Upgrades/UpgradeSystem.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 CF_REGISTER_COMPONENT(UpgradeStation);
 CF_REGISTER_COMPONENT(UpgradeStationTrigger);
@@ -26,13 +27,15 @@ void UpgradeStation::Start() {
 }
 
 std::string UpgradeStation::PriceText(double cost) {
-    char buf[64];
-    std::to_chars_result r{};
     if (std::isfinite(cost) && std::abs(cost) < 1e15 && cost == std::floor(cost))
-        r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(cost));
-    else
-        r = std::to_chars(buf, buf + sizeof buf, cost);
-    return std::string(buf, r.ptr) + "$";
+        return std::to_string(static_cast<long long>(cost)) + "$";
+    // The fewest decimals that read back as the cost (the web toolchain has no
+    // floating-point to_chars).
+    for (int decimals = 0; decimals < 9; ++decimals) {
+        std::string text = engine::FixedFloatText(cost, decimals);
+        if (engine::ParseDecimal(text) == cost) return text + "$";
+    }
+    return engine::FixedFloatText(cost, 9) + "$";
 }
 
 void UpgradeStation::UpdateText() {

@@ -7,7 +7,7 @@
 #include "game/Audio/AudioManager.h"
 #include "game/Framework/MyPrefs.h"
 #include "game/Framework/ProcessState.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Services/Analytics.h"
 
 #include <set>

@@ -7,9 +7,9 @@
 
 #include <cassert>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <type_traits>
 #include <utility>
 
@@ -41,6 +41,64 @@ template <class T> bool IsPresent(const T& e) {
         return true;
     }
 }
+
+/// The present elements of a container, found as the view is walked. It refers to a container
+/// given by reference and owns one given as a temporary. (Hand-written: the web toolchain's
+/// standard library has no std::views::filter.)
+template <class Range> class PresentView {
+    static constexpr bool Refers = std::is_lvalue_reference_v<Range>;
+    using Container = std::remove_reference_t<Range>;
+    using Held = std::conditional_t<Refers, Container*, std::remove_cv_t<Container>>;
+    using BaseIterator = decltype(std::begin(std::declval<Container&>()));
+
+public:
+    class Iterator {
+    public:
+        using value_type = std::remove_cvref_t<decltype(*std::declval<BaseIterator>())>;
+        using difference_type = std::ptrdiff_t;
+        Iterator() = default;
+        Iterator(BaseIterator at, BaseIterator end) : _at(at), _end(end) { Skip(); }
+        decltype(auto) operator*() const { return *_at; }
+        auto operator->() const { return &*_at; }
+        Iterator& operator++() {
+            ++_at;
+            Skip();
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a._at == b._at; }
+
+    private:
+        void Skip() {
+            while (_at != _end && !IsPresent(*_at))
+                ++_at;
+        }
+        BaseIterator _at{}, _end{};
+    };
+
+    explicit PresentView(Range&& range) : _held(Hold(std::forward<Range>(range))) {}
+    Iterator begin() { return Iterator(std::begin(Base()), std::end(Base())); }
+    Iterator end() { return Iterator(std::end(Base()), std::end(Base())); }
+
+private:
+    static Held Hold(Range&& range) {
+        if constexpr (Refers)
+            return &range;
+        else
+            return Held(std::move(range));
+    }
+    Container& Base() {
+        if constexpr (Refers)
+            return *_held;
+        else
+            return _held;
+    }
+    Held _held;
+};
 
 } // namespace Detail
 
@@ -94,8 +152,7 @@ public:
     /// objects and nulls are left out as the view is walked. Pass containers by reference (the
     /// view refers to them) or as temporaries (the view then owns them).
     template <class Range> static auto NoNulls(Range&& enumerable) {
-        return std::views::all(std::forward<Range>(enumerable)) |
-               std::views::filter([](const auto& e) { return Detail::IsPresent(e); });
+        return Detail::PresentView<Range>(std::forward<Range>(enumerable));
     }
 };
 

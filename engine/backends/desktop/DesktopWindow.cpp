@@ -217,8 +217,8 @@ bool DesktopWindow::PumpEvents(Engine& engine) {
     const Vector2 windowSize(static_cast<float>(ws.x), static_cast<float>(ws.y));
     const Vector2 screenSize(static_cast<float>(ds.x), static_cast<float>(ds.y));
     auto mouseAt = [&](int x, int y) {
-        return desktop::WindowToScreen({static_cast<float>(x), static_cast<float>(y)}, windowSize,
-                                       screenSize);
+        return pointers::WindowToScreen({static_cast<float>(x), static_cast<float>(y)}, windowSize,
+                                        screenSize);
     };
     InputState& input = engine.InputData();
     SDL_Event e;
@@ -286,21 +286,21 @@ bool DesktopWindow::PumpEvents(Engine& engine) {
         case SDL_FINGERDOWN: {
             const int id = _fingers.Acquire(static_cast<std::int64_t>(e.tfinger.fingerId));
             input.Push({RawPointerEvent::Kind::Down, id,
-                        desktop::NormalizedToScreen({e.tfinger.x, e.tfinger.y}, screenSize)});
+                        pointers::NormalizedToScreen({e.tfinger.x, e.tfinger.y}, screenSize)});
             break;
         }
         case SDL_FINGERMOTION: {
             const int id = _fingers.Find(static_cast<std::int64_t>(e.tfinger.fingerId));
             if (id >= 0)
                 input.Push({RawPointerEvent::Kind::Move, id,
-                            desktop::NormalizedToScreen({e.tfinger.x, e.tfinger.y}, screenSize)});
+                            pointers::NormalizedToScreen({e.tfinger.x, e.tfinger.y}, screenSize)});
             break;
         }
         case SDL_FINGERUP: {
             const int id = _fingers.Release(static_cast<std::int64_t>(e.tfinger.fingerId));
             if (id >= 0)
                 input.Push({RawPointerEvent::Kind::Up, id,
-                            desktop::NormalizedToScreen({e.tfinger.x, e.tfinger.y}, screenSize)});
+                            pointers::NormalizedToScreen({e.tfinger.x, e.tfinger.y}, screenSize)});
             break;
         }
         default:

@@ -9,7 +9,7 @@
 //   F11                    -> full screen on and off.
 // Resizes update the engine's screen size. The steering keys (arrows, WASD) and Escape are
 // read by the host (SteeringKeys, TakeEscapePresses), which decides what they do.
-#include "engine/backends/desktop/PointerMapping.h"
+#include "engine/backends/common/PointerMapping.h"
 #include "engine/math/Types.h"
 
 #include <cstdint>
@@ -91,7 +91,7 @@ private:
     bool _mouseHeld = false;
     bool _fullScreen = false;
     int _escapes = 0;
-    desktop::FingerIds _fingers;
+    pointers::FingerIds _fingers;
     std::uint64_t _start = 0;
     double _nextFrame = 0.0;
 };

@@ -57,11 +57,11 @@ void IndexMesh(const MeshData& data, std::vector<MeshVertex>& vertices, std::vec
     };
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
-            std::size_t h = 1469598103934665603ull;
+            std::uint64_t h = 1469598103934665603ull; // 64-bit FNV-1a, also where size_t is 32 bits
             const auto* b = reinterpret_cast<const unsigned char*>(k.v);
             for (std::size_t i = 0; i < sizeof k.v; ++i)
                 h = (h ^ b[i]) * 1099511628211ull;
-            return h;
+            return static_cast<std::size_t>(h ^ (h >> 32));
         }
     };
     std::unordered_map<Key, std::uint16_t, KeyHash> seen;

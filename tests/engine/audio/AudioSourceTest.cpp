@@ -9,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/runtime/Headless.h"
 #include "support/TempContent.h"
+#include "tests/support/WebSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -444,6 +445,7 @@ TEST_F(AudioMix, ChannelsAreMappedAndListenerPauseHoldsTheCursor) {
 }
 
 TEST_F(AudioMix, FramesPublishWhileAnotherThreadMixes) {
+    CF_SKIP_ON_WEB("needs a second thread");
     AudioSource* s = NewSource(AudioClip::Create(std::vector<float>(100000, 0.5f), 1, 22050));
     s->volume = 0.5f;
     s->loop = true;

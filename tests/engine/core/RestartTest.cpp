@@ -2,12 +2,14 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/runtime/Headless.h"
 #include "support/TempContent.h"
+#include "tests/support/WebSkip.h"
 
 #include <gtest/gtest.h>
 
 using namespace engine;
 
 TEST(EngineRestart, DataFolderStoreSurvivesAndQuitFlushes) {
+    CF_SKIP_ON_WEB("the data-folder store is the SQLite file");
     testing_support::TempDir content, data;
     content.Write("Project.json", R"({"productName": "Test", "scenes": []})");
     HeadlessOptions o;

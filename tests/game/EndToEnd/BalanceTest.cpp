@@ -4,7 +4,7 @@
 
 #include "engine/math/Random.h"
 #include "game/Autopilot/PlayRecorder.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Upgrades/UpgradeSystem.h"
 
 #include <nlohmann/json.hpp>

@@ -8,7 +8,7 @@
 #include "game/GameFlow/LevelManager.h"
 #include "game/Production/MoneyArea.h"
 #include "game/Production/MoneyObject.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Upgrades/UpgradeSystem.h"
 
 #include <map>

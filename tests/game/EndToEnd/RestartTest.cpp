@@ -7,6 +7,7 @@
 #include "game/Production/AreaManager.h"
 #include "game/Production/MoneyArea.h"
 #include "game/Production/MoneyObject.h"
+#include "tests/support/WebSkip.h"
 
 #include <algorithm>
 #include <functional>
@@ -77,6 +78,7 @@ BigInteger Sum(const std::vector<int>& values) {
 }
 
 TEST_F(EndToEndTest, ARunStoppedMidLevelComesBackAsItWasLeft) {
+    CF_SKIP_ON_WEB("the restart reopens the SQLite file in the data folder");
     AutoplaySession& s = Launch();
     // Play until everything a restart restores is there at once: a loaded stack, a machine at
     // work with more inputs waiting, money of different values in the pile (none of it flying)

@@ -9,7 +9,7 @@
 #include "game/Audio/VibrationManager.h"
 #include "game/Production/Door.h"
 #include "game/Production/MoneyArea.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Production/Player.h"
 #include "game/Stacking/StackSystem.h"
 #include "tests/game/Audio/AudioTestSupport.h"

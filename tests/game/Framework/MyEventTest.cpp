@@ -1,4 +1,5 @@
 #include "game/Framework/MyEvent.h"
+#include "tests/support/WebSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -474,6 +475,7 @@ TEST_F(MyEventTest, StaticChannelsAreUsableFromStaticInitialisation) {
 }
 
 TEST(MyEventConcurrency, ConcurrentSubscriptionsAndRemovalsAreNotLost) {
+    CF_SKIP_ON_WEB("needs threads");
     // Each thread adds its own listeners and later removes them; a lost compare-and-swap would show
     // as a missing call or a listener left behind.
     constexpr int Threads = 4;

@@ -1,5 +1,6 @@
 // The game from a fresh install: start scene, game scene, first level, next level.
 #include "engine/core/Log.h"
+#include "engine/core/Object.h"
 #include "engine/prefs/MemoryPreferenceBackend.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/scene/SceneManager.h"
@@ -138,9 +139,10 @@ TEST_F(GameBoot, ASaveStaysSmallHoweverManyLevelsArePlayed) {
         MyPrefs::SetInt(std::to_string(level) + "_Metal_Metal", 12);
         MyPrefs::SetInt(std::to_string(level) + "collectedItems", 30);
         MyPrefs::SetString("PlayerStack" + std::to_string(level), R"({"data":[{"key":"Metal","price":10}]})");
+        // By handle: the next level's manager may be built where this one was freed.
+        const engine::Handle<LevelManager> before(levels);
         levels->NextLevel();
-        ASSERT_TRUE(h->RunUntil([&] { return InGameScene() && LevelManager::Instance() != levels; }, 60))
-            << "level " << level;
+        ASSERT_TRUE(h->RunUntil([&] { return InGameScene() && !before; }, 60)) << "level " << level;
     }
     h->Step();
     PlayerPrefs::Save();

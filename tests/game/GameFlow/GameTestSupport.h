@@ -5,7 +5,7 @@
 #include "engine/runtime/Headless.h"
 #include "game/Framework/ProcessState.h"
 #include "game/GameFlow/GameManager.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Services/AdManager.h"
 #include "game/Services/AdService.h"
 #include "game/Services/Analytics.h"

@@ -182,6 +182,8 @@ TEST(InputSystemGameStart, TheFirstTouchReachesTheGameStateInFirstTouchMode) {
     o.contentRoot = dir.Path();
     Headless h(o);
     LogCapture log;
+    // What InputSystem installs at start-up; other suites' fixtures take it away.
+    GameManager::SetTouchBeganChannel(&InputSystem::OnTouchBegan());
     auto* game = (new GameObject("GameManager"))->AddComponent<GameManager>();
     game->startEventType = GameManager::StartEventType::FirstTouch;
     (new GameObject("InputSystem"))->AddComponent<InputSystem>();

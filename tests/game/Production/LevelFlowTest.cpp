@@ -12,7 +12,7 @@
 #include "game/Production/Machine.h"
 #include "game/Production/MoneyArea.h"
 #include "game/Production/MoneyObject.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Production/Player.h"
 #include "game/Production/UnloadArea.h"
 #include "game/Stacking/StackSystem.h"

@@ -8,7 +8,7 @@
 #include "game/Audio/VibrationManager.h"
 #include "game/Pooling/PoolObject.h"
 #include "game/Production/MoneyObject.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "tests/game/Audio/AudioTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "game/GameFlow/EventManager.h"
 #include "game/GameFlow/GameTestSupport.h"
 #include "game/Production/CurrencyManager.h"
-#include "game/Production/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "engine/content/Resources.h"
 #include "engine/runtime/Headless.h"
 #include "game/GameFlow/LevelManager.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/UI/GameCanvas.h"
 #include "game/UI/HudView.h"
 #include "game/Utilities/NumericExtensions.h"

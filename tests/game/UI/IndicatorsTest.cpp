@@ -4,7 +4,7 @@
 #include "game/UI/Indicators.h"
 
 #include "engine/camera/Camera.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Production/Player.h"
 #include "tests/game/Production/ProductionTestSupport.h"
 

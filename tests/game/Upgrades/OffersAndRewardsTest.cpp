@@ -9,7 +9,7 @@
 #include "game/Framework/DeveloperMode.h"
 #include "game/Framework/MyPrefs.h"
 #include "game/Input/JoystickInput.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Services/AdManager.h"
 #include "game/Stacking/StackSystem.h"
 #include "game/UI/SettingsWidgets.h"

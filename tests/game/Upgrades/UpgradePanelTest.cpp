@@ -5,7 +5,7 @@
 
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Services/AdPlacementView.h"
 #include "game/Stacking/StackSystem.h"
 #include "game/UI/GameCanvas.h"

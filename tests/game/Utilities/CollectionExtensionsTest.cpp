@@ -21,6 +21,13 @@ using namespace Kaldor::Extensions;
 
 namespace {
 
+template <class View> std::size_t Count(View&& view) {
+    std::size_t n = 0;
+    for (auto it = view.begin(); it != view.end(); ++it)
+        ++n;
+    return n;
+}
+
 TEST(ListExtensions, EndsAndEmptiness) {
     std::vector<int> list{4, 5, 6};
     EXPECT_EQ(IListExtensions::First(list), 4);
@@ -126,18 +133,18 @@ TEST(ListExtensions, NoNullsSkipsDestroyedObjectsLazily) {
     EXPECT_EQ(names, (std::vector<std::string>{"A", "C"}));
 
     std::vector<Transform*> transforms{a->transform(), nullptr, c->transform()};
-    EXPECT_EQ(std::ranges::distance(IListExtensions::NoNulls(transforms)), 2);
+    EXPECT_EQ(Count(IListExtensions::NoNulls(transforms)), 2);
 }
 
 TEST(ListExtensions, NoNullsOnPlainValues) {
     auto shared = std::make_shared<int>(1);
     std::vector<std::shared_ptr<int>> pointers{shared, nullptr, shared};
-    EXPECT_EQ(std::ranges::distance(IListExtensions::NoNulls(pointers)), 2);
+    EXPECT_EQ(Count(IListExtensions::NoNulls(pointers)), 2);
     std::vector<std::optional<int>> optionals{1, std::nullopt, 3};
-    EXPECT_EQ(std::ranges::distance(IListExtensions::NoNulls(optionals)), 2);
+    EXPECT_EQ(Count(IListExtensions::NoNulls(optionals)), 2);
     int x = 0;
     std::vector<int*> raw{&x, nullptr};
-    EXPECT_EQ(std::ranges::distance(IListExtensions::NoNulls(raw)), 1);
+    EXPECT_EQ(Count(IListExtensions::NoNulls(raw)), 1);
     // Values that cannot be null all pass; a temporary container is kept alive by the view.
     int sum = 0;
     for (int v : IListExtensions::NoNulls(std::vector<int>{0, 1, 2}))

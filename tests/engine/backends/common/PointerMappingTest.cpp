@@ -1,10 +1,10 @@
 // Window positions to engine screen pixels, and touch identifiers.
-#include "engine/backends/desktop/PointerMapping.h"
+#include "engine/backends/common/PointerMapping.h"
 
 #include <gtest/gtest.h>
 
 using namespace engine;
-using namespace engine::desktop;
+using namespace engine::pointers;
 
 namespace {
 

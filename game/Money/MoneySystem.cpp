@@ -3,7 +3,7 @@
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
 #pragma GCC diagnostic ignored "-Wrestrict"
 #endif
-#include "game/Production/Money/MoneySystem.h"
+#include "game/Money/MoneySystem.h"
 
 #include "engine/core/Log.h"
 #include "game/Framework/MyPrefs.h"

@@ -1,12 +1,13 @@
 #pragma once
 // Window coordinates to engine screen pixels, and small touch identifiers.
-// Kept free of SDL so the rules can be read (and checked) on their own.
+// Shared by the desktop and browser hosts, and kept free of SDL and the browser
+// so the rules can be read (and checked) on their own.
 #include "engine/math/Types.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace engine::desktop {
+namespace engine::pointers {
 
 /// A window position (origin top-left, window units) in screen pixels (origin
 /// bottom-left) of a drawable of `screen` pixels. High-density displays have
@@ -68,4 +69,4 @@ private:
     std::vector<bool> _used;
 };
 
-} // namespace engine::desktop
+} // namespace engine::pointers

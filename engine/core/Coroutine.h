@@ -1,0 +1,21 @@
+#pragma once
+// The coroutine support types under one name, `engine::coro`. The web
+// toolchain's standard library still ships them as <experimental/coroutine>
+// (namespace std::experimental); the compiler accepts either.
+#if __has_include(<coroutine>)
+#include <coroutine>
+namespace engine::coro {
+using std::coroutine_handle;
+using std::noop_coroutine;
+using std::suspend_always;
+using std::suspend_never;
+} // namespace engine::coro
+#else
+#include <experimental/coroutine>
+namespace engine::coro {
+using std::experimental::coroutine_handle;
+using std::experimental::noop_coroutine;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+} // namespace engine::coro
+#endif
