@@ -1,12 +1,12 @@
 #include "game/Autopilot/Autopilot.h"
 
-#include "engine/core/Application.h"
 #include "engine/camera/Camera.h"
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/runtime/Headless.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/Selectable.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "game/Input/JoystickInput.h"
 #include "game/Production/Player.h"
 #include "game/Services/GameAdService.h"
@@ -61,7 +61,11 @@ std::optional<Vector2> Autopilot::FindClearAnchor(Vector2 preferred, float radiu
 
     const float w = static_cast<float>(engine::Screen::Width());
     const float h = static_cast<float>(engine::Screen::Height());
+    // The quick-sell pop-up over the character takes any first press on it, the joystick's too.
+    const auto* player = Player::Instance();
+    const auto* quickSell = player ? player->GetComponent<PlayerPopUp>() : nullptr;
     auto clear = [&](Vector2 p) {
+        if (quickSell && quickSell->PressTakesButton(p)) return false;
         static constexpr float D = 0.70710678f;
         const Vector2 around[] = {{0, 0}, {1, 0},  {-1, 0}, {0, 1},  {0, -1},
                                   {D, D}, {D, -D}, {-D, D}, {-D, -D}};
@@ -116,8 +120,8 @@ bool Autopilot::BuyUpgrades() {
         --_tapCooldown;
         return true;
     }
-    const auto choice = _options.upgradePolicy ? _options.upgradePolicy->Choose(zone.offers, _view.money)
-                                               : std::nullopt;
+    const auto choice =
+        _options.upgradePolicy ? _options.upgradePolicy->Choose(zone.offers, _view.money) : std::nullopt;
     if (!choice || *choice >= zone.buttonPoints.size()) return false;
     const Vector2 point = zone.buttonPoints[*choice];
     if (point.x < 0.f || point.y < 0.f) return true; // not laid out yet
@@ -187,8 +191,8 @@ bool Autopilot::TakeOffers() {
         }
     }
     // A live offer on the floor: walk onto it when nothing more pressing (a level's end) is on.
-    if (auto* offers = OfferManager::Instance(); offers && _intent.task != Task::ExitDoor &&
-                                                 _intent.task != Task::Finished) {
+    if (auto* offers = OfferManager::Instance();
+        offers && _intent.task != Task::ExitDoor && _intent.task != Task::Finished) {
         const InGameOffer* nearest = nullptr;
         float best = 0.f;
         for (const InGameOffer* o : offers->LiveOffers()) {

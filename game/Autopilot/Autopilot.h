@@ -12,7 +12,8 @@
 //
 // The finger presses at an anchor point clear of other screen UI: a point where the joystick's
 // touch area is the topmost thing the UI event system hits, as is the whole circle the drags
-// cover. The preferred anchor is tried first; when something covers it, the screen is searched.
+// cover, and where the press does not land on the quick-sell pop-up in the world. The preferred
+// anchor is tried first; when something covers it, the screen is searched.
 #include "game/Autopilot/AutopilotBrain.h"
 #include "game/Autopilot/JoystickDriver.h"
 #include "game/Autopilot/Navigator.h"
@@ -79,8 +80,9 @@ public:
     static int ChooseUpgradeZone(const WorldView& view, UpgradePolicy* policy);
 
     /// A press point near `preferred` where the joystick's touch area is the topmost target of the
-    /// UI event system at the point and all round it at `radius`; nothing when no such point is
-    /// on the screen (or no joystick runs).
+    /// UI event system at the point and all round it at `radius`, and where a press does not take
+    /// the quick-sell pop-up's button; nothing when no such point is on the screen (or no
+    /// joystick runs).
     static std::optional<Vector2> FindClearAnchor(Vector2 preferred, float radius);
 
 private:
