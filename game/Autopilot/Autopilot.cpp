@@ -26,6 +26,8 @@ using Kaldor::Joystick::JoystickInput;
 namespace {
 // Item piles on the map are brought up to date at least this often (and whenever an item goes).
 constexpr float ObstacleRefreshSeconds = 1.f;
+// How far the joystick finger keeps from the quick-sell pop-up on the screen.
+constexpr float QuickSellMarginPixels = 60.f;
 
 /// The centre of a shown screen element, or nothing while it is hidden or not laid out.
 std::optional<Vector2> ScreenCenter(const engine::GameObject* go) {
@@ -62,13 +64,17 @@ std::optional<Vector2> Autopilot::FindClearAnchor(Vector2 preferred, float radiu
     const float w = static_cast<float>(engine::Screen::Width());
     const float h = static_cast<float>(engine::Screen::Height());
     // The quick-sell pop-up over the character takes any first press on it, the joystick's too.
+    // The camera follows the character in the physics step, before the pop-up tests the press,
+    // so the press keeps a margin from where the pop-up is now.
     const auto* player = Player::Instance();
     const auto* quickSell = player ? player->GetComponent<PlayerPopUp>() : nullptr;
+    static constexpr float D = 0.70710678f;
+    static constexpr Vector2 around[] = {{0, 0}, {1, 0},  {-1, 0}, {0, 1},  {0, -1},
+                                         {D, D}, {D, -D}, {-D, D}, {-D, -D}};
     auto clear = [&](Vector2 p) {
-        if (quickSell && quickSell->PressTakesButton(p)) return false;
-        static constexpr float D = 0.70710678f;
-        const Vector2 around[] = {{0, 0}, {1, 0},  {-1, 0}, {0, 1},  {0, -1},
-                                  {D, D}, {D, -D}, {-D, D}, {-D, -D}};
+        if (quickSell && quickSell->IsActive())
+            for (const Vector2 d : around)
+                if (quickSell->PressTakesButton(p + d * QuickSellMarginPixels)) return false;
         for (const Vector2 d : around) {
             const Vector2 q = p + d * radius;
             if (q.x < 0 || q.y < 0 || q.x >= w || q.y >= h) return false;

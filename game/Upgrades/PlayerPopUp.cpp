@@ -52,6 +52,7 @@ void PlayerPopUp::Activate() {
     _showDuration = _maxTimerValue = static_cast<float>(RemoteManager::GetQuickSellPopUpDuration());
     if (!(_maxTimerValue > 0.f)) _maxTimerValue = 1.f;
     _isActive = true;
+    _shownFrame = engine::Time::FrameCount();
     if (auto* h = holder.Get()) {
         h->SetActive(true);
         h->transform()->SetPosition(transform()->Position() + holderOffset);
@@ -123,6 +124,8 @@ bool PlayerPopUp::PressTakesButton(engine::Vector2 screenPoint) const {
 
 void PlayerPopUp::Update() {
     // The tap test runs every frame, shown or not: while hidden its button is not in the world.
+    // A press in the frame the pop-up comes up was aimed at what was there before it.
+    if (_isActive && engine::Time::FrameCount() == _shownFrame) return;
     const auto press = PrimaryPressThisFrame();
     if (press && PressTakesButton(*press))
         if (auto* control = playerRewardedControl.Get()) control->RewardedButton();

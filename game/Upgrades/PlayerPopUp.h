@@ -5,8 +5,8 @@
 // (a ray from the camera through the press hits a collider tagged "OfferButton") asks for the
 // rewarded ad; the payout starts quick sell through PlayerRewards::OnQuickSellAccepted. Only the
 // press itself counts, at the point where the primary pointer went down: a finger already down
-// (the joystick's) that drags across the pop-up, or a press beside it whose first drag reaches it
-// within the same frame, does not buy it.
+// (the joystick's) that drags across the pop-up, a press beside it whose first drag reaches it
+// within the same frame, or a press in the very frame the pop-up comes up, does not buy it.
 //
 // A new install waits remote "QuickSellFirstShowTime" seconds of play before the first offer
 // ("PlayerPopUpFirstTime" stored 1 afterwards).
@@ -70,4 +70,5 @@ private:
     bool _isActive = false;
     float _maxTimerValue = 1.f;
     bool _started = false;
+    long long _shownFrame = -1;
 };

@@ -134,21 +134,22 @@ TEST_F(BalanceTest, ACheaperPriceTableMakesTheLevelsShorter) {
 
 TEST_F(BalanceTest, TheOffersPolicyTakesBoostsAndQuickSellThroughTheScreen) {
     // Offers and quick sell from the first seconds, their rewarded ads ready at once.
-    content.Write("Remote/remote-config.json",
-                  R"({"InGameOfferFirstTime": 0, "QuickSellFirstShowTime": 0, "QuickSellNeededStackCount": 3,)"
-                  R"( "RewardedFirstTime": 0})");
+    content.Write(
+        "Remote/remote-config.json",
+        R"({"InGameOfferFirstTime": 0, "QuickSellFirstShowTime": 0, "QuickSellNeededStackCount": 3,)"
+        R"( "RewardedFirstTime": 0})");
     const Books on = Play(1, "offers", 7);
     ASSERT_EQ(on.failure, "");
     ASSERT_EQ(on.records.size(), 1u);
     EXPECT_GE(on.records[0].boosts, 1) << "a boost or a quick sell was taken";
     EXPECT_GE(on.records[0].rewarded, on.records[0].boosts) << "each through a rewarded ad";
 
-    // Without the option the autopilot never taps an offer; its joystick presses can still land
-    // on the quick-sell pop-up over the character, so only fewer boosts are asked for.
+    // A policy without boosts takes none, on the same play (AutopilotOffersTest plays it longer).
     const Books off = Play(1, "cheapest", 7);
     ASSERT_EQ(off.failure, "");
     ASSERT_EQ(off.records.size(), 1u);
-    EXPECT_LT(off.records[0].boosts, on.records[0].boosts);
+    EXPECT_EQ(off.records[0].boosts, 0);
+    EXPECT_EQ(off.records[0].rewarded, 0);
 }
 
 } // namespace
