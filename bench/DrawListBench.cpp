@@ -4,6 +4,7 @@
 // - a synthetic scene of 100 boxes beside a tree of N objects with nothing to draw (a canvas, a
 //   pool of parked objects), with one of them moved each frame: the quiet tree should cost next
 //   to nothing whatever its size.
+#include "bench/BenchSupport.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/MemoryPreferenceBackend.h"
@@ -61,9 +62,7 @@ void BM_MainCameraOfTheGame(benchmark::State& state) {
 BENCHMARK(BM_MainCameraOfTheGame);
 
 void BM_DrawListBesideAQuietTree(benchmark::State& state) {
-    engine::HeadlessOptions o;
-    o.contentRoot = engine::DefaultContentRoot();
-    engine::Headless h(o);
+    engine::Headless h(bench_support::EngineOnly());
     h.Boot();
     for (int i = 0; i < 100; ++i) {
         auto* box = new engine::GameObject("Box");

@@ -13,12 +13,13 @@ pixels lie; exits 1 when a pair fails or the two sides do not hold the same pict
 import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from contrast import read_png  # noqa: E402
+from pngimage import read_png_or_exit  # noqa: E402
 
 
 def compare(a_path, b_path, tolerance):
-    aw, ah, abpp, arows = read_png(a_path)
-    bw, bh, bbpp, brows = read_png(b_path)
+    a, b = read_png_or_exit(a_path, "pixeldiff"), read_png_or_exit(b_path, "pixeldiff")
+    aw, ah, abpp, arows = a.width, a.height, a.channels, a.rows
+    bw, bh, bbpp, brows = b.width, b.height, b.channels, b.rows
     if (aw, ah) != (bw, bh):
         return None, f"sizes differ: {aw}x{ah} and {bw}x{bh}"
     largest, differing = 0, 0
@@ -40,8 +41,14 @@ def compare(a_path, b_path, tolerance):
 
 
 def main(argv):
-    args = [a for a in argv if not a.startswith("--")]
-    opts = dict(zip(argv[::1], argv[1::1]))
+    opts, args, i = {}, [], 0
+    while i < len(argv):
+        if argv[i].startswith("--") and i + 1 < len(argv):
+            opts[argv[i]] = argv[i + 1]
+            i += 2
+        else:
+            args.append(argv[i])
+            i += 1
     tolerance = int(opts.get("--tolerance", 2))
     max_share = float(opts.get("--max-share", 0.001))
     if len(args) < 2:
