@@ -76,8 +76,23 @@ int SceneProbe::CurrentLevelNumber() {
     return manager && manager->CurrentLevel() ? manager->FakeLevel() : 0;
 }
 
+/// Counts the levels gained, whoever bought them.
+struct SceneProbe::UpgradeWatch {
+    std::uint64_t upgrades = 0;
+    UpgradeWatch() {
+        UpgradeSystem::OnUpgraded().AddListener(this, [this](const std::string&, double) { ++upgrades; });
+    }
+    ~UpgradeWatch() { UpgradeSystem::OnUpgraded().RemoveListener(this); }
+    UpgradeWatch(const UpgradeWatch&) = delete;
+    UpgradeWatch& operator=(const UpgradeWatch&) = delete;
+};
+
+SceneProbe::SceneProbe() : _upgradeWatch(std::make_unique<UpgradeWatch>()) {}
+SceneProbe::~SceneProbe() = default;
+
 void SceneProbe::LookOver(engine::GameObject* level) {
     _level = engine::Handle<engine::GameObject>(level);
+    _offers.clear();
     _spawnPoints.clear();
     _piles.clear();
     _zones.clear();
@@ -328,9 +343,27 @@ WorldView SceneProbe::Observe() {
     return v;
 }
 
-void SceneProbe::ObserveUpgradeZones(WorldView& v) const {
+const UpgradeOffer& SceneProbe::OfferFor(const std::string& key) {
+    for (const UpgradeOffer& known : _offers)
+        if (known.key == key) return known;
+    UpgradeOffer offer;
+    offer.key = key;
+    offer.level = UpgradeSystem::GetLevel(offer.key);
+    offer.maxed = !UpgradeSystem::CanUpgrade(offer.key);
+    offer.price = offer.maxed ? 0.0 : UpgradeSystem::GetCost(offer.key);
+    offer.affordable = !offer.maxed && UpgradeSystem::CanPurchase(offer.key);
+    _offers.push_back(std::move(offer));
+    return _offers.back();
+}
+
+void SceneProbe::ObserveUpgradeZones(WorldView& v) {
     const auto* canvas = GameCanvas::Instance();
     if (!canvas) return;
+    if (_offersUpgrades != _upgradeWatch->upgrades || _offersMoney != v.money) {
+        _offers.clear();
+        _offersUpgrades = _upgradeWatch->upgrades;
+        _offersMoney = v.money;
+    }
     bool laidOut = false;
     for (const auto& a : _upgradeAreas) {
         const UpgradeAreaBase* area = a.Get();
@@ -348,12 +381,7 @@ void SceneProbe::ObserveUpgradeZones(WorldView& v) const {
         for (const auto& b : canvas->PanelButtons(area->Panel())) {
             const UpgradeButton* button = b.Get();
             if (!button) continue;
-            UpgradeOffer offer;
-            offer.key = button->upgradeKey;
-            offer.level = UpgradeSystem::GetLevel(offer.key);
-            offer.maxed = !UpgradeSystem::CanUpgrade(offer.key);
-            offer.price = offer.maxed ? 0.0 : UpgradeSystem::GetCost(offer.key);
-            offer.affordable = !offer.maxed && UpgradeSystem::CanPurchase(offer.key);
+            UpgradeOffer offer = OfferFor(button->upgradeKey);
             Vector2 point{-1.f, -1.f};
             if (const auto* tap = button->button.Get())
                 if (const auto* rect = tap->gameObject()->GetComponent<engine::RectTransform>();

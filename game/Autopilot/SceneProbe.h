@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     /// Cell size of the walkability map.
     static constexpr float NavCellSize = 0.5f;
 
+    SceneProbe();
+    ~SceneProbe();
+    SceneProbe(const SceneProbe&) = delete;
+    SceneProbe& operator=(const SceneProbe&) = delete;
+
     /// The level object in the scene, or null when none runs.
     static engine::GameObject* CurrentLevel();
     /// The shown number of the running level (0 when none runs).
@@ -52,7 +58,8 @@ public:
 
 private:
     void LookOver(engine::GameObject* level);
-    void ObserveUpgradeZones(WorldView& view) const;
+    void ObserveUpgradeZones(WorldView& view);
+    const UpgradeOffer& OfferFor(const std::string& key);
     bool StopsPlayer(const engine::Collider& c) const;
 
     engine::Handle<engine::GameObject> _level;
@@ -86,6 +93,17 @@ private:
     };
     std::vector<ZoneArea> _zoneAreas; // one per entry of _zones
     void ReadPile(const SpawnPoint& spawn, PileCache& pile);
+
+    /// What the panels offer, per upgrade key, as last asked of the upgrade system. Levels and
+    /// prices change only with an upgrade (which the watch counts) and affordability only with
+    /// the balance, so the answers are asked again only when one of them changed or a new level
+    /// was looked over; asking every frame went through the save's key lookup four times per
+    /// button.
+    struct UpgradeWatch;
+    std::unique_ptr<UpgradeWatch> _upgradeWatch;
+    std::vector<UpgradeOffer> _offers;
+    std::uint64_t _offersUpgrades = 0;
+    BigInteger _offersMoney = 0;
 };
 
 } // namespace Autoplay
