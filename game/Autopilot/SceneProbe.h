@@ -27,6 +27,8 @@ class Machine;
 
 namespace Autoplay {
 
+class UpgradeWatch;
+
 class SceneProbe {
 public:
     /// Cell size of the walkability map.
@@ -45,6 +47,9 @@ public:
     /// The view of this moment. A level seen for the first time is looked over once (its spawn
     /// points, zones and machines are remembered).
     WorldView Observe();
+    /// The same, written over `view`: the lists keep their storage from the last frame, so a
+    /// caller that observes every frame does not allocate them again each time.
+    void Observe(WorldView& view);
 
     /// The floor of the level just observed, with its fixed obstacles marked (machines, walls,
     /// door posts): whatever solid collider the character would be stopped by. With
@@ -58,7 +63,8 @@ public:
 
 private:
     void LookOver(engine::GameObject* level);
-    void ObserveUpgradeZones(WorldView& view);
+    /// Fills the upgrade zones of `view` from its first entry on; returns how many it filled.
+    std::size_t ObserveUpgradeZones(WorldView& view);
     const UpgradeOffer& OfferFor(const std::string& key);
     bool StopsPlayer(const engine::Collider& c) const;
 
@@ -90,8 +96,10 @@ private:
         bool found = false;
         std::uint64_t version = 0;
         FloorRect area;
+        engine::Matrix4x4 placed{0.f}; // where the zone stood when read (upgrade zones)
     };
-    std::vector<ZoneArea> _zoneAreas; // one per entry of _zones
+    std::vector<ZoneArea> _zoneAreas;        // one per entry of _zones
+    std::vector<ZoneArea> _upgradeAreaRects; // one per entry of _upgradeAreas
     void ReadPile(const SpawnPoint& spawn, PileCache& pile);
 
     /// What the panels offer, per upgrade key, as last asked of the upgrade system. Levels and
@@ -99,7 +107,6 @@ private:
     /// the balance, so the answers are asked again only when one of them changed or a new level
     /// was looked over; asking every frame went through the save's key lookup four times per
     /// button.
-    struct UpgradeWatch;
     std::unique_ptr<UpgradeWatch> _upgradeWatch;
     std::vector<UpgradeOffer> _offers;
     std::uint64_t _offersUpgrades = 0;
