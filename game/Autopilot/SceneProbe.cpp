@@ -422,11 +422,13 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
         UpgradeZoneView& zone = NextSlot(v.upgradeZones, used);
         zone.area = cached.area;
         zone.panelOpen = canvas->IsPanelOpen(area->Panel());
-        if (zone.panelOpen && !laidOut) {
+        if (zone.panelOpen && !cached.panelWasOpen && !laidOut) {
             // Positions of a panel opened this frame, as the next pointer events will see them.
+            // (Once open, the frame's own layout keeps them.)
             engine::Canvas::ForceUpdateCanvases();
             laidOut = true;
         }
+        cached.panelWasOpen = zone.panelOpen;
         std::size_t offers = 0;
         for (const auto& b : canvas->PanelButtons(area->Panel())) {
             const UpgradeButton* button = b.Get();

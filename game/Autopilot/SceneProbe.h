@@ -97,6 +97,7 @@ private:
         std::uint64_t version = 0;
         FloorRect area;
         engine::Matrix4x4 placed{0.f}; // where the zone stood when read (upgrade zones)
+        bool panelWasOpen = false;     // its panel was open at the last look (upgrade zones)
     };
     std::vector<ZoneArea> _zoneAreas;        // one per entry of _zones
     std::vector<ZoneArea> _upgradeAreaRects; // one per entry of _upgradeAreas
