@@ -82,6 +82,10 @@ public:
     /// Grows by one with every reparenting anywhere, so caches of hierarchy facts
     /// (such as which rigid body a collider moves with) can tell they may be stale.
     static std::uint64_t HierarchyVersion();
+    /// Grows with every change of any transform's local placement or parent, so a cache of
+    /// world placements (such as the physics world's collider shapes) can tell at once that
+    /// nothing has moved since it was last brought up to date.
+    static std::uint64_t PlacementVersion();
 
 private:
     friend class GameObject;
