@@ -30,6 +30,7 @@ void Transform::MarkDirty() {
     // stop at the first one that is already dirty.
     if (_dirty) return;
     _dirty = true;
+    _placedAt = s_placementVersion;
     for (auto* c : _children) c->MarkDirty();
 }
 

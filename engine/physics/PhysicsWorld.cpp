@@ -521,9 +521,12 @@ void PhysicsWorld::SyncTransforms() {
         for (auto* c : pending)
             UpdateCollider(c);
     }
-    // Static colliders keep their shape and grid cells: only a changed matrix is looked at again.
+    // Colliders that stood still keep their shape and grid cells without a look at their
+    // matrices: every collider's transform was read at the last sync (here, or as it joined),
+    // so one that has moved since carries a later placement number.
     for (std::size_t i = 0; i < _sync.size(); ++i) {
         const SyncEntry& e = _sync[i];
+        if (e.transform->PlacedAt() <= _syncedPlacement) continue;
         if (std::memcmp(&e.transform->LocalToWorldMatrix(), &e.matrix, sizeof(Matrix4x4)) != 0)
             UpdateCollider(_colliders[i]);
     }
