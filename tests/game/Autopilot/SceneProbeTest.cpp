@@ -7,6 +7,8 @@
 #include "game/Money/MoneySystem.h"
 #include "game/Upgrades/UpgradeSystem.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -30,22 +32,27 @@ TEST_F(SceneProbeTest, UpgradeOffersFollowPurchasesGrantsTheBalanceAndANewLevel)
     Launch();
     Autoplay::SceneProbe probe;
     Autoplay::WorldView view; // observed over and over, as the autopilot does
+    // Prices come from the content's tables; the balance is set around them.
+    const auto price = [] {
+        return BigInteger(static_cast<std::int64_t>(UpgradeSystem::GetCost(StackLimit)));
+    };
     struct Step {
         const char* what;
         std::function<void()> change;
         int level;
-        double price;
         bool affordable;
     };
     const Step steps[] = {
-        {"fresh game", [] {}, 1, 60, false},
-        {"money earned", [] { MoneySystem::EarnMoney(BigInteger(100)); }, 1, 60, true},
-        {"level bought", [] { UpgradeSystem::Upgrade(StackLimit); }, 2, 100, false},
-        {"level granted after an ad", [] { UpgradeSystem::NoMoneyUpgrade(StackLimit); }, 3, 0, false},
-        {"money spent elsewhere", [] { MoneySystem::SpendMoney(BigInteger(40)); }, 3, 0, false},
-        {"another level of the same game", [this] { Launch(); }, 3, 0, false},
+        {"fresh game", [] {}, 1, false},
+        {"money earned, one short of the price", [&] { MoneySystem::EarnMoney(price() - 1); }, 1, false},
+        {"one more coin", [] { MoneySystem::EarnMoney(BigInteger(1)); }, 1, true},
+        {"level bought (the balance is now 0)", [] { UpgradeSystem::Upgrade(StackLimit); }, 2, false},
+        {"the next price earned", [&] { MoneySystem::EarnMoney(price()); }, 2, true},
+        {"level granted after an ad (the balance stays)", [] { UpgradeSystem::NoMoneyUpgrade(StackLimit); },
+         3, false},
+        {"money spent elsewhere", [] { MoneySystem::SpendMoney(MoneySystem::CurrentMoney()); }, 3, false},
+        {"another level of the same game", [this] { Launch(); }, 3, false},
     };
-    double priceAtThree = -1;
     for (const Step& s : steps) {
         s.change();
         probe.Observe(view);
@@ -55,16 +62,9 @@ TEST_F(SceneProbeTest, UpgradeOffersFollowPurchasesGrantsTheBalanceAndANewLevel)
         EXPECT_EQ(offer->level, s.level) << s.what;
         EXPECT_EQ(offer->level, UpgradeSystem::GetLevel(StackLimit)) << s.what;
         EXPECT_EQ(offer->maxed, !UpgradeSystem::CanUpgrade(StackLimit)) << s.what;
-        EXPECT_EQ(offer->affordable, s.affordable) << s.what;
+        EXPECT_EQ(offer->price, UpgradeSystem::GetCost(StackLimit)) << s.what;
         EXPECT_EQ(offer->affordable, UpgradeSystem::CanPurchase(StackLimit)) << s.what;
-        if (s.level < 3) {
-            EXPECT_EQ(offer->price, s.price) << s.what;
-        } else {
-            // Level 3's price is the content's; it stays what the upgrade system says.
-            EXPECT_EQ(offer->price, UpgradeSystem::GetCost(StackLimit)) << s.what;
-            if (priceAtThree < 0) priceAtThree = offer->price;
-            EXPECT_EQ(offer->price, priceAtThree) << s.what;
-        }
+        EXPECT_EQ(offer->affordable, s.affordable) << s.what;
         // A fresh look agrees with the one written over the last frame's view.
         const Autoplay::WorldView fresh = probe.Observe();
         ASSERT_EQ(fresh.upgradeZones.size(), view.upgradeZones.size()) << s.what;
@@ -73,6 +73,9 @@ TEST_F(SceneProbeTest, UpgradeOffersFollowPurchasesGrantsTheBalanceAndANewLevel)
             for (std::size_t o = 0; o < fresh.upgradeZones[z].offers.size(); ++o) {
                 EXPECT_EQ(fresh.upgradeZones[z].offers[o].key, view.upgradeZones[z].offers[o].key) << s.what;
                 EXPECT_EQ(fresh.upgradeZones[z].offers[o].level, view.upgradeZones[z].offers[o].level)
+                    << s.what;
+                EXPECT_EQ(fresh.upgradeZones[z].offers[o].affordable,
+                          view.upgradeZones[z].offers[o].affordable)
                     << s.what;
             }
         }
