@@ -12,17 +12,25 @@ namespace engine {
 
 namespace {
 std::uint64_t s_hierarchyVersion = 0;
+std::uint64_t s_placementVersion = 0;
 }
 
 std::uint64_t Transform::HierarchyVersion() {
     return s_hierarchyVersion;
 }
 
+std::uint64_t Transform::PlacementVersion() {
+    return s_placementVersion;
+}
+
 void Transform::MarkDirty() {
+    // Every change of placement comes through here, on the transform that changed.
+    ++s_placementVersion;
     // Invariant: a dirty transform has only dirty descendants, so the walk can
     // stop at the first one that is already dirty.
     if (_dirty) return;
     _dirty = true;
+    _placedAt = s_placementVersion;
     for (auto* c : _children) c->MarkDirty();
 }
 

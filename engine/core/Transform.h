@@ -82,6 +82,16 @@ public:
     /// Grows by one with every reparenting anywhere, so caches of hierarchy facts
     /// (such as which rigid body a collider moves with) can tell they may be stale.
     static std::uint64_t HierarchyVersion();
+    /// Grows with every change of any transform's local placement or parent, so a cache of
+    /// world placements (such as the physics world's collider shapes) can tell at once that
+    /// nothing has moved since it was last brought up to date.
+    static std::uint64_t PlacementVersion();
+    /// PlacementVersion() when this transform's world placement last changed (by a change of
+    /// its own or an ancestor's). A cache that read every transform it keeps at version V and
+    /// sees PlacedAt() <= V knows this one has not moved since. (A transform that was already
+    /// waiting for its world placement to be recomputed keeps its older number, so the promise
+    /// holds for transforms whose world placement was read at V, as such a cache does.)
+    std::uint64_t PlacedAt() const { return _placedAt; }
 
 private:
     friend class GameObject;
@@ -98,6 +108,7 @@ private:
     std::vector<Transform*> _children;
 
     mutable bool _dirty = true;
+    std::uint64_t _placedAt = 0;
     mutable Matrix4x4 _localToWorld{1.f};
     mutable Quaternion _worldRotation{1, 0, 0, 0};
 };

@@ -504,6 +504,12 @@ void PhysicsWorld::RebuildBodyLists() {
 }
 
 void PhysicsWorld::SyncTransforms() {
+    // Queries come in runs (a floor map asks thousands in a row): when no transform anywhere
+    // has changed since the last sync, every shape is still where it was.
+    const std::uint64_t placement = Transform::PlacementVersion();
+    if (placement == _syncedPlacement && Transform::HierarchyVersion() == _hierarchyVersion &&
+        _listsGeneration == _bodyGeneration && _pendingShapes.empty())
+        return;
     if (Transform::HierarchyVersion() != _hierarchyVersion) {
         _hierarchyVersion = Transform::HierarchyVersion();
         ++_bodyGeneration;
@@ -515,11 +521,16 @@ void PhysicsWorld::SyncTransforms() {
         for (auto* c : pending)
             UpdateCollider(c);
     }
+    // Colliders that stood still keep their shape and grid cells without a look at their
+    // matrices: every collider's transform was read at the last sync (here, or as it joined),
+    // so one that has moved since carries a later placement number.
     for (std::size_t i = 0; i < _sync.size(); ++i) {
         const SyncEntry& e = _sync[i];
+        if (e.transform->PlacedAt() <= _syncedPlacement) continue;
         if (std::memcmp(&e.transform->LocalToWorldMatrix(), &e.matrix, sizeof(Matrix4x4)) != 0)
             UpdateCollider(_colliders[i]);
     }
+    _syncedPlacement = placement;
 }
 
 // ---- queries ------------------------------------------------------------------------------
@@ -663,6 +674,10 @@ void PhysicsWorld::Step(float dt) {
     // Only bodies moved since the sync, and every collider under a body is attached to one.
     for (auto* c : _dynamic)
         UpdateCollider(c);
+    // So every shape is up to date again (no game code has run since the sync).
+    if (_pendingShapes.empty() && _listsGeneration == _bodyGeneration &&
+        Transform::HierarchyVersion() == _hierarchyVersion)
+        _syncedPlacement = Transform::PlacementVersion();
     FindTriggerPairs();
     DispatchContacts();
     _stepping = false;

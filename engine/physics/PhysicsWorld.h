@@ -175,6 +175,9 @@ private:
     mutable std::uint64_t _bodyGeneration = 1;
     std::uint64_t _listsGeneration = 0; // body generation _dynamic and the bodies' lists were built for
     mutable std::uint64_t _hierarchyVersion = 0;
+    // Transform::PlacementVersion() when every shape was last brought up to date (0: never;
+    // the version has grown past 0 before any collider exists).
+    std::uint64_t _syncedPlacement = 0;
 
     float _cellSize = 4.f;
     std::unordered_map<std::uint64_t, std::vector<Collider*>> _cells;

@@ -245,7 +245,7 @@ void Autopilot::RefreshTemporaryObstacles() {
 }
 
 void Autopilot::Tick(float dt) {
-    _view = _probe.Observe();
+    _probe.Observe(_view);
     // A new level object (the next level, or the same one loaded again): a fresh start.
     engine::GameObject* level = _view.levelRunning ? SceneProbe::CurrentLevel() : nullptr;
     if (level != _levelObject.Get()) {

@@ -1,5 +1,8 @@
 #include "game/Autopilot/BalancePolicy.h"
 
+#include "engine/core/GameObject.h"
+#include "game/Autopilot/UpgradeWatch.h"
+
 #include "game/Production/Machine.h"
 #include "game/Production/MachineFormation.h"
 #include "game/Money/MoneySystem.h"
@@ -127,11 +130,22 @@ std::shared_ptr<BalancePolicy> MakeBalancePolicy(std::string_view name) {
     return nullptr;
 }
 
+PanelPolicy::PanelPolicy(std::shared_ptr<BalancePolicy> policy)
+    : _policy(std::move(policy)), _watch(std::make_unique<UpgradeWatch>()) {}
+
+PanelPolicy::~PanelPolicy() = default;
+
 std::optional<std::size_t> PanelPolicy::Choose(const std::vector<UpgradeOffer>& offers,
                                                const BigInteger& money) {
-    ShoppingList shop = ShoppingList::FromGame();
-    shop.money = money;
-    const auto key = _policy->Choose(shop);
+    const engine::Handle<engine::GameObject> level(SceneProbe::CurrentLevel());
+    if (!_shopValid || _shopGains != _watch->Gains() || !(_shopLevel == level)) {
+        _shop = ShoppingList::FromGame();
+        _shopValid = true;
+        _shopGains = _watch->Gains();
+        _shopLevel = level;
+    }
+    _shop.money = money;
+    const auto key = _policy->Choose(_shop);
     if (!key) return std::nullopt;
     for (std::size_t i = 0; i < offers.size(); ++i)
         if (offers[i].key == *key && offers[i].affordable && !offers[i].maxed) return i;

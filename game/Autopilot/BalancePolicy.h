@@ -95,13 +95,22 @@ double EstimatedSaving(const UpgradeOption& option, const LevelSummary& last);
 /// autopilot walks to the zone whose panel holds that choice.
 class PanelPolicy final : public UpgradePolicy {
 public:
-    explicit PanelPolicy(std::shared_ptr<BalancePolicy> policy) : _policy(std::move(policy)) {}
+    explicit PanelPolicy(std::shared_ptr<BalancePolicy> policy);
+    ~PanelPolicy() override;
     std::optional<std::size_t> Choose(const std::vector<UpgradeOffer>& offers,
                                       const BigInteger& money) override;
     std::string_view Name() const override { return _policy->Name(); }
 
 private:
     std::shared_ptr<BalancePolicy> _policy;
+    /// The shop as last read from the game. The autopilot asks once per zone and frame; the
+    /// shop's levels and prices change only with an upgrade (counted by the watch) or another
+    /// level (another game may be running), so it is read again only then.
+    std::unique_ptr<UpgradeWatch> _watch;
+    ShoppingList _shop;
+    bool _shopValid = false;
+    std::uint64_t _shopGains = 0;
+    engine::Handle<engine::GameObject> _shopLevel;
 };
 
 /// Autopilot options that play `policy` (no panel policy at all for one that buys nothing).

@@ -22,11 +22,13 @@
 #include "game/Upgrades/UpgradeButton.h"
 #include "game/Upgrades/UpgradeStation.h"
 #include "game/Upgrades/UpgradeSystem.h"
+#include "game/Autopilot/UpgradeWatch.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Autoplay {
 
@@ -76,20 +78,26 @@ int SceneProbe::CurrentLevelNumber() {
     return manager && manager->CurrentLevel() ? manager->FakeLevel() : 0;
 }
 
+SceneProbe::SceneProbe() : _upgradeWatch(std::make_unique<UpgradeWatch>()) {}
+SceneProbe::~SceneProbe() = default;
+
 void SceneProbe::LookOver(engine::GameObject* level) {
     _level = engine::Handle<engine::GameObject>(level);
+    _offers.clear();
     _spawnPoints.clear();
     _piles.clear();
     _zones.clear();
     _zoneAreas.clear();
     _machines.clear();
     _upgradeAreas.clear();
+    _upgradeAreaRects.clear();
     _stationPads.clear();
     if (!level) return;
     for (auto* t : level->GetComponentsInChildren<UpgradeStationTrigger>(true))
         if (const engine::Collider* c = TriggerOf(*t->gameObject())) _stationPads.push_back(Footprint(*c));
     for (auto* a : level->GetComponentsInChildren<UpgradeAreaBase>(true))
         _upgradeAreas.emplace_back(a);
+    _upgradeAreaRects.assign(_upgradeAreas.size(), ZoneArea{});
     for (auto* s : level->GetComponentsInChildren<SpawnPoint>(true))
         _spawnPoints.emplace_back(s);
     _piles.assign(_spawnPoints.size(), PileCache{});
@@ -231,12 +239,56 @@ void SceneProbe::ReadPile(const SpawnPoint& spawn, PileCache& pile) {
 
 WorldView SceneProbe::Observe() {
     WorldView v;
+    Observe(v);
+    return v;
+}
+
+namespace {
+
+/// `view` as a fresh WorldView, its lists emptied but keeping their storage.
+void ResetKeepingStorage(WorldView& view) {
+    auto stackKeys = std::move(view.stackKeys);
+    auto items = std::move(view.items);
+    auto unloadZones = std::move(view.unloadZones);
+    auto upgradeZones = std::move(view.upgradeZones);
+    view = WorldView{};
+    stackKeys.clear();
+    items.clear();
+    // Zones are overwritten in place (their key lists keep their storage too); the counts are
+    // set as they are filled.
+    view.stackKeys = std::move(stackKeys);
+    view.items = std::move(items);
+    view.unloadZones = std::move(unloadZones);
+    view.upgradeZones = std::move(upgradeZones);
+}
+
+/// The next element of `list` to fill (`used` so far), reusing the one already there.
+template <class T> T& NextSlot(std::vector<T>& list, std::size_t& used) {
+    if (used == list.size()) list.emplace_back();
+    return list[used++];
+}
+
+} // namespace
+
+void SceneProbe::Observe(WorldView& v) {
+    ResetKeepingStorage(v);
+    std::size_t unloadZones = 0;
+    std::size_t upgradeZones = 0;
+    struct Trim { // whatever the way out, the zone lists end with what this frame filled
+        WorldView& v;
+        std::size_t& unload;
+        std::size_t& upgrade;
+        ~Trim() {
+            v.unloadZones.resize(unload);
+            v.upgradeZones.resize(upgrade);
+        }
+    } trim{v, unloadZones, upgradeZones};
     engine::GameObject* level = CurrentLevel();
     if (level != _level.Get()) LookOver(level);
     auto* player = Player::Instance();
     auto* joystick = JoystickInput::Instance();
     v.levelRunning = level && player && joystick;
-    if (!v.levelRunning) return v;
+    if (!v.levelRunning) return;
 
     v.joystickActive = !joystick->IsStopped() && joystick->IsActiveAndEnabled();
     v.joystickHeld = joystick->IsDragging();
@@ -274,8 +326,10 @@ WorldView SceneProbe::Observe() {
             cached.version = zone->gameObject()->TreeVersion();
         }
         if (!cached.found) continue;
-        UnloadZoneView view;
+        UnloadZoneView& view = NextSlot(v.unloadZones, unloadZones);
         view.area = cached.area;
+        view.acceptedKeys.clear();
+        view.keysWithRoom.clear();
         for (const auto& m : zone->machines)
             if (const Machine* machine = m.Get())
                 for (const auto& key : machine->GetInputKeys())
@@ -294,7 +348,6 @@ WorldView SceneProbe::Observe() {
                     view.keysWithRoom.push_back(key);
             }
         }
-        v.unloadZones.push_back(std::move(view));
     }
 
     for (const auto& m : _machines)
@@ -324,46 +377,80 @@ WorldView SceneProbe::Observe() {
     }
 
     v.money = MoneySystem::CurrentMoney();
-    ObserveUpgradeZones(v);
-    return v;
+    upgradeZones = ObserveUpgradeZones(v);
 }
 
-void SceneProbe::ObserveUpgradeZones(WorldView& v) const {
+const UpgradeOffer& SceneProbe::OfferFor(const std::string& key) {
+    for (const UpgradeOffer& known : _offers)
+        if (known.key == key) return known;
+    UpgradeOffer offer;
+    offer.key = key;
+    offer.level = UpgradeSystem::GetLevel(offer.key);
+    offer.maxed = !UpgradeSystem::CanUpgrade(offer.key);
+    offer.price = offer.maxed ? 0.0 : UpgradeSystem::GetCost(offer.key);
+    offer.affordable = !offer.maxed && UpgradeSystem::CanPurchase(offer.key);
+    _offers.push_back(std::move(offer));
+    return _offers.back();
+}
+
+std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
+    std::size_t used = 0;
     const auto* canvas = GameCanvas::Instance();
-    if (!canvas) return;
+    if (!canvas) return used;
+    if (_offersUpgrades != _upgradeWatch->Gains() || _offersMoney != v.money) {
+        _offers.clear();
+        _offersUpgrades = _upgradeWatch->Gains();
+        _offersMoney = v.money;
+    }
     bool laidOut = false;
-    for (const auto& a : _upgradeAreas) {
-        const UpgradeAreaBase* area = a.Get();
+    for (std::size_t i = 0; i < _upgradeAreas.size(); ++i) {
+        const UpgradeAreaBase* area = _upgradeAreas[i].Get();
         if (!area || !area->IsActiveAndEnabled()) continue;
-        const engine::Collider* trigger = TriggerOf(*area->gameObject());
-        if (!trigger) continue;
-        UpgradeZoneView zone;
-        zone.area = Footprint(*trigger);
+        // The footprint is read again only when the zone's colliders change or it moves.
+        ZoneArea& cached = _upgradeAreaRects[i];
+        const engine::Matrix4x4& placed = area->transform()->LocalToWorldMatrix();
+        if (!cached.valid || cached.version != area->gameObject()->TreeVersion() ||
+            std::memcmp(&placed, &cached.placed, sizeof placed) != 0) {
+            cached.placed = placed;
+            const engine::Collider* trigger = TriggerOf(*area->gameObject());
+            cached.found = trigger != nullptr;
+            if (trigger) cached.area = Footprint(*trigger);
+            cached.valid = true;
+            cached.version = area->gameObject()->TreeVersion();
+        }
+        if (!cached.found) continue;
+        UpgradeZoneView& zone = NextSlot(v.upgradeZones, used);
+        zone.area = cached.area;
         zone.panelOpen = canvas->IsPanelOpen(area->Panel());
-        if (zone.panelOpen && !laidOut) {
+        if (zone.panelOpen && !cached.panelWasOpen && !laidOut) {
             // Positions of a panel opened this frame, as the next pointer events will see them.
+            // (Once open, the frame's own layout keeps them.)
             engine::Canvas::ForceUpdateCanvases();
             laidOut = true;
         }
+        cached.panelWasOpen = zone.panelOpen;
+        std::size_t offers = 0;
         for (const auto& b : canvas->PanelButtons(area->Panel())) {
             const UpgradeButton* button = b.Get();
             if (!button) continue;
-            UpgradeOffer offer;
-            offer.key = button->upgradeKey;
-            offer.level = UpgradeSystem::GetLevel(offer.key);
-            offer.maxed = !UpgradeSystem::CanUpgrade(offer.key);
-            offer.price = offer.maxed ? 0.0 : UpgradeSystem::GetCost(offer.key);
-            offer.affordable = !offer.maxed && UpgradeSystem::CanPurchase(offer.key);
             Vector2 point{-1.f, -1.f};
             if (const auto* tap = button->button.Get())
                 if (const auto* rect = tap->gameObject()->GetComponent<engine::RectTransform>();
                     rect && tap->gameObject()->ActiveInHierarchy())
                     point = rect->ScreenRect().Center();
-            zone.offers.push_back(std::move(offer));
-            zone.buttonPoints.push_back(point);
+            if (offers < zone.offers.size()) {
+                zone.offers[offers] = OfferFor(button->upgradeKey);
+                zone.buttonPoints[offers] = point;
+            } else {
+                zone.offers.push_back(OfferFor(button->upgradeKey));
+                zone.buttonPoints.push_back(point);
+            }
+            ++offers;
         }
-        v.upgradeZones.push_back(std::move(zone));
+        zone.offers.resize(offers);
+        zone.buttonPoints.resize(offers);
     }
+    return used;
 }
 
 } // namespace Autoplay

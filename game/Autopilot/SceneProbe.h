@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,10 +27,17 @@ class Machine;
 
 namespace Autoplay {
 
+class UpgradeWatch;
+
 class SceneProbe {
 public:
     /// Cell size of the walkability map.
     static constexpr float NavCellSize = 0.5f;
+
+    SceneProbe();
+    ~SceneProbe();
+    SceneProbe(const SceneProbe&) = delete;
+    SceneProbe& operator=(const SceneProbe&) = delete;
 
     /// The level object in the scene, or null when none runs.
     static engine::GameObject* CurrentLevel();
@@ -39,6 +47,9 @@ public:
     /// The view of this moment. A level seen for the first time is looked over once (its spawn
     /// points, zones and machines are remembered).
     WorldView Observe();
+    /// The same, written over `view`: the lists keep their storage from the last frame, so a
+    /// caller that observes every frame does not allocate them again each time.
+    void Observe(WorldView& view);
 
     /// The floor of the level just observed, with its fixed obstacles marked (machines, walls,
     /// door posts): whatever solid collider the character would be stopped by. With
@@ -52,7 +63,9 @@ public:
 
 private:
     void LookOver(engine::GameObject* level);
-    void ObserveUpgradeZones(WorldView& view) const;
+    /// Fills the upgrade zones of `view` from its first entry on; returns how many it filled.
+    std::size_t ObserveUpgradeZones(WorldView& view);
+    const UpgradeOffer& OfferFor(const std::string& key);
     bool StopsPlayer(const engine::Collider& c) const;
 
     engine::Handle<engine::GameObject> _level;
@@ -83,9 +96,22 @@ private:
         bool found = false;
         std::uint64_t version = 0;
         FloorRect area;
+        engine::Matrix4x4 placed{0.f}; // where the zone stood when read (upgrade zones)
+        bool panelWasOpen = false;     // its panel was open at the last look (upgrade zones)
     };
-    std::vector<ZoneArea> _zoneAreas; // one per entry of _zones
+    std::vector<ZoneArea> _zoneAreas;        // one per entry of _zones
+    std::vector<ZoneArea> _upgradeAreaRects; // one per entry of _upgradeAreas
     void ReadPile(const SpawnPoint& spawn, PileCache& pile);
+
+    /// What the panels offer, per upgrade key, as last asked of the upgrade system. Levels and
+    /// prices change only with an upgrade (which the watch counts) and affordability only with
+    /// the balance, so the answers are asked again only when one of them changed or a new level
+    /// was looked over; asking every frame went through the save's key lookup four times per
+    /// button.
+    std::unique_ptr<UpgradeWatch> _upgradeWatch;
+    std::vector<UpgradeOffer> _offers;
+    std::uint64_t _offersUpgrades = 0;
+    BigInteger _offersMoney = 0;
 };
 
 } // namespace Autoplay

@@ -5,6 +5,7 @@
 #include "engine/math/Mathf.h"
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 using namespace engine;
@@ -179,6 +180,65 @@ TEST_F(RayScene, QueriesSeeTransformsAsTheyAreNow) {
     ball->GetComponent<SphereCollider>()->SetEnabled(true);
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
     EXPECT_EQ(hit.collider->Name(), "Ball");
+}
+
+// Colliders that did not move are passed over at a sync, and a sync with nothing moved anywhere
+// returns at once; a collider must still be found where it is after each kind of move.
+TEST_F(RayScene, CollidersThatStoodStillAndCollidersThatMovedAreBothFoundWhereTheyAre) {
+    GameObject* parent = h->Find("Parent");
+    GameObject* child = h->Find("Child");
+    auto childAt = [&](float z) {
+        RaycastHit hit;
+        return Physics::Raycast({0, -5, 0}, {0, 0, 1}, hit) && hit.collider->Name() == "Child" &&
+               std::abs(hit.distance - (z - 1.f)) < 1e-4f;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+        float expectedZ;
+    };
+    const Case cases[] = {
+        {"parent moved twice between queries (the child waits for its world placement the second "
+         "time)",
+         [&] {
+             parent->transform()->SetPosition({0, -5, 6});
+             parent->transform()->SetPosition({0, -5, 7});
+         },
+         7.f},
+        {"parent moved, the child's placement read by someone else, then moved again",
+         [&] {
+             parent->transform()->SetPosition({0, -5, 8});
+             (void)child->transform()->Position();
+             parent->transform()->SetPosition({0, -5, 9});
+         },
+         9.f},
+        {"child moved on its own",
+         [&] {
+             child->transform()->SetLocalPosition({0, 0, -1});
+         },
+         7.f},
+        {"nothing moved", [] {}, 7.f},
+        {"set to where it already is",
+         [&] {
+             child->transform()->SetLocalPosition({0, 0, -1});
+         },
+         7.f},
+        {"moved during a physics step's callbacks, before the next query",
+         [&] {
+             h->Step();
+             parent->transform()->SetPosition({0, -5, 12});
+         },
+         10.f},
+    };
+    h->Step();
+    ASSERT_TRUE(childAt(10.f)); // a unit box scaled by 2 around z = 10: its face at z = 9
+    for (const Case& c : cases) {
+        c.move();
+        EXPECT_TRUE(childAt(c.expectedZ)) << c.what;
+        // A run of queries with nothing moved in between keeps giving the same answer.
+        EXPECT_TRUE(childAt(c.expectedZ)) << c.what << " (asked again)";
+        EXPECT_FALSE(Physics::CheckSphere({0, -5, c.expectedZ + 4.f}, 0.5f)) << c.what;
+    }
 }
 
 TEST_F(PhysicsFixture, SphereCastAllReturnsEveryHitWithItsDistance) {
