@@ -18,6 +18,7 @@ public:
     /// Creates an empty active object at the root of the active scene.
     explicit GameObject(std::string name = "GameObject");
     ~GameObject() override;
+    GameObject(const GameObject&) = delete;
 
     const std::string& Name() const { return _name; }
     void SetName(std::string name) { _name = std::move(name); }
@@ -84,6 +85,8 @@ public:
 
     /// Component added without Awake/OnEnable: content loading sets fields first.
     Component* AttachDeferred(std::unique_ptr<Component> c);
+    /// Room for `count` components besides the Transform (a clone knows how many it adds).
+    void ReserveComponents(std::size_t count) { _components.reserve(count + 1); }
 
     /// Grows whenever the shape of the subtree under (and including) this object changes: an
     /// object joins, leaves or moves within it, is activated or deactivated, or a component in

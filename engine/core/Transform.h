@@ -17,6 +17,10 @@ class Transform final : public Component {
 public:
     CF_COMPONENT_NAME("Transform")
 
+    Transform() = default;
+    /// Its place in a hierarchy cannot be copied; a clone sets the local placement instead.
+    Transform(const Transform&) = delete;
+
     // Local placement
     const Vector3& LocalPosition() const { return _localPosition; }
     void SetLocalPosition(const Vector3& p);
