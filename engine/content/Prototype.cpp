@@ -150,7 +150,7 @@ GameObject* Prototype::Clone() {
     for (std::size_t n = 0; n < _nodes.size(); ++n) {
         const Node& node = _nodes[n];
         const GameObject* from = node.object;
-        auto* go = new GameObject(from->Name());
+        auto* go = new GameObject(from->Name(), node.components.size());
         made[n] = go;
         if (node.parent >= 0) go->transform()->SetParent(made[static_cast<std::size_t>(node.parent)]->transform(), false);
         go->SetTag(from->Tag());
@@ -159,7 +159,6 @@ GameObject* Prototype::Clone() {
         go->transform()->SetLocalPositionAndRotation(ft->LocalPosition(), ft->LocalRotation());
         go->transform()->SetLocalScale(ft->LocalScale());
         go->SetActive(from->ActiveSelf());
-        go->ReserveComponents(node.components.size());
         first[n] = copies.size();
         for (Component* c : node.components) {
             const std::size_t index = copies.size();

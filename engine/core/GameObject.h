@@ -17,6 +17,8 @@ class GameObject final : public Object {
 public:
     /// Creates an empty active object at the root of the active scene.
     explicit GameObject(std::string name = "GameObject");
+    /// With room for `componentCapacity` components besides the Transform.
+    GameObject(std::string name, std::size_t componentCapacity);
     ~GameObject() override;
     GameObject(const GameObject&) = delete;
 
@@ -85,8 +87,6 @@ public:
 
     /// Component added without Awake/OnEnable: content loading sets fields first.
     Component* AttachDeferred(std::unique_ptr<Component> c);
-    /// Room for `count` components besides the Transform (a clone knows how many it adds).
-    void ReserveComponents(std::size_t count) { _components.reserve(count + 1); }
 
     /// Grows whenever the shape of the subtree under (and including) this object changes: an
     /// object joins, leaves or moves within it, is activated or deactivated, or a component in

@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class Scene;
+
 enum class Space { World, Self };
 
 class Transform final : public Component {
@@ -93,6 +95,7 @@ private:
     void MarkDirty();
     void UpdateWorld() const;
     void RemoveChild(Transform* child);
+    void SetSceneBelow(Scene* scene);
 
     Vector3 _localPosition{0.f};
     Quaternion _localRotation{1, 0, 0, 0};

@@ -57,7 +57,8 @@ PoolObject* PoolStack::CreateObject() {
                            "\"");
         return nullptr;
     }
-    go->SetName(_templateObject->RootName() + "/" + Tag() + "_" + std::to_string(_size));
+    if (_namePrefix.empty()) _namePrefix = _templateObject->RootName() + "/" + Tag() + "_";
+    go->SetName(_namePrefix + std::to_string(_size));
     auto* poolObject = go->GetComponent<PoolObject>();
     if (!poolObject) poolObject = go->AddComponent<PoolObject>();
     poolObject->Initialize(shared_from_this());

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Kaldor::Pooling {
@@ -101,6 +102,7 @@ private:
     // Copies are cloned from it (it is built once per pool and template, and kept across scenes);
     // null when it cannot be built, and then each copy is built from the content.
     std::shared_ptr<engine::Prototype> _prototype;
+    std::string _namePrefix; // "<root name>/<tag>_", the copies' names before their number
     Detail::RingQueue<engine::Handle<PoolObject>> _poolObjects;
     int _size = 0;
     int _active = 0;
