@@ -2,10 +2,8 @@
 // Base of everything that lives in a scene (objects and components), and the
 // handle through which one object refers to another.
 #include <cassert>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <type_traits>
 
 namespace engine {
@@ -47,16 +45,6 @@ public:
     static void DestroyImmediate(Object* object);
     /// Keeps a root object (and everything under it) alive across scene loads.
     static void DontDestroyOnLoad(GameObject* object);
-
-    // Objects and components come and go by the thousand (a pile of money restored, a scene torn
-    // down); their memory is kept in lists by size for the next ones instead of going back to the
-    // general heap each time (see Object.cpp).
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size) noexcept;
-    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
-    static void operator delete(void* p, std::size_t, std::align_val_t align) noexcept {
-        ::operator delete(p, align);
-    }
 
 protected:
     friend class Engine;
