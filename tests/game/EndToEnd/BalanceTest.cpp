@@ -106,30 +106,53 @@ TEST_F(BalanceTest, TheSameSeedAndContentGiveTheSameBytesAndTheBooksAddUp) {
 
 TEST_F(BalanceTest, ACheaperPriceTableMakesTheLevelsShorter) {
     if (!Autoplay::AutopilotSupport().buysUpgrades) GTEST_SKIP() << "the autopilot cannot buy upgrades yet";
-    // Two whole levels: the walks to the upgrade zones cost time before the upgrades pay it back,
-    // so a shorter play can come out the other way. Frames of 1/30 s keep the test's time down.
+    // Three whole levels: the walks to the upgrade zones cost time before the upgrades pay it back,
+    // so a shorter play can come out the other way (with the small upgrade steps, two levels are
+    // not enough). For the same reason the prices are halved, not cut to a tenth: a tenth buys
+    // dozens of steps in level 1, and the trips cost more than they save for a while. Frames of
+    // 1/30 s keep the test's time down.
     constexpr float FrameTime = 1.f / 30.f;
-    const Books shipped = Play(2, "cheapest", 1, FrameTime);
+    const Books shipped = Play(3, "cheapest", 1, FrameTime);
     ASSERT_EQ(shipped.failure, "");
 
-    // Every price a tenth of the shipped one (at least 1).
+    // Every price half the shipped one (at least 1).
     for (const auto& entry :
          std::filesystem::directory_iterator(content.Root() / "Resources/KaldorBase/Upgrades")) {
         const std::string relative = "Resources/KaldorBase/Upgrades/" + entry.path().filename().string();
         auto asset = nlohmann::json::parse(content.Read(relative), nullptr, true, true);
         for (auto& price : asset["prices"])
-            price = std::max<std::int64_t>(1, price.get<std::int64_t>() / 10);
+            price = std::max<std::int64_t>(1, price.get<std::int64_t>() / 2);
         content.Write(relative, asset.dump(2));
     }
-    const Books cheaper = Play(2, "cheapest", 1, FrameTime);
+    const Books cheaper = Play(3, "cheapest", 1, FrameTime);
     ASSERT_EQ(cheaper.failure, "");
     EXPECT_LT(Seconds(cheaper), Seconds(shipped));
     int bought = 0, boughtCheaper = 0;
-    for (std::size_t i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         bought += shipped.records[i].purchases;
         boughtCheaper += cheaper.records[i].purchases;
     }
     EXPECT_GT(boughtCheaper, bought);
+}
+
+TEST_F(BalanceTest, TheOffersPolicyTakesBoostsAndQuickSellThroughTheScreen) {
+    // Offers and quick sell from the first seconds, their rewarded ads ready at once.
+    content.Write(
+        "Remote/remote-config.json",
+        R"({"InGameOfferFirstTime": 0, "QuickSellFirstShowTime": 0, "QuickSellNeededStackCount": 3,)"
+        R"( "RewardedFirstTime": 0})");
+    const Books on = Play(1, "offers", 7);
+    ASSERT_EQ(on.failure, "");
+    ASSERT_EQ(on.records.size(), 1u);
+    EXPECT_GE(on.records[0].boosts, 1) << "a boost or a quick sell was taken";
+    EXPECT_GE(on.records[0].rewarded, on.records[0].boosts) << "each through a rewarded ad";
+
+    // A policy without boosts takes none, on the same play (AutopilotOffersTest plays it longer).
+    const Books off = Play(1, "cheapest", 7);
+    ASSERT_EQ(off.failure, "");
+    ASSERT_EQ(off.records.size(), 1u);
+    EXPECT_EQ(off.records[0].boosts, 0);
+    EXPECT_EQ(off.records[0].rewarded, 0);
 }
 
 } // namespace
