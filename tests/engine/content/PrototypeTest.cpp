@@ -1,9 +1,6 @@
 // Copies cloned from a built original: the same objects and settings as a build from the content,
 // references into the copy pointing at the copy's own objects, and the build from the content kept
 // for templates a clone cannot copy safely.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12's known false positive in std::string's operator+
-#endif
 #include "engine/content/Prototype.h"
 #include "engine/content/Registry.h"
 #include "engine/content/Template.h"

@@ -1,9 +1,6 @@
 // The copies the game's pools hand out are cloned from an original: for every pooled template we
 // ship, a clone equals a copy built from the content, field by field, and its references point
 // into the clone itself.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic ignored "-Wrestrict" // GCC 12's known false positive in std::string's operator+
-#endif
 #include "engine/content/Prototype.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
