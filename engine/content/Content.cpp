@@ -225,11 +225,22 @@ GameObject* BuildObjectEntry(const Json& entry, const std::string& file, const s
     return BuildEntry(entry, where, ctx, parent, ReferenceScope{{}, true}, 0);
 }
 
+namespace {
+struct BuildNotes {
+    Scene* scene = nullptr;
+    std::vector<ResolvedReference>* references = nullptr;
+    std::size_t opaqueWrites = 0;
+    std::string* error = nullptr;
+};
+} // namespace
+
 static GameObject* InstantiateImpl(const Template& t, Transform* parent, bool stays, const Vector3* pos,
-                                   const Quaternion* rot) {
+                                   const Quaternion* rot, BuildNotes* notes = nullptr) {
     auto& engine = Engine::Get();
     engine.BeginDeferredActivation();
+    Scene* const creation = notes && notes->scene ? engine.SetCreationScene(notes->scene) : nullptr;
     ContentContext ctx(t.Path() + ".json");
+    if (notes) ctx.references = notes->references;
     const std::size_t mark = engine.DeferredMark();
     Handle<GameObject> root;
     try {
@@ -239,12 +250,18 @@ static GameObject* InstantiateImpl(const Template& t, Transform* parent, bool st
         if (rot) root->transform()->SetRotation(*rot);
         ctx.ResolveDeferred();
     } catch (const ContentError& e) {
-        Log::Error(std::string("Cannot instantiate template: ") + e.what());
+        if (notes && notes->error)
+            *notes->error = e.what();
+        else
+            Log::Error(std::string("Cannot instantiate template: ") + e.what());
         // Nothing has woken yet, so the partial hierarchy goes without callbacks.
         engine.DiscardDeferredSince(mark);
+        if (notes && notes->scene) engine.SetCreationScene(creation);
         engine.EndDeferredActivation();
         return nullptr;
     }
+    if (notes) notes->opaqueWrites = ctx.opaqueWrites;
+    if (notes && notes->scene) engine.SetCreationScene(creation);
     engine.EndDeferredActivation();
     return root.Get();
 }
@@ -255,6 +272,17 @@ GameObject* Instantiate(const Template& t, Transform* parent, bool worldPosition
 
 GameObject* Instantiate(const Template& t, const Vector3& position, const Quaternion& rotation, Transform* parent) {
     return InstantiateImpl(t, parent, false, &position, &rotation);
+}
+
+GameObject* detail::InstantiateNoting(const Template& t, Scene* scene, std::vector<ResolvedReference>& references,
+                                      std::size_t& opaqueWrites, std::string& error) {
+    BuildNotes notes;
+    notes.scene = scene;
+    notes.references = &references;
+    notes.error = &error;
+    GameObject* root = InstantiateImpl(t, nullptr, false, nullptr, nullptr, &notes);
+    opaqueWrites = notes.opaqueWrites;
+    return root;
 }
 
 std::string CheckBuilds(const Template& t) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cxxabi.h>
 #include <map>
+#include <unordered_map>
 
 namespace engine {
 
@@ -50,7 +51,7 @@ void ContentContext::ResolveDeferred() {
     auto list = std::move(deferred);
     deferred.clear();
     deferredTargets.clear();
-    for (auto& f : list) f();
+    for (auto& f : list) f(*this);
 }
 
 Fields::Fields(const Json& object, std::string path, ContentContext& ctx, ReferenceScope scope)
@@ -201,6 +202,17 @@ NamedRegistry<AssetRegistry::Factory>& Assets() {
 
 void ComponentRegistry::Register(std::string_view n, Factory f) { Components().Register(n, std::move(f), "component"); }
 const ComponentRegistry::Factory* ComponentRegistry::Find(std::string_view n) { return Components().Find(n); }
+namespace {
+std::unordered_map<TypeId, ComponentRegistry::CloneStep>& CloneSteps() {
+    static std::unordered_map<TypeId, ComponentRegistry::CloneStep> r;
+    return r;
+}
+} // namespace
+void ComponentRegistry::RegisterClone(TypeId type, CloneStep step) { CloneSteps()[type] = step; }
+const ComponentRegistry::CloneStep* ComponentRegistry::FindClone(TypeId type) {
+    auto it = CloneSteps().find(type);
+    return it == CloneSteps().end() ? nullptr : &it->second;
+}
 void AssetRegistry::Register(std::string_view n, Factory f) { Assets().Register(n, std::move(f), "asset"); }
 const AssetRegistry::Factory* AssetRegistry::Find(std::string_view n) { return Assets().Find(n); }
 

@@ -50,17 +50,36 @@ struct ReferenceScope {
     GameObject* Resolve(std::string_view path) const;
 };
 
+/// A reference field as resolved by a load: where it lies, what it names (the GameObject, or the
+/// Component that was found) and how to point it at another object of the same kind, such as the
+/// matching object of a clone.
+struct ResolvedReference {
+    void* field;
+    Object* target;
+    void (*repoint)(void* field, Object* target);
+};
+
 /// Shared by every Fields of one load: where messages point, and the references
 /// that wait until the whole hierarchy exists.
 struct ContentContext {
     explicit ContentContext(std::string file_ = {}) : file(std::move(file_)) {}
     std::string file;
-    std::vector<std::function<void()>> deferred;
+    std::vector<std::function<void(ContentContext&)>> deferred;
     /// The field each deferred write lands in (null for writes into memory of their own).
     std::vector<const void*> deferredTargets;
-    void Defer(const void* target, std::function<void()> write) {
+    /// When set, every reference field resolved is noted here; deferred writes that are not a
+    /// plain reference field are counted in `opaqueWrites`.
+    std::vector<ResolvedReference>* references = nullptr;
+    std::size_t opaqueWrites = 0;
+    void Defer(const void* target, std::function<void(ContentContext&)> write) {
         deferred.push_back(std::move(write));
         deferredTargets.push_back(target);
+    }
+    void Defer(const void* target, std::function<void()> write) {
+        Defer(target, [w = std::move(write)](ContentContext& c) {
+            w();
+            ++c.opaqueWrites;
+        });
     }
     /// Forgets writes into [begin, end): the field is being read again (an override),
     /// and a vector may be about to move its elements.
@@ -340,6 +359,15 @@ struct FieldCodec<T> {
 namespace detail {
 /// Reads {"ref": "path"} (or null); returns the path, empty for null.
 std::optional<std::string> ReadRefPath(const Json& j, Fields& f, const std::string& p);
+
+/// Points a Handle<T> field at `target` (a GameObject, or a Component that is or holds a T).
+template <class T> void RepointHandle(void* field, Object* target) {
+    auto& h = *static_cast<Handle<T>*>(field);
+    if constexpr (std::is_same_v<T, GameObject>)
+        h = Handle<T>(static_cast<GameObject*>(target));
+    else
+        h = Handle<T>(ComponentAs<T>(static_cast<Component*>(target)));
+}
 } // namespace detail
 
 template <class T>
@@ -353,20 +381,25 @@ struct FieldCodec<Handle<T>> {
         std::string file = f.Context().file;
         std::string where = p;
         Handle<T>* target = &v;
-        f.Context().Defer(target, [scope, file, where, target, path = *path]() {
+        f.Context().Defer(target, [scope, file, where, target, path = *path](ContentContext& ctx) {
             GameObject* go = scope.Resolve(path);
             if (!go) throw ContentError(file + ": " + where + ": no object at \"" + path + "\"");
+            Object* named = go;
             if constexpr (std::is_same_v<T, GameObject>) {
                 *target = Handle<T>(go);
             } else if constexpr (std::is_same_v<T, Transform>) {
                 *target = Handle<T>(go->transform());
+                named = go->transform();
             } else {
                 T* c = go->GetComponent<T>();
                 if (!c)
                     throw ContentError(file + ": " + where + ": object \"" + path + "\" has no " +
                                        Demangle(typeid(T).name()) + " component");
                 *target = Handle<T>(c);
+                for (auto& owner : go->Components())
+                    if (ComponentAs<T>(owner.get()) == c) named = owner.get();
             }
+            if (ctx.references) ctx.references->push_back({target, named, &detail::RepointHandle<T>});
         });
     }
 };

@@ -21,10 +21,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
 class GameObject;
+class Scene;
 class Transform;
 
 class Template {
@@ -64,5 +66,12 @@ std::string CheckBuilds(const Template& t);
 
 GameObject* BuildObjectEntry(const Json& entry, const std::string& file, const std::string& where,
                              ContentContext& ctx, Transform* parent);
+
+namespace detail {
+/// Instantiate into `scene`, noting every reference field it resolves and counting the deferred
+/// writes that are not one. A content error goes to `error` (not the log); the result is null.
+GameObject* InstantiateNoting(const Template& t, Scene* scene, std::vector<ResolvedReference>& references,
+                              std::size_t& opaqueWrites, std::string& error);
+} // namespace detail
 
 } // namespace engine

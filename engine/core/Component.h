@@ -31,6 +31,7 @@ class Component : public Object {
 public:
     Component() = default;
     ~Component() override = default;
+    Component& operator=(const Component&) = delete;
 
     GameObject* gameObject() const { return _gameObject; }
     Transform* transform() const;
@@ -75,6 +76,12 @@ public:
 
     /// Constructs a component of type T, noting which phases T takes part in.
     template <class T, class... Args> static std::unique_ptr<T> Create(Args&&... args);
+
+protected:
+    /// A copy keeps the type and the enabled flag of `other` and nothing of its life: it belongs to
+    /// no object, has not woken and takes part in no phase list until it is attached.
+    Component(const Component& other)
+        : Object(other), _phases(other._phases), _typeId(other._typeId), _enabled(other._enabled) {}
 
 private:
     friend class GameObject;

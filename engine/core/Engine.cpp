@@ -49,6 +49,8 @@ Engine::Engine(EngineConfig config) : _config(std::move(config)) {
     _dontDestroy = std::make_unique<Scene>();
     _dontDestroy->_name = "DontDestroyOnLoad";
     _dontDestroy->_loaded = true;
+    _holding = std::make_unique<Scene>();
+    _holding->_name = "Holding";
 
     std::shared_ptr<IPreferenceBackend> backend = _config.prefsBackend;
     if (!backend && !_config.dataDir.empty()) {
@@ -68,7 +70,7 @@ Engine::Engine(EngineConfig config) : _config(std::move(config)) {
 Engine::~Engine() {
     _shuttingDown = true;
     s_current = this;
-    for (Scene* scene : {_activeScene.get(), _dontDestroy.get()}) {
+    for (Scene* scene : {_activeScene.get(), _dontDestroy.get(), _holding.get()}) {
         while (!scene->_roots.empty()) DestroyNow(scene->_roots.back());
     }
     for (auto it = _systems.rbegin(); it != _systems.rend(); ++it) (*it)->OnShutdown();

@@ -98,6 +98,15 @@ public:
     Scene* DontDestroyScene() const { return _dontDestroy.get(); }
     /// The scene new root objects join: the one being built during a load, else the active one.
     Scene* CreationScene() const { return _creationScene ? _creationScene : _activeScene.get(); }
+    /// Objects kept out of every scene: no walk, search or scene load sees them, and they never
+    /// wake (the built originals that pooled copies are cloned from). Destroyed with the engine.
+    Scene* HoldingScene() const { return _holding.get(); }
+    /// Sets the scene new root objects join (null: back to the usual one); returns the previous.
+    Scene* SetCreationScene(Scene* scene) {
+        Scene* previous = _creationScene;
+        _creationScene = scene;
+        return previous;
+    }
     /// Root objects of every loaded scene, the kept-alive scene last.
     std::vector<GameObject*> AllRoots() const;
     /// Cameras enabled on active objects, in the order they became so (handles: a camera torn
@@ -161,6 +170,7 @@ private:
     std::unique_ptr<Scene> _activeScene;
     std::unique_ptr<Scene> _dontDestroy;
     std::vector<Handle<Component>> _liveCameras;
+    std::unique_ptr<Scene> _holding;
 
     std::vector<Component*> _lists[3]; // Update, FixedUpdate, LateUpdate
     std::size_t _listNulls[3] = {0, 0, 0};

@@ -7,7 +7,10 @@
 
 namespace engine {
 
-GameObject::GameObject(std::string name) : _name(std::move(name)) {
+GameObject::GameObject(std::string name) : GameObject(std::move(name), 0) {}
+
+GameObject::GameObject(std::string name, std::size_t componentCapacity) : _name(std::move(name)) {
+    _components.reserve(componentCapacity + 1);
     auto t = Component::Create<Transform>();
     _transform = t.get();
     _transform->_gameObject = this;
@@ -74,9 +77,26 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
             e.ComponentLeftLive(c);
         }
     }
-    auto children = _transform->_children;
-    for (auto* child : children)
-        if (engine::IsAlive(child)) child->gameObject()->UpdateActiveInHierarchy(_activeInHierarchy);
+    // Callbacks below may reparent or destroy children: walk a copy of the list, kept on the stack
+    // for the usual few children (a heap copy per activation showed up when pools hand out copies).
+    const auto& list = _transform->_children;
+    if (list.empty()) return;
+    constexpr std::size_t kLocal = 8;
+    Transform* local[kLocal];
+    std::vector<Transform*> heap;
+    Transform** children = local;
+    if (list.size() > kLocal) {
+        heap.assign(list.begin(), list.end());
+        children = heap.data();
+    } else {
+        std::copy(list.begin(), list.end(), local);
+    }
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Transform* child = children[i];
+        if (!engine::IsAlive(child)) continue;
+        child->gameObject()->UpdateActiveInHierarchy(_activeInHierarchy);
+    }
 }
 
 Component* GameObject::AttachDeferred(std::unique_ptr<Component> c) {

@@ -17,7 +17,10 @@ class GameObject final : public Object {
 public:
     /// Creates an empty active object at the root of the active scene.
     explicit GameObject(std::string name = "GameObject");
+    /// With room for `componentCapacity` components besides the Transform.
+    GameObject(std::string name, std::size_t componentCapacity);
     ~GameObject() override;
+    GameObject(const GameObject&) = delete;
 
     const std::string& Name() const { return _name; }
     void SetName(std::string name) { _name = std::move(name); }

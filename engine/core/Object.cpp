@@ -13,6 +13,7 @@ std::atomic<std::uint64_t> g_nextId{0};
 }
 
 Object::Object() : _id(++g_nextId) {}
+Object::Object(const Object&) : _id(++g_nextId) {}
 Object::~Object() { MarkDead(); }
 
 void Object::Destroy(Object* o, float delay) {

@@ -21,7 +21,6 @@ class Object {
 public:
     Object();
     virtual ~Object();
-    Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
     /// False once the object's destruction has been carried out (not merely requested).
@@ -49,6 +48,10 @@ public:
 
 protected:
     friend class Engine;
+    /// A copy is a new object: its own id, no handles, not destroyed. Only components are copied
+    /// (a clone of a built template copies each component's settings, see Prototype.h).
+    Object(const Object&);
+
     void MarkDead() {
         _alive = false;
         if (_life) _life->alive = false;

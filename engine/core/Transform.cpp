@@ -241,6 +241,15 @@ void Transform::RemoveChild(Transform* child) {
         }
 }
 
+void Transform::SetSceneBelow(Scene* scene) {
+    // Recursive rather than with a list of its own: pooled objects are reparented all the time, and
+    // a list per call was an allocation each time.
+    for (Transform* child : _children) {
+        child->gameObject()->_scene = scene;
+        child->SetSceneBelow(scene);
+    }
+}
+
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == _parent) return;
     if (parent && parent->IsChildOf(this)) {
@@ -271,13 +280,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     if (parent) go->_scene = parent->gameObject()->_scene;
     // The scene of every descendant follows its root.
-    std::vector<Transform*> stack(_children.begin(), _children.end());
-    while (!stack.empty()) {
-        auto* t = stack.back();
-        stack.pop_back();
-        t->gameObject()->_scene = go->_scene;
-        stack.insert(stack.end(), t->_children.begin(), t->_children.end());
-    }
+    SetSceneBelow(go->_scene);
 
     if (worldPositionStays) {
         if (parent) {

@@ -11,11 +11,17 @@
 
 namespace engine {
 
+class Scene;
+
 enum class Space { World, Self };
 
 class Transform final : public Component {
 public:
     CF_COMPONENT_NAME("Transform")
+
+    Transform() = default;
+    /// Its place in a hierarchy cannot be copied; a clone sets the local placement instead.
+    Transform(const Transform&) = delete;
 
     // Local placement
     const Vector3& LocalPosition() const { return _localPosition; }
@@ -99,6 +105,7 @@ private:
     void MarkDirty();
     void UpdateWorld() const;
     void RemoveChild(Transform* child);
+    void SetSceneBelow(Scene* scene);
 
     Vector3 _localPosition{0.f};
     Quaternion _localRotation{1, 0, 0, 0};

@@ -38,9 +38,9 @@ void DirectionalLight::Serialize(Fields& f) {
     f("color", color)("intensity", intensity);
 }
 
-CF_REGISTER_COMPONENT(engine::MeshRenderer);
+CF_REGISTER_CLONEABLE_COMPONENT(engine::MeshRenderer);
 CF_REGISTER_COMPONENT(engine::DirectionalLight);
 CF_REGISTER_COMPONENT(engine::SpriteRenderer);
-CF_REGISTER_COMPONENT(engine::TextMesh);
+CF_REGISTER_CLONEABLE_COMPONENT(engine::TextMesh);
 
 } // namespace engine

@@ -189,10 +189,7 @@ Tween Tween::SetUpdate(bool unscaled) const {
 
 Tween Tween::SetTarget(const Object* target) const {
     auto* s = System();
-    if (auto* t = s ? s->Resolve(*this) : nullptr) {
-        t->target = target ? target : t->transform;
-        t->link = target ? target->LifeToken() : nullptr;
-    }
+    if (s && s->Resolve(*this)) s->Retarget(_index, target);
     return *this;
 }
 
@@ -522,7 +519,9 @@ int Tweens::Kill(const Object* target, bool complete) {
     TweenSystem::Busy busy(*s);
     // Collect first: killing (and completion callbacks) changes the storage.
     std::vector<Tween> roots;
-    for (std::uint32_t i = 0; i < s->_capacity; ++i) {
+    std::vector<std::uint32_t> slots;
+    s->IndexedUnder(target, slots);
+    for (std::uint32_t i : slots) {
         const TweenData& t = s->Slot(i);
         if (!BoundTo(t, target)) continue;
         const Tween root = s->HandleOf(s->RootOf(i));
@@ -556,10 +555,10 @@ int Tweens::KillAll(bool complete) {
 bool Tweens::IsTweening(const Object* target) {
     auto* s = System();
     if (!s || !target) return false;
-    for (std::uint32_t i = 0; i < s->_capacity; ++i) {
-        const TweenData& t = s->Slot(i);
-        if (BoundTo(t, target)) return true;
-    }
+    std::vector<std::uint32_t> slots;
+    s->IndexedUnder(target, slots);
+    for (std::uint32_t i : slots)
+        if (BoundTo(s->Slot(i), target)) return true;
     return false;
 }
 

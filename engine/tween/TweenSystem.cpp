@@ -1,6 +1,7 @@
 #include "engine/tween/TweenSystem.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/math/AnimationCurve.h"
@@ -107,6 +108,7 @@ void TweenSystem::Clear() {
     _pendingFree.clear();
     _running.clear();
     _runningHoles = 0;
+    _byTarget.clear();
     chunks.clear();
 }
 
@@ -153,6 +155,64 @@ void TweenSystem::Bind(std::uint32_t index, const Object* target, Transform* tra
     t.target = target;
     t.life = target ? target->LifeToken() : nullptr;
     t.transform = transform;
+    Reindex(index);
+}
+
+void TweenSystem::Retarget(std::uint32_t index, const Object* target) {
+    Data& t = Slot(index);
+    t.target = target ? target : t.transform;
+    t.link = target ? target->LifeToken() : nullptr;
+    Reindex(index);
+}
+
+void TweenSystem::Reindex(std::uint32_t index) {
+    Data& t = Slot(index);
+    const Object* keys[3] = {t.target, t.transform, t.transform ? t.transform->gameObject() : nullptr};
+    auto has = [](const Object* const (&list)[3], const Object* o) {
+        return o && (list[0] == o || list[1] == o || list[2] == o);
+    };
+    for (const Object*& old : t.indexed) {
+        if (!old || has(keys, old)) continue;
+        DropFromIndex(old, index);
+        old = nullptr;
+    }
+    for (const Object* key : keys) {
+        if (!key || has(t.indexed, key)) continue;
+        for (const Object*& free : t.indexed)
+            if (!free) {
+                free = key;
+                break;
+            }
+        _byTarget[key].push_back(index);
+    }
+}
+
+void TweenSystem::Unindex(std::uint32_t index) {
+    Data& t = Slot(index);
+    for (const Object*& key : t.indexed) {
+        if (!key) continue;
+        DropFromIndex(key, index);
+        key = nullptr;
+    }
+}
+
+void TweenSystem::DropFromIndex(const Object* key, std::uint32_t index) {
+    auto it = _byTarget.find(key);
+    if (it == _byTarget.end()) return;
+    auto& slots = it->second;
+    if (auto s = std::find(slots.begin(), slots.end(), index); s != slots.end()) {
+        *s = slots.back();
+        slots.pop_back();
+    }
+    if (slots.empty()) _byTarget.erase(it);
+}
+
+void TweenSystem::IndexedUnder(const Object* target, std::vector<std::uint32_t>& out) const {
+    out.clear();
+    auto it = _byTarget.find(target);
+    if (it == _byTarget.end()) return;
+    out = it->second;
+    std::sort(out.begin(), out.end());
 }
 
 void TweenSystem::AddRunning(std::uint32_t index) {
@@ -733,6 +793,7 @@ void TweenSystem::Flush() {
     while (!_pendingFree.empty()) {
         const std::uint32_t index = _pendingFree.back();
         _pendingFree.pop_back();
+        Unindex(index);
         Data& t = Slot(index);
         t.state = TweenState::Free;
         t.life.reset();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -94,6 +95,8 @@ struct TweenData {
     Vector3 axis{0, 1, 0};
     float angle = 0.f; ///< degrees of the shortest turn from qStart to qEnd, about `axis` (start's frame)
     const Object* target = nullptr;      ///< what Tweens::Kill(target) finds it by
+    /// The objects the system's index lists this tween under (target, transform, its game object).
+    const Object* indexed[3] = {nullptr, nullptr, nullptr};
     std::uint32_t parent = kNoTween;     ///< the sequence holding this tween
     std::uint32_t runningPos = kNoTween; ///< index in the running list
     int completedLoops = 0;
@@ -157,6 +160,17 @@ private:
 
     std::uint32_t Create(detail::TweenKind kind, detail::TweenProperty property, float duration);
     void Bind(std::uint32_t index, const Object* target, Transform* transform);
+    /// Binds to `target` (SetTarget): null falls back to the transform the tween writes.
+    void Retarget(std::uint32_t index, const Object* target);
+
+    // Index by target: Kill(target) and IsTweening look at the slots listed under an object
+    // instead of every slot. It may list more than is bound (a tween that has ended keeps its
+    // entries until its slot is recycled), so lookups still check each slot.
+    void Reindex(std::uint32_t index);
+    void Unindex(std::uint32_t index);
+    void DropFromIndex(const Object* key, std::uint32_t index);
+    /// Slots listed under `target`, ascending (the order a scan of the storage would meet them).
+    void IndexedUnder(const Object* target, std::vector<std::uint32_t>& out) const;
 
     // Running list
     void AddRunning(std::uint32_t index);
@@ -218,6 +232,7 @@ private:
     std::vector<std::uint32_t> _free;
     std::vector<std::uint32_t> _pendingFree;
     std::vector<std::uint32_t> _running; ///< root tweens in creation order; kNoTween where one left
+    std::unordered_map<const Object*, std::vector<std::uint32_t>> _byTarget;
     std::size_t _runningHoles = 0;
     int _depth = 0;
 };

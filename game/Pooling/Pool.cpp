@@ -38,6 +38,16 @@ void Pool::InitializePool() {
     _poolStacks = std::move(stacks);
 }
 
+void Pool::OriginalOf(const engine::TemplateRef& t, std::shared_ptr<const engine::Template>& inactive,
+                      std::shared_ptr<engine::Prototype>& prototype) {
+    Original& o = _originals[t.get()];
+    if (!o.inactive) o.inactive = PoolStack::InactiveTemplate(t);
+    // Rebuilt when the last one could not be made or has gone (its engine ended).
+    if (!o.prototype || !o.prototype->Original()) o.prototype = PoolStack::MakePrototype(o.inactive);
+    inactive = o.inactive;
+    prototype = o.prototype;
+}
+
 PoolObject* Pool::GetObject() {
     if (_poolStacks.empty()) {
         engine::Log::Error("Pool \"" + poolTag + "\" (Resources/" + Path() +

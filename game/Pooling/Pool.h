@@ -4,9 +4,11 @@
 //
 //   { "type": "Pool", "poolTag": "MoneyObject", "templateObjects": ["Templates/Production/MoneyObject"],
 //     "stackingType": "Random", "startCapacity": 40, "isAutoExpand": true, "hideInEditor": true }
+#include "engine/content/Prototype.h"
 #include "engine/content/Registry.h"
 #include "engine/content/Template.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,7 +57,17 @@ public:
     const std::vector<std::shared_ptr<PoolStack>>& PoolStacks() const { return _poolStacks; }
     int StackIndex() const { return _stackIndex; }
 
+    /// The inactive form of template `t` and the original its copies are cloned from, made on first
+    /// use and kept for every later build of the pool (the original lives outside the scenes).
+    void OriginalOf(const engine::TemplateRef& t, std::shared_ptr<const engine::Template>& inactive,
+                    std::shared_ptr<engine::Prototype>& prototype);
+
 private:
+    struct Original {
+        std::shared_ptr<const engine::Template> inactive;
+        std::shared_ptr<engine::Prototype> prototype;
+    };
+    std::map<const engine::Template*, Original> _originals;
     int _stackIndex = 0;
     std::vector<std::shared_ptr<PoolStack>> _poolStacks;
 };

@@ -97,4 +97,4 @@ void PoolObject::Deactivate(float delay) {
 
 } // namespace Kaldor::Pooling
 
-CF_REGISTER_COMPONENT(Kaldor::Pooling::PoolObject);
+CF_REGISTER_CLONEABLE_COMPONENT(Kaldor::Pooling::PoolObject);

@@ -26,6 +26,11 @@ public:
     bool custom = false;
     std::string poolTag;
 
+    PoolObject() = default;
+    /// A clone of a pool's original copies the settings only: the stack, the cached pointers and
+    /// the listeners belong to one copy.
+    PoolObject(const PoolObject& other) : Component(other), custom(other.custom), poolTag(other.poolTag) {}
+
     void Serialize(engine::Fields& f) override;
 
     /// Ties the component to its stack (the pool does this when it makes the copy).

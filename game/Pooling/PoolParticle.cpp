@@ -35,4 +35,4 @@ void PoolParticle::Play() {
 
 } // namespace Kaldor::Pooling
 
-CF_REGISTER_COMPONENT(Kaldor::Pooling::PoolParticle);
+CF_REGISTER_CLONEABLE_COMPONENT(Kaldor::Pooling::PoolParticle);

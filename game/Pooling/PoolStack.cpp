@@ -15,12 +15,25 @@ bool Usable(const PoolObject* p) {
 
 PoolStack::PoolStack(Pool* pool, engine::TemplateRef templateObject)
     : _pool(pool), _templateObject(std::move(templateObject)) {
-    if (_templateObject) {
-        engine::Json data = _templateObject->Data();
-        data["active"] = false;
-        _inactiveTemplate =
-            std::make_shared<const engine::Template>(_templateObject->Path(), std::move(data));
+    if (!_templateObject) return;
+    if (_pool) {
+        _pool->OriginalOf(_templateObject, _inactiveTemplate, _prototype);
+    } else {
+        _inactiveTemplate = InactiveTemplate(_templateObject);
+        _prototype = MakePrototype(_inactiveTemplate);
     }
+}
+
+std::shared_ptr<const engine::Template> PoolStack::InactiveTemplate(const engine::TemplateRef& t) {
+    engine::Json data = t->Data();
+    data["active"] = false;
+    return std::make_shared<const engine::Template>(t->Path(), std::move(data));
+}
+
+std::shared_ptr<engine::Prototype> PoolStack::MakePrototype(const std::shared_ptr<const engine::Template>& t) {
+    // A template that cannot be built is reported by each attempt at a copy, as before.
+    std::string error;
+    return engine::Prototype::Build(t, &error);
 }
 
 const std::string& PoolStack::Tag() const {
@@ -38,13 +51,14 @@ std::vector<engine::Handle<PoolObject>> PoolStack::QueuedObjects() const {
 
 PoolObject* PoolStack::CreateObject() {
     if (!_inactiveTemplate) return nullptr;
-    engine::GameObject* go = engine::Instantiate(*_inactiveTemplate);
+    engine::GameObject* go = _prototype ? _prototype->Instantiate() : engine::Instantiate(*_inactiveTemplate);
     if (!go) {
         engine::Log::Error("Pool \"" + Tag() + "\": cannot make a copy of \"" + _templateObject->Path() +
                            "\"");
         return nullptr;
     }
-    go->SetName(_templateObject->RootName() + "/" + Tag() + "_" + std::to_string(_size));
+    if (_namePrefix.empty()) _namePrefix = _templateObject->RootName() + "/" + Tag() + "_";
+    go->SetName(_namePrefix + std::to_string(_size));
     auto* poolObject = go->GetComponent<PoolObject>();
     if (!poolObject) poolObject = go->AddComponent<PoolObject>();
     poolObject->Initialize(shared_from_this());

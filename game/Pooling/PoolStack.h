@@ -1,11 +1,13 @@
 #pragma once
 // The copies of one template of a pool: a first-in first-out queue of ready copies and the
 // counters Size (copies made), Active (handed out, not yet returned) and Passive (waiting).
+#include "engine/content/Prototype.h"
 #include "engine/content/Template.h"
 #include "engine/core/Object.h"
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Kaldor::Pooling {
@@ -80,6 +82,13 @@ public:
     /// reported as "<tag> - Pool contains - <name>" and nothing changes.
     void ReturnObject(PoolObject* poolObject);
 
+    /// `t` with its root inactive.
+    static std::shared_ptr<const engine::Template> InactiveTemplate(const engine::TemplateRef& t);
+    /// The original copies of `inactive` are cloned from; null when it cannot be built.
+    static std::shared_ptr<engine::Prototype> MakePrototype(const std::shared_ptr<const engine::Template>& inactive);
+    /// What copies are made from: the inactive template, and its original when it could be built.
+    const std::shared_ptr<engine::Prototype>& Prototype() const { return _prototype; }
+
 private:
     PoolObject* CreateObject();
     void DropDeadFront();
@@ -90,6 +99,10 @@ private:
     // The template with its root inactive: copies are made inactive, so none of their components
     // wakes before the copy is first handed out.
     std::shared_ptr<const engine::Template> _inactiveTemplate;
+    // Copies are cloned from it (it is built once per pool and template, and kept across scenes);
+    // null when it cannot be built, and then each copy is built from the content.
+    std::shared_ptr<engine::Prototype> _prototype;
+    std::string _namePrefix; // "<root name>/<tag>_", the copies' names before their number
     Detail::RingQueue<engine::Handle<PoolObject>> _poolObjects;
     int _size = 0;
     int _active = 0;

@@ -3,7 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "game/Production/SpawnPoint.h"
 
-CF_REGISTER_COMPONENT(ItemObject);
+CF_REGISTER_CLONEABLE_COMPONENT(ItemObject);
 
 void ItemObject::Serialize(engine::Fields& f) {
     f("item", item)("col", col);

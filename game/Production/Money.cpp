@@ -32,4 +32,4 @@ void Money::OnDisable() {
     _rotationTween.Kill();
 }
 
-CF_REGISTER_COMPONENT(Money);
+CF_REGISTER_CLONEABLE_COMPONENT(Money);

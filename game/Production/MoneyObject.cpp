@@ -96,4 +96,4 @@ void MoneyObject::OnDisable() {
     engine::Tweens::Kill(transform());
 }
 
-CF_REGISTER_COMPONENT(MoneyObject);
+CF_REGISTER_CLONEABLE_COMPONENT(MoneyObject);

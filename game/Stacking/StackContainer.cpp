@@ -8,7 +8,7 @@
 #include "game/Stacking/StackPoint.h"
 #include "game/Stacking/StackSystem.h"
 
-CF_REGISTER_COMPONENT(Kaldor::Stacking::StackContainer);
+CF_REGISTER_CLONEABLE_COMPONENT(Kaldor::Stacking::StackContainer);
 
 namespace Kaldor::Stacking {
 

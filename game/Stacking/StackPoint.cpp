@@ -5,7 +5,7 @@
 #include "game/Pooling/PoolObject.h"
 #include "game/Stacking/StackObject.h"
 
-CF_REGISTER_COMPONENT(Kaldor::Stacking::StackPoint);
+CF_REGISTER_CLONEABLE_COMPONENT(Kaldor::Stacking::StackPoint);
 
 namespace Kaldor::Stacking {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-CF_REGISTER_COMPONENT(Kaldor::Helpers::Confetti);
+CF_REGISTER_CLONEABLE_COMPONENT(Kaldor::Helpers::Confetti);
 
 namespace Kaldor::Helpers {
 

@@ -6,7 +6,7 @@
 #include "engine/math/Mathf.h"
 #include "game/Pooling/PoolObject.h"
 
-CF_REGISTER_COMPONENT(Kaldor::Helpers::InformationText);
+CF_REGISTER_CLONEABLE_COMPONENT(Kaldor::Helpers::InformationText);
 
 namespace Kaldor::Helpers {
 

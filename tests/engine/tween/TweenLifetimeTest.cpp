@@ -378,6 +378,49 @@ TEST_F(TweenLifetime, KillByGameObjectFindsItsTransformTweens) {
     EXPECT_FALSE(paused.IsActive());
 }
 
+// Kill and IsTweening look tweens up by the objects they are bound to; the lookup must follow
+// retargeting and recycled slots, and completions that start new tweens on the same target.
+TEST_F(TweenLifetime, KillByTargetFollowsRetargetingAndRecycledSlots) {
+    Transform* a = Make("A");
+    Transform* b = Make("B");
+    auto* owner = new GameObject("Owner");
+    auto* later = new GameObject("Later");
+
+    Tween bound = Tweens::MoveX(a, 1.f, 1.f).SetTarget(owner);
+    bound.SetTarget(later); // the last binding counts
+    EXPECT_EQ(Tweens::Kill(owner), 0);
+    EXPECT_TRUE(Tweens::IsTweening(later));
+    EXPECT_TRUE(Tweens::IsTweening(a)) << "still bound to the transform it writes";
+    EXPECT_EQ(Tweens::Kill(later), 1);
+    EXPECT_FALSE(bound.IsActive());
+
+    // Ended tweens free their slots; new tweens on another target take them over.
+    Tween shortOne = Tweens::MoveY(a, 1.f, 0.1f);
+    Step(2);
+    EXPECT_FALSE(shortOne.IsActive());
+    Tween onB = Tweens::MoveY(b, 1.f, 1.f);
+    EXPECT_FALSE(Tweens::IsTweening(a));
+    EXPECT_FALSE(Tweens::IsTweening(a->gameObject()));
+    EXPECT_EQ(Tweens::Kill(a), 0);
+    EXPECT_TRUE(onB.IsActive());
+
+    // Completing with callbacks that start more tweens on the same target: those survive, and
+    // the completions run in the order the tweens were made.
+    std::vector<std::string> order;
+    Tween restarted;
+    Tweens::MoveZ(b, 2.f, 1.f).OnComplete([&] {
+        order.push_back("z");
+        restarted = Tweens::Scale(b, 2.f, 1.f);
+    });
+    Tweens::Scale(b, 3.f, 1.f).OnComplete([&] { order.push_back("scale"); });
+    EXPECT_EQ(Tweens::Kill(b, true), 3);
+    const std::vector<std::string> expected = {"z", "scale"};
+    EXPECT_EQ(order, expected);
+    EXPECT_TRUE(restarted.IsActive());
+    EXPECT_EQ(Tweens::Kill(b->gameObject()), 1);
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+
 TEST_F(TweenLifetime, PausedTweenOfADestroyedTargetGoesToo) {
     Transform* t = Make("T");
     Tween paused = Tweens::MoveX(t, 1.f, 1.f).Pause();
