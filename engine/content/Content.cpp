@@ -257,6 +257,24 @@ GameObject* Instantiate(const Template& t, const Vector3& position, const Quater
     return InstantiateImpl(t, parent, false, &position, &rotation);
 }
 
+std::string CheckBuilds(const Template& t) {
+    auto& engine = Engine::Get();
+    engine.BeginDeferredActivation();
+    ContentContext ctx(t.Path() + ".json");
+    const std::size_t mark = engine.DeferredMark();
+    std::string error;
+    try {
+        BuildEntry(t.Data(), t.RootName(), ctx, nullptr, ReferenceScope{}, 0);
+        ctx.ResolveDeferred();
+    } catch (const ContentError& e) {
+        error = e.what();
+    }
+    // Nothing has woken, so the trial hierarchy goes without callbacks.
+    engine.DiscardDeferredSince(mark);
+    engine.EndDeferredActivation();
+    return error;
+}
+
 // ---- resources ------------------------------------------------------------------
 
 std::shared_ptr<Asset> Resources::LoadAsset(std::string_view path, std::string* error,

@@ -54,6 +54,11 @@ GameObject* Instantiate(const Template& t, Transform* parent = nullptr, bool wor
 GameObject* Instantiate(const Template& t, const Vector3& position, const Quaternion& rotation,
                         Transform* parent = nullptr);
 
+/// Builds the template's whole hierarchy without waking anything and throws it away, so content
+/// that is only instantiated later (during play) can be refused when it is first named. Returns
+/// the content error (file and field), or an empty string when the template builds.
+std::string CheckBuilds(const Template& t);
+
 /// Builds one object entry (as found in scenes and templates) into the scene.
 /// Used by scene loading; throws ContentError. `scope` resolves its references.
 

@@ -33,6 +33,12 @@ void Area::Serialize(engine::Fields& f) {
     }
     f("gridSpace", gridSpace)("spawnPointTemplate", spawnPointTemplate)("item", item)("itemCount", itemCount);
     f("totalLengthZ", totalLengthZ);
+    // The piles are built from the item's template only once the level runs; a template that cannot
+    // be built would leave the level without items to produce, so it is refused with the level.
+    if (item && item->TemplateObject()) {
+        if (const std::string error = engine::CheckBuilds(*item->TemplateObject()); !error.empty())
+            f.Fail(f.Child("item"), "the item's template cannot be built: " + error);
+    }
     _where = f.Context().file + ": " + f.Path();
 }
 

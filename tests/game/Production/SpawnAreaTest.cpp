@@ -323,6 +323,13 @@ TEST_F(SpawnAreaTest, AuthoringStepsComputeTheStoredValues) {
 }
 
 TEST_F(SpawnAreaTest, LevelMistakesNameTheFileAndField) {
+    // An item whose template has a misspelt field: its piles would only fail once they spawn.
+    project.Write("Resources/KaldorBase/Items/Broken.json",
+                  R"({"type": "Item", "key": "Broken", "templateObject": "Templates/Items/Broken", "title": "Broken"})");
+    project.Write("Templates/Items/Broken.json", R"({"name": "Broken", "layer": 8, "components": [
+        {"type": "ItemObject", "item": "KaldorBase/Items/Broken", "col": {"ref": ""}, "prize": 3},
+        {"type": "StackObject", "stackScale": 1, "stackKey": "Broken", "defaultScale": 1},
+        {"type": "BoxCollider", "center": [0, 0, 0], "size": [0.6, 0.3, 0.6]}]})");
     struct Case {
         std::string level;
         const char* message;
@@ -342,6 +349,9 @@ TEST_F(SpawnAreaTest, LevelMistakesNameTheFileAndField) {
         {LevelObjects({{"Wood"}}, 4, 0.1f), "totalItemCount: the level's goal"},
         {LevelObjects({{"Wood"}}, -4, 1.f), "totalItemCount: must be from 0 to 1000000"},
         {LevelObjects({{"Wood"}}, 4, 1.5f), "percentageOfTotalItem: must be more than 0 and at most 1"},
+        // An item template that cannot be built is refused with the level, not when a pile spawns.
+        {LevelObjects({{"Broken"}}, 4, 1.f, R"(["Broken"])"), "Templates/Items/Broken.json"},
+        {LevelObjects({{"Broken"}}, 4, 1.f, R"(["Broken"])"), "prize: unknown field"},
     };
     for (const auto& c : cases) {
         LogCapture log;
@@ -349,6 +359,10 @@ TEST_F(SpawnAreaTest, LevelMistakesNameTheFileAndField) {
         EXPECT_TRUE(log.Contains(LogLevel::Error, c.message)) << c.message << "\n" << log.Text();
         EXPECT_TRUE(log.Contains(LogLevel::Error, "Scenes/Main.json")) << log.Text();
     }
+    // Like a level without a goal, a level with an unbuildable item template does not start.
+    Run(LevelObjects({{"Broken"}}, 4, 1.f, R"(["Broken"])"));
+    EXPECT_EQ(AreaManager::Instance(), nullptr);
+    EXPECT_EQ(h->Find("Level"), nullptr);
     // Four areas: only the first three are priced and spawned.
     Run(LevelObjects({{"Wood"}, {"Wood"}, {"Wood"}, {"Wood"}}, 4, 1.f));
     EXPECT_EQ(ItemsOf(Spawn(2, 0)).size(), 4u);
