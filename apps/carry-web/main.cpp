@@ -172,6 +172,9 @@ Game* g_game = nullptr;
 
 bool Game::Frame(double dt) {
     if (host.QuitNotified()) return false;
+    // A hidden page is paused: browsers mostly stop animation frames then, and where one
+    // still comes the game does not move on behind the player's back.
+    if (host.Hidden()) return true;
     const double start = NowMs();
     host.UpdateScreen();
     // Whole steps of at most a tenth of a second each, so a slow page or a fast

@@ -139,7 +139,10 @@ try {
   await setHidden(true);
   await until(page, () => window.cfStatus().audio === 'suspended', null, 5000, 'the sound to stop');
   s = await status(page);
-  check(s.hidden && s.audio === 'suspended', `a hidden page pauses and mutes (hidden ${s.hidden}, audio ${s.audio})`);
+  await sleep(500);
+  const later = await status(page);
+  check(s.hidden && s.audio === 'suspended' && later.frames === s.frames,
+        `a hidden page pauses and mutes (hidden ${s.hidden}, audio ${s.audio}, ${later.frames - s.frames} frames played)`);
   await setHidden(false);
   await until(page, () => window.cfStatus().audio === 'running', null, 5000, 'the sound to resume');
   s = await status(page);
@@ -156,8 +159,7 @@ try {
         'level 1 is played with touch to the door and level 2 starts');
   await sleep(500);
   s = await status(page);
-  const kept = { level: s.level, money: s.money };
-  console.log(`     level ${kept.level}, money ${kept.money}`);
+  console.log(`     level ${s.level}, money ${s.money}`);
   check(s.audio === 'running' && s.audibleFrames > 0 && s.audioHeard > 0.001,
         `the game's mix is not silent (audio ${s.audio}, ${s.audibleFrames} audible frames, ` +
         `peak ${s.audioPeak}, read back ${s.audioHeard})`);
@@ -168,13 +170,19 @@ try {
         vibrations.some((p) => JSON.stringify(p) === JSON.stringify(successTaps)),
         `the game's vibrations reach navigator.vibrate (${vibrations.length} patterns, ` +
         `first ${JSON.stringify(vibrations.slice(0, 4))})`);
-  check(BigInt(kept.money) > 0n, `level 1 brought money (${kept.money})`);
+  check(BigInt(s.money) > 0n, `level 1 brought money (${s.money})`);
 
-  // 4a. A reload keeps level and money (the page hides: the save is flushed).
+  // 4a. A reload keeps level and money (the page hides: the save is flushed). The autopilot
+  // plays on in level 2 (it buys upgrades), so the page is hidden first, which stops the game,
+  // and what it has then is what the reload must bring back.
+  await setHidden(true);
+  await sleep(300);
+  s = await status(page);
+  const kept = { level: s.level, money: s.money };
   await page.goto(base);
   await until(page, () => window.cfFirstLevelFrameMs !== undefined, null, 60000, 'the first level frame');
   s = await status(page);
-  check(s.level === kept.level && s.money === kept.money,
+  check(kept.level >= 2 && s.level === kept.level && s.money === kept.money,
         `a reload keeps level ${s.level} and money ${s.money}`);
   check(s.saveMessages === 0, 'the saved game loaded without complaints');
   const events = await page.evaluate(() => localStorage.getItem('CarryFactory.events') || '');
