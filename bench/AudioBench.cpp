@@ -1,5 +1,6 @@
 // The sound output's cost on the audio thread (one device buffer of the mix, limiter included)
 // and a burst of effect requests on the main thread.
+#include "bench/BenchSupport.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/content/Json.h"
@@ -18,17 +19,10 @@ using namespace engine;
 
 namespace {
 
-HeadlessOptions Quiet() {
-    HeadlessOptions o;
-    o.contentRoot = DefaultContentRoot();
-    o.runStartupHooks = false;
-    return o;
-}
-
 // One 1024-frame stereo buffer at 48 kHz from N looping voices of a 22.05 kHz mono clip (a
 // buffer lasts 21.3 ms; the mix must take a small fraction of that).
 void BM_MixBuffer(benchmark::State& state) {
-    Headless h(Quiet());
+    Headless h(bench_support::EngineOnly());
     std::vector<float> samples(22050);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = 0.3f * std::sin(float(i) * 0.05f);
@@ -51,7 +45,7 @@ BENCHMARK(BM_MixBuffer)->Arg(2)->Arg(16)->Arg(64);
 
 // Ten pick-up requests in one frame, as a sweep makes them, on the game's effects.
 void BM_PickUpBurst(benchmark::State& state) {
-    Headless h(Quiet());
+    Headless h(bench_support::EngineOnly());
     const std::string rig = R"({"name": "Audio", "components": [{"type": "AudioManager",
         "audioMixer": "KaldorBase/Audio/Mixer", "sfxController": {"ref": "SFX"}}],
         "children": [{"name": "SFX", "components": [{"type": "SFXController",

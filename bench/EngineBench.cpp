@@ -1,4 +1,5 @@
 // Objects, hierarchy and the frame loop.
+#include "bench/BenchSupport.h"
 #include "engine/core/GameObject.h"
 #include "engine/runtime/Headless.h"
 
@@ -8,16 +9,9 @@ using namespace engine;
 
 namespace {
 
-HeadlessOptions Quiet() {
-    HeadlessOptions o;
-    o.contentRoot = DefaultContentRoot();
-    o.runStartupHooks = false;
-    return o;
-}
-
 // 10,000 empty objects under one root, each placed, then the whole tree destroyed.
 void BM_CreateParentPlaceDestroy10k(benchmark::State& state) {
-    Headless h(Quiet());
+    Headless h(bench_support::EngineOnly());
     const int n = 10000;
     for (auto _ : state) {
         auto* root = new GameObject("Root");
@@ -28,14 +22,15 @@ void BM_CreateParentPlaceDestroy10k(benchmark::State& state) {
         }
         Object::DestroyImmediate(root);
     }
-    state.counters["ns_per_object"] =
-        benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"] = benchmark::Counter(
+        double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CreateParentPlaceDestroy10k)->Unit(benchmark::kMillisecond);
 
 void BM_HeadlessFrameEmpty(benchmark::State& state) {
-    Headless h(Quiet());
-    for (auto _ : state) h.Step();
+    Headless h(bench_support::EngineOnly());
+    for (auto _ : state)
+        h.Step();
 }
 BENCHMARK(BM_HeadlessFrameEmpty);
 
@@ -48,10 +43,12 @@ struct Spinner : Component {
 };
 
 void BM_HeadlessFrame1000Updaters(benchmark::State& state) {
-    Headless h(Quiet());
-    for (int i = 0; i < 1000; ++i) (new GameObject("Spinner"))->AddComponent<Spinner>();
+    Headless h(bench_support::EngineOnly());
+    for (int i = 0; i < 1000; ++i)
+        (new GameObject("Spinner"))->AddComponent<Spinner>();
     h.Step();
-    for (auto _ : state) h.Step();
+    for (auto _ : state)
+        h.Step();
 }
 BENCHMARK(BM_HeadlessFrame1000Updaters)->Unit(benchmark::kMicrosecond);
 

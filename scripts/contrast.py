@@ -16,51 +16,15 @@ Contrast is the WCAG ratio of relative luminances, (L1 + 0.05) / (L2 + 0.05), fr
 
 Prints one line per figure; exits 1 when a figure is under its minimum (4.5 for texts, 3 for the
 bar: the usual thresholds for text and for shapes one must see)."""
-import json, math, os, re, struct, sys, zlib
+import json, math, os, re, sys
+
+from pngimage import read_png_or_exit
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def read_png(path):
-    data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise SystemExit(f"{path}: not a PNG")
-    pos, idat, w = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or ctype not in (2, 6):
-                raise SystemExit(f"{path}: unsupported PNG (depth {depth}, colour type {ctype})")
-            bpp = 3 if ctype == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    stride = w * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(h):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    return w, h, bpp, rows
-
-
 def luminance_map(png):
-    w, h, bpp, rows = png
+    w, bpp, rows = png.width, png.channels, png.rows
     def lin(v):
         v /= 255.0
         return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
@@ -152,9 +116,9 @@ def main():
             files.append(a)
     if len(files) != 2:
         raise SystemExit(__doc__)
-    with_ui, without_ui = read_png(files[0]), read_png(files[1])
-    w, h = with_ui[0], with_ui[1]
-    if (w, h) != (without_ui[0], without_ui[1]):
+    with_ui, without_ui = read_png_or_exit(files[0], "contrast"), read_png_or_exit(files[1], "contrast")
+    w, h = with_ui.size()
+    if (w, h) != without_ui.size():
         raise SystemExit("contrast: the two pictures differ in size")
     ui, bare = luminance_map(with_ui), luminance_map(without_ui)
     rects = scene_rects(w)

@@ -46,6 +46,8 @@ trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export LIBGL_ALWAYS_SOFTWARE=1
 export SDL_AUDIODRIVER=dummy
+# The inline checks below read the screenshots with scripts/pngimage.py.
+export PYTHONPATH="$PWD/scripts${PYTHONPATH:+:$PYTHONPATH}"
 
 # The start scene hands over to the game scene after about 20 frames; the press
 # comes well after that, and the drag is held to the end.
@@ -69,48 +71,11 @@ autoplay() {
 
 check() { # name
   python3 - "$work/$1-before.png" "$work/$1-after.png" "$work/$1.log" <<'PY'
-import math, re, struct, sys, zlib
+import math, re, sys
+from pngimage import read_png_or_exit
 
-def read_png(path):
-    data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise SystemExit(f"{path}: not a PNG")
-    pos, idat, w = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or ctype not in (2, 6):
-                raise SystemExit(f"{path}: unsupported PNG (depth {depth}, colour type {ctype})")
-            bpp = 3 if ctype == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    stride = w * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(h):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    pixels = [tuple(r[x * bpp:x * bpp + 3]) for r in rows for x in range(w)]
-    return w, h, pixels
-
-before, after = read_png(sys.argv[1]), read_png(sys.argv[2])
-w, h, px = after
+before, after = read_png_or_exit(sys.argv[1], "smoke"), read_png_or_exit(sys.argv[2], "smoke")
+w, h, px = after.width, after.height, after.pixels()
 counts = {}
 for p in px:
     counts[p] = counts.get(p, 0) + 1
@@ -119,9 +84,9 @@ dark = sum(1 for p in px if max(p) < 16) / len(px)
 print(f"smoke: {w}x{h}, {len(counts)} distinct colours, most common covers {top:.0%}, {dark:.0%} black")
 if len(counts) < 3 or top > 0.97 or dark > 0.9:
     raise SystemExit("smoke: the frame looks blank")
-if before[:2] != after[:2]:
+if before.size() != after.size():
     raise SystemExit("smoke: the screenshots differ in size")
-changed = sum(1 for a, b in zip(before[2], px) if max(abs(a[i] - b[i]) for i in range(3)) > 24)
+changed = sum(1 for a, b in zip(before.pixels(), px) if max(abs(a[i] - b[i]) for i in range(3)) > 24)
 print(f"smoke: {changed / len(px):.2%} of the pixels changed between the two screenshots")
 if changed < len(px) * 0.002:
     raise SystemExit("smoke: nothing changed on screen while the joystick was held")
@@ -198,41 +163,12 @@ placements() {
 
 check_placements() {
   python3 - "$work" <<'PY'
-import struct, sys, zlib
+import sys
+from pngimage import read_png_or_exit
 work = sys.argv[1]
 
 def read_png(path):
-    data = open(path, "rb").read()
-    pos, idat, w, h, bpp = 8, b"", 0, 0, 3
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-            bpp = 3 if ctype == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    stride = w * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(h):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    return [tuple(r[x * bpp:x * bpp + 3]) for r in rows for x in range(w)]
+    return read_png_or_exit(path, "smoke").pixels()
 
 def share(px, colour, tolerance=14):
     return sum(1 for p in px if max(abs(p[i] - colour[i]) for i in range(3)) <= tolerance) / len(px)

@@ -7,12 +7,14 @@
 #   - no money is lost: what was earned plus what lies in the pile never shrinks from one kill
 #     to the next (a kill loses at most the frame batch being written, which never holds a
 #     loss: the pile is emptied in the same batch as the balance grows);
+#   - no money is made: a stored pile with no coins is worth nothing (the coins of a collection
+#     still flying are in the balance already, never in the stored pile as well);
 #   - the items' books of the level being played balance:
 #     picked up = carried on the stack + waiting in machines + in production + produced.
 #
 #   scripts/soak.sh [--kills N] [--seed S] [--bin CARRY_AUTOPLAY] [--data DIR] [--max-run SECONDS]
 #
-# Prints one line per kill and a summary (kills, corrupt, regressions, money lost, books off);
+# Prints one line per kill and a summary (kills, corrupt, regressions, money lost and made, books off);
 # exits non-zero when any check failed. Needs python3 (with its sqlite3 module).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +31,7 @@ while [ $# -gt 0 ]; do
     --bin) bin="$2"; shift 2 ;;
     --data) data="$2"; shift 2 ;;
     --max-run) max_run="$2"; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) echo "soak: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -80,8 +82,13 @@ def as_int(v, default=0):
 
 def money(store):
     earned = as_int(store.get("TotalMoney"), 0)
-    pile = as_int(store.get("TotalMoneyPrice"), 0) if as_int(store.get("MoneyCount")) > 0 else 0
-    return earned + pile
+    return earned + as_int(store.get("TotalMoneyPrice"), 0)
+
+def pile_made_money(store):
+    """The stored pile's value when it has no coins (nothing else is right there)."""
+    if as_int(store.get("MoneyCount")) > 0:
+        return 0
+    return as_int(store.get("TotalMoneyPrice"), 0)
 
 def books(store):
     level = as_int(store.get("Level"), 0) + 1
@@ -109,7 +116,7 @@ def books(store):
     # Every production consumes one recipe's inputs; the shipped recipes take one item each.
     return picked, stacked, waiting, producing, produced
 
-failures = {"corrupt": 0, "set aside": 0, "regressions": 0, "resume": 0, "books": 0}
+failures = {"corrupt": 0, "set aside": 0, "regressions": 0, "resume": 0, "books": 0, "money made": 0}
 money_lost = 0
 prev_level, prev_money = None, None
 expected_first = None
@@ -153,6 +160,10 @@ for k in range(1, kills + 1):
     if prev_money is not None and m < prev_money:
         notes.append("money went from %d to %d" % (prev_money, m))
         money_lost += prev_money - m
+    made = pile_made_money(store)
+    if made:
+        notes.append("the stored pile has no coins but is worth %d" % made)
+        failures["money made"] += 1
     picked, stacked, waiting, producing, produced = books(store)
     if picked != stacked + waiting + producing + produced:
         notes.append("books: picked %d != stacked %d + in machines %d + in production %d + produced %d"
@@ -167,8 +178,9 @@ for k in range(1, kills + 1):
 elapsed = time.monotonic() - started
 bad = sum(failures.values()) + (1 if money_lost else 0)
 print("soak: %d kills in %.0f s, %d levels completed; corrupt %d, set aside %d, regressions %d, "
-      "resume errors %d, money lost %d, books off %d" % (
+      "resume errors %d, money lost %d, money made %d, books off %d" % (
           kills, elapsed, levels_done, failures["corrupt"], failures["set aside"],
-          failures["regressions"], failures["resume"], money_lost, failures["books"]))
+          failures["regressions"], failures["resume"], money_lost, failures["money made"],
+          failures["books"]))
 sys.exit(1 if bad else 0)
 PY

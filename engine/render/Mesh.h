@@ -46,6 +46,9 @@ MeshShape MakeMeshShape(MeshKind kind, int segments, float capsuleAspect = 2.f);
 
 struct MeshData {
     std::vector<MeshVertex> vertices; // three per triangle
+    /// One per vertex when the mesh carries its own colours (a mesh combined from renderers of
+    /// different colours); empty for generated meshes, which take the renderer's colour.
+    std::vector<Color> colors;
     Vector3 boundsMin{0.f};
     Vector3 boundsMax{0.f};
     std::size_t TriangleCount() const { return vertices.size() / 3; }

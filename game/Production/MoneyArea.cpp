@@ -5,9 +5,9 @@
 #include "game/Audio/AudioManager.h"
 #include "game/Audio/VibrationManager.h"
 #include "game/Framework/MyPrefs.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Pooling/PoolingSystem.h"
 #include "game/Production/MoneyObject.h"
-#include "game/Money/MoneySystem.h"
 
 #include <limits>
 
@@ -113,8 +113,13 @@ void MoneyArea::SendMoney(engine::Transform* target) {
         money->SendMoney(target);
     }
     _moneyList.clear();
+    // Credit and empty the stored pile in one frame batch: from here on the coins' value lives in
+    // the balance only, whatever joins the pile while they fly.
     MoneySystem::EarnMoney(sum);
+    _totalMoneyPrice = 0;
+    _inFlight += sum;
     MyPrefs::SetInt(CountKey, 0);
+    MyPrefs::SetString(PriceKey, _totalMoneyPrice.str());
     if (auto* formation = moneyFormation.Get()) formation->RemoveAll();
     Kaldor::Vibrations::VibrationManager::PlayVibration(MoneyVibrationKey);
     Kaldor::Audio::AudioManager::PlaySFX(MoneySfxKey);
@@ -122,8 +127,8 @@ void MoneyArea::SendMoney(engine::Transform* target) {
 }
 
 void MoneyArea::UpdateTotalPrice(int price) {
-    _totalMoneyPrice -= price;
-    MyPrefs::SetString(PriceKey, _totalMoneyPrice.str());
+    _inFlight -= price;
+    if (_inFlight < 0) _inFlight = 0;
 }
 
 void MoneyArea::OnTriggerStay(engine::Collider& other) {

@@ -4,6 +4,12 @@
 // value ("TotalMoneyPrice") are stored, with no level number, and the pile is rebuilt from them
 // when the level starts.
 //
+// A collection credits the balance and empties the stored pile (count and total) in the same
+// frame, so the store holds every coin in exactly one place at every frame batch. The coins then
+// fly to the player for a moment; their value, already credited, is only counted as in flight
+// (in memory) until they land. Were the stored total to fall only as they land, a kill during
+// the flight after new money had joined the pile would rebuild the flying coins a second time.
+//
 // Settings (content): `moneyFormation` (its MoneyFormation), `moneySize` (size of one money
 // object).
 //
@@ -44,7 +50,8 @@ public:
     void AddMoney(int count, std::int64_t price);
     /// Credits the whole pile at once and sends every object flying to `target`.
     void SendMoney(engine::Transform* target);
-    /// A collected object has landed: the stored total drops by its price.
+    /// A collected object has landed: its price leaves the value in flight (the stored total
+    /// dropped when it was collected).
     void UpdateTotalPrice(int price);
     /// Builds the formation and rebuilds the stored pile (at the area's first frame).
     void Init();
@@ -53,12 +60,16 @@ public:
     MyEventSystem::MyEvent<BigInteger>& OnCollected() { return _onCollected; }
 
     int Count() const { return static_cast<int>(_moneyList.size()); }
+    /// What the objects in the pile are worth (stored as "TotalMoneyPrice").
     const BigInteger& TotalMoneyPrice() const { return _totalMoneyPrice; }
+    /// What collected objects still flying to the player are worth (already credited).
+    const BigInteger& InFlight() const { return _inFlight; }
     std::vector<MoneyObject*> Objects() const;
 
 private:
     std::vector<engine::Handle<MoneyObject>> _moneyList;
     BigInteger _totalMoneyPrice = 0;
+    BigInteger _inFlight = 0;
     bool _initialized = false;
     MyEventSystem::MyEvent<BigInteger> _onCollected;
 };

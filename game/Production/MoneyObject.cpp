@@ -41,8 +41,11 @@ void MoneyObject::Init(engine::Transform* holder, const engine::Vector3& positio
 }
 
 void MoneyObject::SendMoney(engine::Transform* target) {
-    SpreadMove(target, nullptr, nullptr, [this] {
-        if (auto* area = MoneyArea::Instance()) area->UpdateTotalPrice(_price);
+    // The area that sent it: a flight still under way when the level ends must not land in the
+    // next level's area.
+    engine::Handle<MoneyArea> sender(MoneyArea::Instance());
+    SpreadMove(target, nullptr, nullptr, [this, sender] {
+        if (auto* area = sender.Get()) area->UpdateTotalPrice(_price);
         Deactivate();
     });
 }

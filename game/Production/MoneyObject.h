@@ -34,8 +34,8 @@ public:
     void Init(engine::Transform* parent, int price);
     /// Hangs the object from `holder` at world position `position` with value `price`.
     void Init(engine::Transform* holder, const engine::Vector3& position, int price);
-    /// Flies to `target`; at the end the pile's total drops by the price and the object goes back
-    /// to its pool.
+    /// Flies to `target`; at the end it tells the area that sent it that it has landed and goes
+    /// back to its pool.
     void SendMoney(engine::Transform* target);
     /// Rises to a random point above, then homes in on the moving target. `onStart` gets the
     /// rise's duration, `onSpread` the homing's.

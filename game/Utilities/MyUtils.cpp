@@ -1,9 +1,12 @@
 #include "game/Utilities/MyUtils.h"
 
+#include "engine/camera/Camera.h"
 #include "engine/core/Application.h"
+#include "engine/core/Log.h"
 #include "engine/math/ColorUtil.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Random.h"
+#include "engine/physics/Physics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +86,49 @@ engine::Vector3 MyUtils::RotatePointAroundPivot(const engine::Vector3& point, co
 engine::Vector3 MyUtils::RotatePointAroundPivot(const engine::Vector3& point, const engine::Vector3& pivot,
                                                 const engine::Quaternion& rotation) {
     return pivot + rotation * (point - pivot);
+}
+
+engine::Vector3 MyUtils::GetScreenPoint(const engine::Camera* camera, int ground, ScreenPoint screenPoint,
+                                        const engine::Vector2& offset) {
+    if (!camera) {
+        engine::Log::Error("MyUtils.GetScreenPoint: no camera to look through");
+        return engine::Vector3(0.f);
+    }
+    const auto width = static_cast<float>(camera->PixelWidth());
+    const auto height = static_cast<float>(camera->PixelHeight());
+    engine::Vector2 at;
+    switch (screenPoint) {
+    case ScreenPoint::LeftDown:
+        at = {offset.x, offset.y};
+        break;
+    case ScreenPoint::RightDown:
+        at = {width - offset.x, offset.y};
+        break;
+    case ScreenPoint::LeftUp:
+        at = {offset.x, height - offset.y};
+        break;
+    case ScreenPoint::RightUp:
+        at = {width - offset.x, height - offset.y};
+        break;
+    case ScreenPoint::Center:
+        at = {width * 0.5f, height * 0.5f};
+        break;
+    default:
+        return engine::Vector3(0.f);
+    }
+    return ScreenPointToRay(camera, ground, at);
+}
+
+engine::Vector3 MyUtils::ScreenPointToRay(const engine::Camera* camera, int layer,
+                                          const engine::Vector2& point) {
+    if (!camera) {
+        engine::Log::Error("MyUtils.ScreenPointToRay: no camera to look through");
+        return engine::Vector3(0.f);
+    }
+    engine::RaycastHit hit;
+    if (engine::Physics::Raycast(camera->ScreenPointToRay(point), hit, ScreenRayDistance, layer))
+        return hit.point;
+    return engine::Vector3(0.f);
 }
 
 } // namespace Wexa::Utilities

@@ -3,7 +3,14 @@
 
 #include <string>
 
+namespace engine {
+class Camera;
+}
+
 namespace Wexa::Utilities {
+
+/// A corner or the middle of the screen, for placing things at the edge of what the camera sees.
+enum class ScreenPoint { LeftDown = 0, RightDown = 1, LeftUp = 2, RightUp = 3, Center = 4 };
 
 /// Small numeric, geometric and application helpers. Random draws come from the engine's
 /// process-wide generator (engine::Random); float ranges include both ends.
@@ -41,6 +48,23 @@ public:
                                                   const engine::Vector3& angles);
     static engine::Vector3 RotatePointAroundPivot(const engine::Vector3& point, const engine::Vector3& pivot,
                                                   const engine::Quaternion& rotation);
+
+    /// How far ScreenPointToRay looks along the camera ray.
+    static constexpr float ScreenRayDistance = 100.f;
+    /// The ground point seen at a corner of the screen, `offset` pixels in from both of its edges
+    /// (x from the left or right edge, y from the bottom or top), or at the middle (`Center`, which
+    /// ignores the offset). The zero vector when nothing on the `ground` layers is there, and for
+    /// a value outside the enumeration.
+    ///
+    ///   const Vector3 corner = MyUtils::GetScreenPoint(cam, Temp::Create({"Default"}),
+    ///                                                  ScreenPoint::RightUp, {40, 40});
+    static engine::Vector3 GetScreenPoint(const engine::Camera* camera, int ground, ScreenPoint screenPoint,
+                                          const engine::Vector2& offset);
+    /// Where the camera ray through `point` (pixels from the bottom left) first meets a collider of
+    /// the `layer` mask within ScreenRayDistance units; the zero vector when it meets none (or
+    /// there is no camera, which is logged).
+    static engine::Vector3 ScreenPointToRay(const engine::Camera* camera, int layer,
+                                            const engine::Vector2& point);
 };
 
 } // namespace Wexa::Utilities

@@ -7,10 +7,6 @@
 
 #include "engine/core/Log.h"
 
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -142,16 +138,7 @@ TEST_F(InputSystemTest, EndWithoutBeginRaisesNothing) {
 
 TEST_F(InputSystemTest, PressesOnUiRaiseNothingFromPressToRelease) {
     Make();
-    // A 200 x 100 button at the bottom left corner of the screen.
-    auto* canvas = new GameObject("Canvas");
-    canvas->AddComponent<Canvas>();
-    auto* button = new GameObject("Button");
-    button->transform()->SetParent(canvas->transform(), false);
-    auto* rect = EnsureRectTransform(button);
-    rect->SetAnchors({0, 0}, {0, 0});
-    rect->SetPivot({0, 0});
-    rect->SetSizeDelta({200, 100});
-    button->AddComponent<Image>();
+    input_test::MakeCornerButton();
     h->Step();
 
     h->TouchDown(0, {50, 50});

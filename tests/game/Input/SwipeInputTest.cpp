@@ -4,9 +4,6 @@
 #include "game/Input/SwipeInput.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
 #include "support/TempContent.h"
 #include "tests/game/Input/InputTestSupport.h"
 
@@ -120,15 +117,7 @@ TEST_F(SwipeTest, ContinuousControlRearmsOnlyAfterTheFingerSlows) {
 
 TEST_F(SwipeTest, TouchesOnTheScreenUiAndAnInactiveDetectorSwipeNothing) {
     Make();
-    auto* canvas = new GameObject("Canvas");
-    canvas->AddComponent<Canvas>();
-    auto* button = new GameObject("Button");
-    button->transform()->SetParent(canvas->transform(), false);
-    auto* rect = EnsureRectTransform(button);
-    rect->SetAnchors({0, 0}, {0, 0});
-    rect->SetPivot({0, 0});
-    rect->SetSizeDelta({200, 100});
-    button->AddComponent<Image>();
+    input_test::MakeCornerButton();
     h->Step();
     Gesture({50, 50}, {{400, 0}});
     EXPECT_TRUE(got.empty()) << "a gesture that starts on the UI";

@@ -6,9 +6,9 @@
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
 #include "game/Audio/VibrationManager.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Pooling/PoolObject.h"
 #include "game/Production/MoneyObject.h"
-#include "game/Money/MoneySystem.h"
 #include "tests/game/Audio/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,13 +68,16 @@ TEST_F(MoneyAreaTest, PayoutCollectionAndFlightsKeepTheStoreInStep) {
     EXPECT_EQ(StoredInt("MoneyCount"), 0);
     EXPECT_EQ(StoredString("CurrentMoney"), BigInteger(before + 50).str())
         << "the balance is stored in the same frame as the emptied pile, so no kill loses the pile";
-    EXPECT_EQ(StoredString("TotalMoneyPrice"), "50") << "the stored total falls as the objects land";
+    EXPECT_EQ(area->TotalMoneyPrice(), 0) << "the pile is empty while its coins fly";
+    EXPECT_EQ(StoredString("TotalMoneyPrice"), "0")
+        << "the stored pile is emptied with the credit, so no restart counts the flying coins again";
+    EXPECT_EQ(area->InFlight(), 50);
     ASSERT_EQ(haptics->Events().size(), 1u) << "the \"Money\" vibration, once";
     EXPECT_EQ(haptics->Events()[0].preset, HapticPreset::Success);
 
     // The rise takes at most 0.5 s and the homing at most 0.25 s.
     runner->StepSeconds(0.8f);
-    EXPECT_EQ(area->TotalMoneyPrice(), 0);
+    EXPECT_EQ(area->InFlight(), 0) << "every object landed";
     EXPECT_EQ(StoredString("TotalMoneyPrice"), "0");
     for (auto& p : pooled) {
         ASSERT_TRUE(p);
@@ -197,8 +200,75 @@ TEST_F(MoneyAreaTest, NewMoneyTakesTheFreedPointsWhileTheOldStillFlies) {
     ASSERT_EQ(fresh.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(fresh[i]->transform()->Parent(), points[i]) << i;
+    EXPECT_EQ(area->TotalMoneyPrice(), 6) << "only the new objects are in the pile";
+    EXPECT_EQ(StoredString("TotalMoneyPrice"), "6");
     runner->StepSeconds(1.f);
-    EXPECT_EQ(area->TotalMoneyPrice(), 6) << "only the flights of the collected objects lowered the total";
+    EXPECT_EQ(area->TotalMoneyPrice(), 6) << "the landing of the collected objects leaves the pile alone";
+    EXPECT_EQ(area->InFlight(), 0);
+}
+
+// A kill can come at any frame. Play a collection with a payout landing in the pile while the
+// collected coins fly, keep the store as it stood after every frame, then drop the game without
+// quitting and start afresh on each of those stores: the balance plus the rebuilt pile is always
+// what existed at that frame, and the pile is the one that lay there.
+TEST_F(MoneyAreaTest, AKillAtAnyFrameOfACollectionNeitherLosesNorMakesMoney) {
+    MoneyArea* area = Open({0, 0, 0});
+    ASSERT_NE(area, nullptr);
+    GameObject* walker = MakeWalker({8, 0.3f, 0});
+    runner->Step(2);
+    const BigInteger start = MoneySystem::CurrentMoney();
+
+    struct Frame {
+        engine::PreferenceMap store;
+        BigInteger money; // balance + pile, as the game holds it
+        int pileCount;
+        BigInteger pileValue;
+    };
+    std::vector<Frame> frames;
+    BigInteger existing = start;
+    int collectedAt = -1, paidAt = -1;
+    area->AddMoney(5, 10);
+    existing += 50;
+    for (int frame = 0; frame < 70; ++frame) {
+        if (frame == 3) walker->transform()->SetPosition({0, 0.3f, 0});
+        if (collectedAt < 0 && frame > 3 && area->Count() == 0) {
+            collectedAt = frame;
+            walker->transform()->SetPosition({6, 0.3f, 0}); // out of the area, the coins follow
+        }
+        if (collectedAt >= 0 && frame == collectedAt + 4) {
+            ASSERT_GT(area->InFlight(), 0) << "the payout comes while the coins fly";
+            area->AddMoney(2, 7); // a machine pays out meanwhile
+            existing += 14;
+            paidAt = frame;
+        }
+        runner->Step();
+        ASSERT_EQ(MoneySystem::CurrentMoney() + area->TotalMoneyPrice(), existing) << "frame " << frame;
+        frames.push_back({store->Entries(), existing, area->Count(), area->TotalMoneyPrice()});
+        if (paidAt >= 0 && area->InFlight() == 0) break; // every coin has landed
+    }
+    ASSERT_GE(collectedAt, 0) << "the walker collected the pile";
+    ASSERT_GE(paidAt, 0);
+    EXPECT_EQ(area->InFlight(), 0) << "every collected coin landed within the frames played";
+    EXPECT_EQ(area->Count(), 2);
+
+    runner.reset(); // the kill: no quit, no pause, nothing more saved
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const Frame& f = frames[k];
+        game_testing::ResetGameStatics();
+        game_testing::UseRemoteValues("{}");
+        store = std::make_shared<engine::MemoryPreferenceBackend>(f.store);
+        Start(true);
+        Spawn("Templates/Production/MoneyArea");
+        runner->Step();
+        MoneyArea* restored = MoneyArea::Instance();
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(MoneySystem::CurrentMoney() + restored->TotalMoneyPrice(), f.money)
+            << "killed after frame " << k << " (collected at " << collectedAt << ", paid at " << paidAt
+            << ")";
+        EXPECT_EQ(restored->Count(), f.pileCount) << "killed after frame " << k;
+        EXPECT_EQ(restored->TotalMoneyPrice(), f.pileValue) << "killed after frame " << k;
+        runner.reset();
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // Vector, quaternion, colour, string, rigid-body, layer-mask and MyUtils helpers.
+#include "engine/camera/Camera.h"
 #include "engine/core/Log.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Random.h"
+#include "engine/physics/Collider.h"
 #include "engine/runtime/Headless.h"
 #include "game/Utilities/ColorExtensions.h"
 #include "game/Utilities/LayerMaskExtensions.h"
@@ -10,16 +12,20 @@
 #include "game/Utilities/RigidbodyExtensions.h"
 #include "game/Utilities/StringExtensions.h"
 #include "game/Utilities/VectorExtensions.h"
+#include "support/TempContent.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace engine;
 using namespace Kaldor::Extensions;
 using Wexa::Utilities::MyUtils;
+using Wexa::Utilities::ScreenPoint;
 
 namespace {
 
@@ -213,6 +219,77 @@ TEST(LayerMasks, BitsOfLayerNumbers) {
     EXPECT_FALSE(Temp::IsInLayerMask(nullptr, -1));
 }
 
+/// An engine whose project names layers 0, 8 and 9 and leaves the rest unnamed.
+struct NamedLayers : ::testing::Test {
+    testing_support::TempDir dir;
+    std::unique_ptr<Headless> h;
+    void SetUp() override {
+        dir.Write(
+            "Project.json",
+            R"({"productName": "Layers", "scenes": [], "layers": {"Default": 0, "Item": 8, "Player": 9}})");
+        HeadlessOptions o;
+        o.contentRoot = dir.Path();
+        o.runStartupHooks = false; // the engine alone: no game managers
+        h = std::make_unique<Headless>(o);
+        h->Boot();
+    }
+    static std::uint32_t Bits(std::int32_t mask) { return static_cast<std::uint32_t>(mask); }
+};
+
+TEST_F(NamedLayers, MasksFromNames) {
+    EXPECT_EQ(Bits(Temp::Create({"Item", "Player"})), 0x300u);
+    EXPECT_EQ(Bits(Temp::NamesToMask({"Default"})), 0x1u);
+    EXPECT_EQ(Bits(Temp::Create(std::vector<std::string>{"Player", "Item", "Player"})), 0x300u);
+    EXPECT_EQ(Bits(Temp::NamesToMask(std::vector<std::string>{})), 0u);
+    EXPECT_EQ(Bits(Temp::AddToMask(0x1, {"Player"})), 0x201u);
+    EXPECT_EQ(Bits(Temp::AddToMask(0x201, std::vector<std::string>{"Player"})), 0x201u) << "already set";
+    EXPECT_EQ(Bits(Temp::RemoveFromMask(0x301, {"Item"})), 0x201u);
+    EXPECT_EQ(Bits(Temp::RemoveFromMask(0x1, std::vector<std::string>{"Item"})), 0x1u) << "already clear";
+    EXPECT_EQ(Bits(Temp::RemoveFromMask(-1, {"Default", "Item", "Player"})), 0xFFFFFCFEu)
+        << "unnamed layers' bits stay";
+}
+
+TEST_F(NamedLayers, UnknownNamesAreReportedAndChangeNoBit) {
+    struct Case {
+        const char* what;
+        std::int32_t result;
+        std::uint32_t expected;
+        const char* operation;
+    };
+    LogCapture log;
+    const std::int32_t everything = -1;
+    const Case cases[] = {
+        {"a typo beside a good name", Temp::NamesToMask({"Item", "Itme"}), 0x100u, "NamesToMask"},
+        // An empty name must not pick some unnamed layer.
+        {"an empty name", Temp::Create({""}), 0u, "NamesToMask"},
+        {"adding an unknown name", Temp::AddToMask(0x1, {"Ground"}), 0x1u, "AddToMask"},
+        // Layer 31 is the bit an unknown layer's -1 would shift into.
+        {"removing an unknown name", Temp::RemoveFromMask(everything, {"Ground"}), 0xFFFFFFFFu,
+         "RemoveFromMask"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Bits(c.result), c.expected) << c.what;
+    ASSERT_EQ(log.Count(LogLevel::Warning), 4) << log.Text();
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Temp.NamesToMask: no layer is named \"Itme\""));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "no layer is named \"\""));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Temp.AddToMask: no layer is named \"Ground\""));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Temp.RemoveFromMask: no layer is named \"Ground\""));
+    EXPECT_TRUE(log.Contains("Project.json")) << "the message says where layers get their names";
+}
+
+TEST_F(NamedLayers, NamesOfAMaskSkipUnnamedLayers) {
+    const std::int32_t mask = Temp::Create({0, 5, 8, 31}); // 5 and 31 have no name
+    EXPECT_EQ(Temp::MaskToNames(mask), (std::vector<std::string>{"Default", "Item"}));
+    EXPECT_EQ(Temp::MaskToString(mask), "Default, Item");
+    EXPECT_EQ(Temp::MaskToString(mask, "|"), "Default|Item");
+    EXPECT_EQ(Temp::MaskToString(Temp::Create({9, 8})), "Item, Player") << "in layer order";
+    EXPECT_EQ(Temp::MaskToString(-1), "Default, Item, Player");
+    EXPECT_EQ(Temp::MaskToString(Temp::Create({5, 31})), "") << "only unnamed layers";
+    EXPECT_TRUE(Temp::MaskToNames(0).empty());
+    EXPECT_EQ(Temp::MaskToString(Temp::NamesToMask(Temp::MaskToNames(0x301))), "Default, Item, Player")
+        << "names and masks convert both ways";
+}
+
 // ---- MyUtils ---------------------------------------------------------------------------------
 
 TEST(MyUtils, ScalarHelpers) {
@@ -268,6 +345,84 @@ TEST(MyUtils, RandomDirectionsAndRotationsAreUnit) {
         const Quaternion q = MyUtils::RandomQuaternion();
         EXPECT_NEAR(glm::length(glm::vec4(q.x, q.y, q.z, q.w)), 1.f, 1e-5f);
     }
+}
+
+/// A camera above a floor that spans the view, looking straight down (screen up = world +z).
+struct ScreenGround : NamedLayers {
+    Camera* cam = nullptr;
+    GameObject* floor = nullptr;
+    void SetUp() override {
+        NamedLayers::SetUp();
+        floor = new GameObject("Floor");
+        floor->transform()->SetPosition({0, -0.5f, 0}); // top face at y = 0
+        floor->AddComponent<BoxCollider>()->SetSize({200, 1, 200});
+        cam = (new GameObject("Camera"))->AddComponent<Camera>();
+        Place(10.f);
+        h->Step();
+    }
+    void Place(float height) {
+        cam->transform()->SetPosition({2, height, 1});
+        cam->transform()->SetEulerAngles({90, 0, 0});
+    }
+    /// Where the camera ray through a pixel meets the plane y = 0, worked out without physics.
+    Vector3 OnFloor(Vector2 pixel) const {
+        const Ray r = cam->ScreenPointToRay(pixel);
+        return r.GetPoint(-r.origin.y / r.direction.y);
+    }
+};
+
+TEST_F(ScreenGround, CornersAndCentreOfTheScreenOnTheGround) {
+    ASSERT_EQ(cam->PixelWidth(), 1080);
+    ASSERT_EQ(cam->PixelHeight(), 1920);
+    const int ground = Temp::Create({"Default"});
+    const Vector2 offset{40, 60};
+    struct Case {
+        ScreenPoint corner;
+        Vector2 pixel;
+    };
+    const Case cases[] = {{ScreenPoint::LeftDown, {40, 60}},
+                          {ScreenPoint::RightDown, {1040, 60}},
+                          {ScreenPoint::LeftUp, {40, 1860}},
+                          {ScreenPoint::RightUp, {1040, 1860}},
+                          {ScreenPoint::Center, {540, 960}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.corner));
+        const Vector3 p = MyUtils::GetScreenPoint(cam, ground, c.corner, offset);
+        ExpectNear(p, OnFloor(c.pixel), 1e-3f);
+        EXPECT_NEAR(p.y, 0.f, 1e-4f);
+    }
+    ExpectNear(MyUtils::GetScreenPoint(cam, ground, ScreenPoint::Center, {500, 500}), {2, 0, 1}, 1e-3f);
+    const Vector3 leftDown = MyUtils::GetScreenPoint(cam, ground, ScreenPoint::LeftDown, offset);
+    const Vector3 rightUp = MyUtils::GetScreenPoint(cam, ground, ScreenPoint::RightUp, offset);
+    EXPECT_LT(leftDown.x, 2.f);
+    EXPECT_LT(leftDown.z, 1.f);
+    EXPECT_GT(rightUp.x, 2.f);
+    EXPECT_GT(rightUp.z, 1.f);
+    ExpectNear(MyUtils::ScreenPointToRay(cam, ground, {540, 960}), {2, 0, 1}, 1e-3f);
+}
+
+TEST_F(ScreenGround, NothingHitGivesTheZeroVector) {
+    const int ground = Temp::Create({"Default"});
+    EXPECT_EQ(MyUtils::GetScreenPoint(cam, Temp::Create({"Item"}), ScreenPoint::Center, {}), Vector3(0.f))
+        << "the floor is not on the asked layers";
+    EXPECT_EQ(MyUtils::GetScreenPoint(cam, ground, static_cast<ScreenPoint>(5), {}), Vector3(0.f));
+
+    Place(90.f); // the ray starts on the near plane, 0.3 below the camera
+    h->Step();
+    EXPECT_NEAR(MyUtils::ScreenPointToRay(cam, ground, {540, 960}).y, 0.f, 1e-3f) << "within 100 units";
+    Place(120.f);
+    h->Step();
+    EXPECT_EQ(MyUtils::ScreenPointToRay(cam, ground, {540, 960}), Vector3(0.f)) << "beyond 100 units";
+
+    cam->transform()->SetPosition({0, 2, 0});
+    cam->transform()->SetEulerAngles({-30, 0, 0}); // looking up at the sky
+    h->Step();
+    EXPECT_EQ(MyUtils::GetScreenPoint(cam, ground, ScreenPoint::LeftUp, {0, 0}), Vector3(0.f));
+
+    LogCapture log;
+    EXPECT_EQ(MyUtils::GetScreenPoint(nullptr, ground, ScreenPoint::Center, {}), Vector3(0.f));
+    EXPECT_EQ(MyUtils::ScreenPointToRay(nullptr, ground, {1, 1}), Vector3(0.f));
+    EXPECT_EQ(log.Count(LogLevel::Error), 2) << log.Text();
 }
 
 } // namespace
