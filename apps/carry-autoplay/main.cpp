@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
     double maxLevelSeconds = 3600.0, stallSeconds = 180.0;
     bool verbose = false;
     bool noUpgrades = false;
+    bool offers = false;
     cli.add_option("--levels", levels, "Number of levels to play")->required()->check(WholeNumberIn(1, 100000));
     cli.add_option("--data", dataDir, "Folder of the saved game (created, with a fresh game, when missing)")
         ->required();
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--no-upgrades", noUpgrades,
                  "Buy no upgrades (by default the autopilot buys the cheapest affordable one whenever it "
                  "passes an upgrade zone)");
+    cli.add_flag("--offers", offers,
+                 "Also take the in-world boost offers and quick sell, watching their rewarded ads (off by "
+                 "default)");
     CLI11_PARSE(cli, argc, argv);
 
     std::error_code ec;
@@ -167,6 +171,7 @@ int main(int argc, char** argv) {
     }
     Autoplay::Autopilot::Options pilotOptions;
     if (noUpgrades) pilotOptions.upgradePolicy = nullptr;
+    pilotOptions.takeOffers = offers;
     Autoplay::AutoplaySession session(headless, pilotOptions);
 
     Autoplay::AutoplaySession::Limits limits;

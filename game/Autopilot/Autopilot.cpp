@@ -1,10 +1,19 @@
 #include "game/Autopilot/Autopilot.h"
 
+#include "engine/camera/Camera.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/runtime/Headless.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "game/Input/JoystickInput.h"
+#include "game/Production/Player.h"
+#include "game/Services/GameAdService.h"
+#include "game/Upgrades/InGameOffer.h"
+#include "game/Upgrades/OfferManager.h"
+#include "game/Upgrades/OfferPopUp.h"
+#include "game/Upgrades/PlayerPopUp.h"
 
 #include <glm/geometric.hpp>
 
@@ -17,6 +26,18 @@ using Kaldor::Joystick::JoystickInput;
 namespace {
 // Item piles on the map are brought up to date at least this often (and whenever an item goes).
 constexpr float ObstacleRefreshSeconds = 1.f;
+// How far the joystick finger keeps from the quick-sell pop-up on the screen.
+constexpr float QuickSellMarginPixels = 60.f;
+
+/// The centre of a shown screen element, or nothing while it is hidden or not laid out.
+std::optional<Vector2> ScreenCenter(const engine::GameObject* go) {
+    if (!go || !go->ActiveInHierarchy()) return std::nullopt;
+    const auto* rect = go->GetComponent<engine::RectTransform>();
+    if (!rect) return std::nullopt;
+    const Vector2 c = rect->ScreenRect().Center();
+    if (c.x < 0.f || c.y < 0.f) return std::nullopt;
+    return c;
+}
 } // namespace
 
 PointerSink PointerOf(engine::Headless& headless) {
@@ -42,10 +63,18 @@ std::optional<Vector2> Autopilot::FindClearAnchor(Vector2 preferred, float radiu
 
     const float w = static_cast<float>(engine::Screen::Width());
     const float h = static_cast<float>(engine::Screen::Height());
+    // The quick-sell pop-up over the character takes any first press on it, the joystick's too.
+    // The camera follows the character in the physics step, before the pop-up tests the press,
+    // so the press keeps a margin from where the pop-up is now.
+    const auto* player = Player::Instance();
+    const auto* quickSell = player ? player->GetComponent<PlayerPopUp>() : nullptr;
+    static constexpr float D = 0.70710678f;
+    static constexpr Vector2 around[] = {{0, 0}, {1, 0},  {-1, 0}, {0, 1},  {0, -1},
+                                         {D, D}, {D, -D}, {-D, D}, {-D, -D}};
     auto clear = [&](Vector2 p) {
-        static constexpr float D = 0.70710678f;
-        const Vector2 around[] = {{0, 0}, {1, 0},  {-1, 0}, {0, 1},  {0, -1},
-                                  {D, D}, {D, -D}, {-D, D}, {-D, -D}};
+        if (quickSell && quickSell->IsActive())
+            for (const Vector2 d : around)
+                if (quickSell->PressTakesButton(p + d * QuickSellMarginPixels)) return false;
         for (const Vector2 d : around) {
             const Vector2 q = p + d * radius;
             if (q.x < 0 || q.y < 0 || q.x >= w || q.y >= h) return false;
@@ -97,8 +126,8 @@ bool Autopilot::BuyUpgrades() {
         --_tapCooldown;
         return true;
     }
-    const auto choice = _options.upgradePolicy ? _options.upgradePolicy->Choose(zone.offers, _view.money)
-                                               : std::nullopt;
+    const auto choice =
+        _options.upgradePolicy ? _options.upgradePolicy->Choose(zone.offers, _view.money) : std::nullopt;
     if (!choice || *choice >= zone.buttonPoints.size()) return false;
     const Vector2 point = zone.buttonPoints[*choice];
     if (point.x < 0.f || point.y < 0.f) return true; // not laid out yet
@@ -109,11 +138,96 @@ bool Autopilot::BuyUpgrades() {
     return true;
 }
 
+void Autopilot::PressAt(Vector2 point) {
+    _tapPoint = point;
+    _tapDown = true;
+    _offerTapDown = true;
+    if (_pointer.down) _pointer.down(_options.tapPointerId, point);
+}
+
+bool Autopilot::TakeOffers() {
+    using Kaldor::Services::GameAdService;
+    if (_offerCooldown > 0) --_offerCooldown;
+    if (_offerTapDown) {
+        // Pressed last frame: release over the same point, which clicks it.
+        if (_pointer.up) _pointer.up(_options.tapPointerId, _tapPoint);
+        _tapDown = false;
+        _offerTapDown = false;
+        _offerCooldown = 3; // what the tap opened or closed shows in the next frames
+        return true;
+    }
+    // A full-screen ad: the rewarded one pays only when watched to its end, so wait, then close.
+    auto* ads = dynamic_cast<GameAdService*>(&Kaldor::Services::AdServices::Current());
+    if (ads && ads->Placement()) {
+        if (_tapDown || _offerCooldown > 0 || !ads->Placement()->CountdownDone()) return true;
+        const auto* placement = engine::GameObject::Find("GlobalCanvas/Placement/Close");
+        const auto* close = placement ? placement->GetComponent<engine::Button>() : nullptr;
+        if (close && close->IsInteractable())
+            if (const auto at = ScreenCenter(placement)) PressAt(*at);
+        return true;
+    }
+    if (_tapDown) return false; // a tap of the upgrade panel runs
+    if (_offerCooldown > 0) return true;
+
+    // The offer's pop-up is open: accept it.
+    if (auto* popUp = OfferPopUp::Instance(); popUp && popUp->IsPopUpShowing()) {
+        const auto* button = popUp->button.Get();
+        if (button && button->IsActiveAndEnabled() && button->IsInteractable())
+            if (const auto at = ScreenCenter(button->gameObject())) {
+                PressAt(*at);
+                ++_offerTaps;
+                return true;
+            }
+    }
+    // Quick sell over the character: a press on the pop-up in the world.
+    if (auto* player = Player::Instance()) {
+        const auto* quick = player->GetComponent<PlayerPopUp>();
+        const auto* holder = quick ? quick->holder.Get() : nullptr;
+        const auto* camera = engine::Camera::Main();
+        if (quick && quick->IsActive() && holder && holder->ActiveInHierarchy() && camera) {
+            const engine::Vector3 s = camera->WorldToScreenPoint(holder->transform()->Position());
+            if (s.z > 0.f && s.x >= 0.f && s.y >= 0.f && s.x < static_cast<float>(engine::Screen::Width()) &&
+                s.y < static_cast<float>(engine::Screen::Height())) {
+                // The pop-up answers the first finger on the screen: lift the joystick's first.
+                if (_driver.IsPressed()) return true;
+                PressAt({s.x, s.y});
+                ++_offerTaps;
+                return true;
+            }
+        }
+    }
+    // A live offer on the floor: walk onto it when nothing more pressing (a level's end) is on.
+    if (auto* offers = OfferManager::Instance();
+        offers && _intent.task != Task::ExitDoor && _intent.task != Task::Finished) {
+        const InGameOffer* nearest = nullptr;
+        float best = 0.f;
+        for (const InGameOffer* o : offers->LiveOffers()) {
+            const engine::Vector3 p = o->transform()->Position();
+            const float d = glm::distance(_view.playerPosition, Vector2(p.x, p.z));
+            if (!nearest || d < best) {
+                nearest = o;
+                best = d;
+            }
+        }
+        if (nearest) {
+            const engine::Vector3 p = nearest->transform()->Position();
+            _intent = Intent{};
+            _intent.task = Task::Idle;
+            _intent.move = true;
+            _intent.target = Vector2(p.x, p.z);
+            _intent.arriveRadius = 0.3f;
+        }
+    }
+    return false;
+}
+
 void Autopilot::NewLevel() {
     _driver.Release();
     if (_tapDown && _pointer.up) _pointer.up(_options.tapPointerId, _tapPoint);
     _tapDown = false;
+    _offerTapDown = false;
     _tapCooldown = 0;
+    _offerCooldown = 0;
     _brain.Reset();
     _steering.Reset();
     // An autopilot that buys nothing keeps off the pads that sell on contact.
@@ -149,6 +263,10 @@ void Autopilot::Tick(float dt) {
     }
     _sinceObstacles += dt;
     RefreshTemporaryObstacles();
+    if (_options.takeOffers && TakeOffers()) {
+        _driver.Apply(Vector2(0.f), _view.joystickHeld); // stand still while tapping
+        return;
+    }
     if (BuyUpgrades()) {
         _driver.Apply(Vector2(0.f), _view.joystickHeld); // stand still while tapping
         return;

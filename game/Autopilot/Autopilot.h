@@ -12,7 +12,8 @@
 //
 // The finger presses at an anchor point clear of other screen UI: a point where the joystick's
 // touch area is the topmost thing the UI event system hits, as is the whole circle the drags
-// cover. The preferred anchor is tried first; when something covers it, the screen is searched.
+// cover, and where the press does not land on the quick-sell pop-up in the world. The preferred
+// anchor is tried first; when something covers it, the screen is searched.
 #include "game/Autopilot/AutopilotBrain.h"
 #include "game/Autopilot/JoystickDriver.h"
 #include "game/Autopilot/Navigator.h"
@@ -43,6 +44,10 @@ public:
         int tapPointerId = 1;
         Steering::Settings steering;
         JoystickDriver::Settings driver;
+        /// Takes the in-world boost offers and quick sell as a player would: walks onto a live
+        /// offer, taps the pop-up's accept button, watches the rewarded ad to its end and closes
+        /// it, and taps the quick-sell pop-up over the character.
+        bool takeOffers = false;
     };
 
     explicit Autopilot(PointerSink pointer);
@@ -68,13 +73,16 @@ public:
     int UpgradeTaps() const { return _upgradeTaps; }
     /// The upgrade zone the policy would buy in now (index into the view's zones), or -1.
     int UpgradeZone() const { return _upgradeZone; }
+    /// Taps sent on offer accept buttons and on the quick-sell pop-up since the start.
+    int OfferTaps() const { return _offerTaps; }
 
     /// The zone, nearest first, where `policy` buys something now; -1 for none (or no policy).
     static int ChooseUpgradeZone(const WorldView& view, UpgradePolicy* policy);
 
     /// A press point near `preferred` where the joystick's touch area is the topmost target of the
-    /// UI event system at the point and all round it at `radius`; nothing when no such point is
-    /// on the screen (or no joystick runs).
+    /// UI event system at the point and all round it at `radius`, and where a press does not take
+    /// the quick-sell pop-up's button; nothing when no such point is on the screen (or no
+    /// joystick runs).
     static std::optional<Vector2> FindClearAnchor(Vector2 preferred, float radius);
 
 private:
@@ -82,6 +90,11 @@ private:
     void RefreshTemporaryObstacles();
     /// Taps the policy's choice on the open panel; true while buying keeps the character still.
     bool BuyUpgrades();
+    /// Sends the press or the release of a tap at `point` (one per frame); true while a tap runs.
+    void PressAt(Vector2 point);
+    /// Watches a rewarded ad, accepts an open offer or taps quick sell; true while the character
+    /// should stand still for it. May replace the intent with a walk onto a live offer.
+    bool TakeOffers();
 
     Options _options;
     SceneProbe _probe;
@@ -102,6 +115,9 @@ private:
     Vector2 _tapPoint{0.f};
     int _tapCooldown = 0;
     int _upgradeTaps = 0;
+    int _offerTaps = 0;
+    bool _offerTapDown = false;
+    int _offerCooldown = 0;
 };
 
 } // namespace Autoplay

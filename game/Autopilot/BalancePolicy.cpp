@@ -142,12 +142,13 @@ Autopilot::Options PilotOptionsFor(const std::shared_ptr<BalancePolicy>& policy)
     Autopilot::Options options;
     options.upgradePolicy =
         policy && policy->BuysUpgrades() ? std::make_shared<PanelPolicy>(policy) : nullptr;
+    options.takeOffers = policy && policy->TakesBoosts();
     return options;
 }
 
 PolicySupport AutopilotSupport() {
-    // The autopilot buys at the upgrade panels; it does not take in-world offers or quick sell.
-    return {true, false};
+    // The autopilot buys at the upgrade panels and, when asked, takes in-world offers and quick sell.
+    return {true, true};
 }
 
 std::string WhyUnavailable(const BalancePolicy& policy) {

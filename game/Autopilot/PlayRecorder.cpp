@@ -4,6 +4,7 @@
 #include "game/Production/Player.h"
 #include "game/Services/AdManager.h"
 #include "game/Stacking/StackSystem.h"
+#include "game/Upgrades/UpgradeChannels.h"
 #include "game/Upgrades/UpgradeSystem.h"
 
 #include <glm/geometric.hpp>
@@ -37,6 +38,9 @@ PlayRecorder::PlayRecorder(double frameTime, double sampleSeconds)
     UpgradeSystem::OnUpgraded().AddListener(this, [this](const std::string&, double) { ++_upgraded; });
     AdManager::OnInterstitialOpened().AddListener(this, [this] { ++_interstitials; });
     AdManager::OnAnyRewardedBegin().AddListener(this, [this] { ++_rewarded; });
+    // A boost from an offer and a quick sell both count as a boost taken.
+    PlayerRewards::OnBoostAccepted().AddListener(this, [this](OfferType) { ++_boosts; });
+    PlayerRewards::OnQuickSellAccepted().AddListener(this, [this] { ++_boosts; });
     Sample(0);
 }
 
@@ -45,6 +49,8 @@ PlayRecorder::~PlayRecorder() {
     UpgradeSystem::OnUpgraded().RemoveListener(this);
     AdManager::OnInterstitialOpened().RemoveListener(this);
     AdManager::OnAnyRewardedBegin().RemoveListener(this);
+    PlayerRewards::OnBoostAccepted().RemoveListener(this);
+    PlayerRewards::OnQuickSellAccepted().RemoveListener(this);
 }
 
 std::vector<int> PlayRecorder::UpgradeLevels() const {
@@ -64,7 +70,7 @@ void PlayRecorder::Sample(int level) {
     s.spent = s.earned - (s.money - _currentAtStart);
     s.upgradeLevels = UpgradeLevels();
     s.placements = _interstitials + _rewarded;
-    s.boosts = 0;
+    s.boosts = _boosts;
     _timeline.push_back(std::move(s));
 }
 
@@ -79,7 +85,7 @@ void PlayRecorder::BeginLevel() {
     _current.split.level = _current.level;
     _earnedBefore = MoneySystem::TotalMoney();
     _spentBefore = MoneySystem::CurrentMoney();
-    _at = {_stacked, _upgraded, _interstitials, _rewarded};
+    _at = {_stacked, _upgraded, _interstitials, _rewarded, _boosts};
     _atDoor = false;
     _hasPosition = false;
 }
@@ -145,7 +151,7 @@ const LevelRecord& PlayRecorder::EndLevel(const AutoplaySession::Outcome& outcom
     r.upgradeLevels = UpgradeLevels();
     r.interstitials = _interstitials - _at.interstitials;
     r.rewarded = _rewarded - _at.rewarded;
-    r.boosts = 0; // nothing in the game hands out boosts yet
+    r.boosts = _boosts - _at.boosts;
     r.split.seconds = r.seconds;
     r.split.itemsCarried = r.itemsCarried;
     r.split.collectInterval = UpgradeSystem::UpgradeMap().count(Player::StackSpeedUpgradeKey)

@@ -114,8 +114,9 @@ private:
     int _upgraded = 0;
     int _interstitials = 0;
     int _rewarded = 0;
+    int _boosts = 0;
     struct Counts {
-        int stacked = 0, upgraded = 0, interstitials = 0, rewarded = 0;
+        int stacked = 0, upgraded = 0, interstitials = 0, rewarded = 0, boosts = 0;
     } _at;
 };
 

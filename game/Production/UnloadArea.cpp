@@ -62,6 +62,12 @@ void UnloadArea::Update() {
 }
 
 void UnloadArea::MachinesInputControl() {
+    // Quick sell can start with every machine empty (the machines ran dry during the ad, or the
+    // character walked away): the pour has not reached them yet, and ending the mode now would
+    // take a paid reward without pouring anything. The mode ends once nothing is left to pour.
+    if (const auto* player = _player.Get();
+        player && player->IsQuickSell() && !player->QuickSellKeys().empty())
+        return;
     // Content always gives three or more; a zone built in code with fewer checks the ones it has.
     const std::size_t count = std::min<std::size_t>(machines.size(), QuickSellMachineCount);
     for (std::size_t i = 0; i < count; ++i) {

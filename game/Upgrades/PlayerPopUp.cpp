@@ -1,6 +1,7 @@
 #include "game/Upgrades/PlayerPopUp.h"
 
 #include "engine/camera/Camera.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
@@ -51,6 +52,7 @@ void PlayerPopUp::Activate() {
     _showDuration = _maxTimerValue = static_cast<float>(RemoteManager::GetQuickSellPopUpDuration());
     if (!(_maxTimerValue > 0.f)) _maxTimerValue = 1.f;
     _isActive = true;
+    _shownFrame = engine::Time::FrameCount();
     if (auto* h = holder.Get()) {
         h->SetActive(true);
         h->transform()->SetPosition(transform()->Position() + holderOffset);
@@ -89,23 +91,43 @@ void PlayerPopUp::FixedUpdate() {
     if (_showDuration <= 0.f) Deactivate();
 }
 
-void PlayerPopUp::Update() {
-    bool pressed = engine::Input::GetMouseButtonDown(0);
-    engine::Vector2 at = engine::Input::MousePosition();
-    if (!pressed && engine::Input::TouchCount() > 0) {
-        const engine::Touch first = engine::Input::GetTouch(0);
-        if (first.phase == engine::TouchPhase::Began) {
-            pressed = true;
-            at = first.position;
-        }
+std::optional<engine::Vector2> PlayerPopUp::PrimaryPressThisFrame() {
+    using engine::Input;
+    int pointer = 0;
+    engine::Vector2 fallback{0.f};
+    if (Input::GetMouseButtonDown(0)) {
+        pointer = engine::MousePointerId;
+        fallback = Input::MousePosition();
+    } else if (Input::TouchCount() > 0 && Input::GetTouch(0).phase == engine::TouchPhase::Began) {
+        const engine::Touch first = Input::GetTouch(0);
+        pointer = first.fingerId;
+        fallback = first.position;
+    } else {
+        return std::nullopt;
     }
-    if (!pressed) return;
+    // The frame's touch or mouse position is where the pointer is at the end of the frame; the
+    // press happened where its last down event of the frame was.
+    std::optional<engine::Vector2> at;
+    for (const engine::RawPointerEvent& e : engine::Engine::Get().InputData().FrameEvents())
+        if (e.pointerId == pointer && e.kind == engine::RawPointerEvent::Kind::Down) at = e.position;
+    return at ? *at : fallback;
+}
+
+bool PlayerPopUp::PressTakesButton(engine::Vector2 screenPoint) const {
     auto* camera = engine::Camera::Main();
-    if (!camera) return;
+    if (!camera) return false;
     engine::RaycastHit hit;
-    if (engine::Physics::Raycast(camera->ScreenPointToRay(at), hit, TapDistance, layerMask,
-                                 engine::QueryTriggerInteraction::Collide) &&
-        hit.collider && hit.collider->CompareTag("OfferButton"))
+    return engine::Physics::Raycast(camera->ScreenPointToRay(screenPoint), hit, TapDistance, layerMask,
+                                    engine::QueryTriggerInteraction::Collide) &&
+           hit.collider && hit.collider->CompareTag("OfferButton");
+}
+
+void PlayerPopUp::Update() {
+    // The tap test runs every frame, shown or not: while hidden its button is not in the world.
+    // A press in the frame the pop-up comes up was aimed at what was there before it.
+    if (_isActive && engine::Time::FrameCount() == _shownFrame) return;
+    const auto press = PrimaryPressThisFrame();
+    if (press && PressTakesButton(*press))
         if (auto* control = playerRewardedControl.Get()) control->RewardedButton();
 }
 

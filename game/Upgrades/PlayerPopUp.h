@@ -3,7 +3,10 @@
 // a big stack (the player calls Activate), shown for remote "QuickSellPopUpDuration" seconds with
 // a radial fill of the time left, always turned to the camera. Tapping its button in the world
 // (a ray from the camera through the press hits a collider tagged "OfferButton") asks for the
-// rewarded ad; the payout starts quick sell through PlayerRewards::OnQuickSellAccepted.
+// rewarded ad; the payout starts quick sell through PlayerRewards::OnQuickSellAccepted. Only the
+// press itself counts, at the point where the primary pointer went down: a finger already down
+// (the joystick's) that drags across the pop-up, a press beside it whose first drag reaches it
+// within the same frame, or a press in the very frame the pop-up comes up, does not buy it.
 //
 // A new install waits remote "QuickSellFirstShowTime" seconds of play before the first offer
 // ("PlayerPopUpFirstTime" stored 1 afterwards).
@@ -15,6 +18,7 @@
 #include "engine/physics/LayerMask.h"
 #include "engine/ui/Graphic.h"
 
+#include <optional>
 #include <string_view>
 
 class PlayerRewardedControl;
@@ -40,6 +44,13 @@ public:
     void Update() override;
     void LateUpdate() override;
 
+    /// Whether a press at `screenPoint` (pixels) lands on the pop-up's button: the ray from the
+    /// main camera through it first hits a collider tagged "OfferButton" within `layerMask`.
+    bool PressTakesButton(engine::Vector2 screenPoint) const;
+    /// Where the primary pointer (mouse button 0, else the first touch) went down in this frame;
+    /// nothing when it did not.
+    static std::optional<engine::Vector2> PrimaryPressThisFrame();
+
     void Activate();
     void Deactivate();
     void RewardedSuccessful();
@@ -59,4 +70,5 @@ private:
     bool _isActive = false;
     float _maxTimerValue = 1.f;
     bool _started = false;
+    long long _shownFrame = -1;
 };

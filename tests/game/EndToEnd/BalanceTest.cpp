@@ -132,5 +132,25 @@ TEST_F(BalanceTest, ACheaperPriceTableMakesTheLevelsShorter) {
     EXPECT_GT(boughtCheaper, bought);
 }
 
+TEST_F(BalanceTest, TheOffersPolicyTakesBoostsAndQuickSellThroughTheScreen) {
+    // Offers and quick sell from the first seconds, their rewarded ads ready at once.
+    content.Write(
+        "Remote/remote-config.json",
+        R"({"InGameOfferFirstTime": 0, "QuickSellFirstShowTime": 0, "QuickSellNeededStackCount": 3,)"
+        R"( "RewardedFirstTime": 0})");
+    const Books on = Play(1, "offers", 7);
+    ASSERT_EQ(on.failure, "");
+    ASSERT_EQ(on.records.size(), 1u);
+    EXPECT_GE(on.records[0].boosts, 1) << "a boost or a quick sell was taken";
+    EXPECT_GE(on.records[0].rewarded, on.records[0].boosts) << "each through a rewarded ad";
+
+    // A policy without boosts takes none, on the same play (AutopilotOffersTest plays it longer).
+    const Books off = Play(1, "cheapest", 7);
+    ASSERT_EQ(off.failure, "");
+    ASSERT_EQ(off.records.size(), 1u);
+    EXPECT_EQ(off.records[0].boosts, 0);
+    EXPECT_EQ(off.records[0].rewarded, 0);
+}
+
 } // namespace
 } // namespace end_to_end

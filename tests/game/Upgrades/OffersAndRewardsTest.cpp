@@ -10,6 +10,8 @@
 #include "game/Framework/MyPrefs.h"
 #include "game/Input/JoystickInput.h"
 #include "game/Money/MoneySystem.h"
+#include "game/Production/Machine.h"
+#include "game/Production/MoneyArea.h"
 #include "game/Services/AdManager.h"
 #include "game/Stacking/StackSystem.h"
 #include "game/UI/SettingsWidgets.h"
@@ -26,8 +28,19 @@ using Wexa::Utilities::MyPrefs;
 constexpr const char* Placement = "GlobalCanvas/Placement";
 
 struct OffersAndRewardsTest : GameUiTest {
+    /// A place of level 1 away from the items, the machines and every zone.
+    static constexpr engine::Vector3 Aside{8.f, 0.f, 22.f};
     std::string Text(const std::string& path) const {
         return h->Find(path)->GetComponent<engine::Text>()->text;
+    }
+    /// Collects `items` wood and walks into the unload zone, which offers quick sell.
+    void OfferQuickSell(int items) {
+        Stand(PositionOf("Areas/WoodArea/Wood1"), 1);
+        ASSERT_TRUE(h->RunUntil([&] { return Player::Instance()->Stack()->GetTotalCount() >= items; }, 1200));
+        Stand(Aside, 60); // the last ones land on the stack
+        Stand(PositionOf("UnloadArea"), 2);
+        ASSERT_TRUE(Player::Instance()->GetComponent<PlayerPopUp>()->IsActive());
+        ASSERT_TRUE(Shown("QuickSellPopUp"));
     }
     /// Waits for the placement's countdown and closes it.
     void WatchToTheEnd(float seconds = 15.5f) {
@@ -109,27 +122,129 @@ TEST_F(OffersAndRewardsTest, ALiveOfferIsSavedWithTheLevelAndComesBackWhereItWas
     EXPECT_NEAR(live[0]->transform()->Position().z, 3.f, 1e-4f);
 }
 
-TEST_F(OffersAndRewardsTest, QuickSellIsOfferedAboveThePlayerAndATapOnItBuysIt) {
+TEST_F(OffersAndRewardsTest, OnlyAPressThatGoesDownOnTheQuickSellPopUpAsksForItsAd) {
+    Launch(R"({"QuickSellFirstShowTime": 0, "QuickSellNeededStackCount": 3, "RewardedFirstTime": 0,)"
+           R"( "QuickSellPopUpDuration": 60})");
+    h->StepSeconds(4.f);
+    OfferQuickSell(4);
+    auto* popUp = Player::Instance()->GetComponent<PlayerPopUp>();
+    int asked = 0;
+    AdManager::OnAnyRewardedBegin().AddListener(this, [&] { ++asked; });
+
+    // Each press starts beside the pop-up, below it over the floor, or on it; the joystick takes
+    // every one of them (its area covers the screen) and steers the character a little.
+    enum class Press { Beside, BesideDraggedOnInTheSameFrame, HeldDraggedAcross, MouseBesideMovedOn, On };
+    struct Case {
+        const char* name;
+        Press press;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"a press beside it", Press::Beside, false},
+        {"a press beside it whose first drag reaches it in the same frame",
+         Press::BesideDraggedOnInTheSameFrame, false},
+        {"a finger held beside it and dragged across it", Press::HeldDraggedAcross, false},
+        {"a mouse press beside it moved onto it in the same frame", Press::MouseBesideMovedOn, false},
+        {"a press on it", Press::On, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(popUp->IsActive());
+        const engine::Vector3 centre3 =
+            engine::Camera::Main()->WorldToScreenPoint(h->Find("QuickSellPopUp")->transform()->Position());
+        const engine::Vector2 on{centre3.x, centre3.y};
+        const engine::Vector2 beside = on - engine::Vector2(0.f, 400.f);
+        ASSERT_TRUE(popUp->PressTakesButton(on));
+        ASSERT_FALSE(popUp->PressTakesButton(beside));
+        asked = 0;
+        switch (c.press) {
+        case Press::Beside:
+            h->TouchDown(0, beside);
+            h->Step();
+            break;
+        case Press::BesideDraggedOnInTheSameFrame:
+            h->TouchDown(0, beside);
+            h->TouchMove(0, on);
+            h->Step();
+            break;
+        case Press::HeldDraggedAcross:
+            h->TouchDown(0, beside);
+            h->Step();
+            for (int i = 1; i <= 8; ++i) {
+                h->TouchMove(0, beside + (on - beside) * (static_cast<float>(i) / 4.f));
+                h->Step();
+            }
+            break;
+        case Press::MouseBesideMovedOn:
+            h->MouseDown(beside);
+            h->MouseMove(on);
+            h->Step();
+            h->MouseUp(on);
+            break;
+        case Press::On:
+            h->TouchDown(0, on);
+            h->Step();
+            break;
+        }
+        h->TouchUp(0);
+        h->Step(2);
+        EXPECT_EQ(asked, c.asks ? 1 : 0);
+        EXPECT_EQ(Shown(Placement), c.asks);
+    }
+    AdManager::OnAnyRewardedBegin().RemoveListener(this);
+}
+
+TEST_F(OffersAndRewardsTest, ATakenQuickSellPoursTheStackIntoTheMachinesWhichProduceAtOnce) {
     Launch(R"({"QuickSellFirstShowTime": 0, "QuickSellNeededStackCount": 3, "RewardedFirstTime": 0})");
     h->StepSeconds(4.f);
-    Stand(PositionOf("Areas/WoodArea/Wood1"), 1);
-    ASSERT_TRUE(h->RunUntil([] { return Player::Instance()->Stack()->GetTotalCount() >= 5; }, 600));
-    Stand(PositionOf("UnloadArea"));
+    OfferQuickSell(10); // a full stack
     auto* popUp = Player::Instance()->GetComponent<PlayerPopUp>();
-    ASSERT_TRUE(popUp->IsActive());
-    ASSERT_TRUE(Shown("QuickSellPopUp"));
+    // Away from the zone nothing is fed by walking in it: what reaches the machines from here on
+    // is quick sell's pour.
+    Stand(Aside, 2);
+    ASSERT_TRUE(popUp->IsActive()) << "the pop-up follows the character";
+    auto* player = Player::Instance();
+    const int carried = player->Stack()->GetCount("Wood");
+    ASSERT_GE(carried, 5);
 
-    // A press on the pop-up in the world: the ray from the camera hits its "OfferButton" collider.
+    using Kaldor::MachineSystem::Machine;
+    std::vector<engine::Handle<Machine>> machines;
+    for (const char* name : {"WoodMachine", "MetalMachine", "PlasticMachine"})
+        machines.emplace_back(Level()->transform()->Find(name)->gameObject()->GetComponent<Machine>());
+    ASSERT_TRUE(h->RunUntil(
+        [&] { return machines[0]->IsEmpty() && machines[0]->State() == Machine::MachineState::Waiting; },
+        600))
+        << "what the zone fed on the way in is produced";
+    std::int64_t paid = 0;
+    int productions = 0;
+    for (auto& m : machines)
+        m->OnPaidOut().AddListener(this, [&](std::int64_t amount) {
+            paid += amount;
+            ++productions;
+        });
+    const BigInteger moneyBefore = MoneyArea::Instance()->TotalMoneyPrice();
+
     const engine::Vector3 at = h->Find("QuickSellPopUp")->transform()->Position();
     const engine::Vector3 screen = engine::Camera::Main()->WorldToScreenPoint(at);
     h->TouchDown(4, {screen.x, screen.y});
     h->Step();
     h->TouchUp(4, {screen.x, screen.y});
     h->Step();
-    WatchToTheEnd();
-    EXPECT_TRUE(Player::Instance()->IsQuickSell() || Player::Instance()->Stack()->GetTotalCount() == 0)
-        << "quick sell ran";
+    ASSERT_TRUE(Shown(Placement));
+    EXPECT_EQ(player->Stack()->GetCount("Wood"), carried) << "nothing is poured before the ad pays";
+    h->StepSeconds(15.5f);
+    Tap(h->Find(std::string(Placement) + "/Close"));
     EXPECT_FALSE(popUp->IsActive());
+
+    // Four items a physics step, each produced the frame after it arrives: the whole stack within
+    // one item's normal preparation time (2 s), where one machine would take 2 s an item.
+    ASSERT_TRUE(h->RunUntil([&] { return productions == carried; }, 120))
+        << productions << " of " << carried << " produced";
+    EXPECT_EQ(player->Stack()->GetCount("Wood"), 0);
+    EXPECT_GT(paid, 0);
+    EXPECT_EQ(MoneyArea::Instance()->TotalMoneyPrice() - moneyBefore, BigInteger(paid));
+    for (auto& m : machines)
+        m->OnPaidOut().RemoveListener(this);
 }
 
 TEST_F(OffersAndRewardsTest, AnInterstitialIsDrawnCountsDownClosesAndTheHeldFingerSteersAgain) {
@@ -223,7 +338,8 @@ TEST_F(OffersAndRewardsTest, TheDeveloperOverlayShowsOnlyInADeveloperRunAndReset
     Tap(h->Find("EditorCanvas/MoneyHack"));
     EXPECT_EQ(MoneySystem::CurrentMoney(), BigInteger(2147483647));
     Tap(h->Find("EditorCanvas/NextLevel"));
-    ASSERT_TRUE(h->RunUntil([] { return LevelManager::Instance() && LevelManager::Instance()->FakeLevel() == 2; }, 300));
+    ASSERT_TRUE(h->RunUntil(
+        [] { return LevelManager::Instance() && LevelManager::Instance()->FakeLevel() == 2; }, 300));
     h->Step(3);
     MyPrefs::SetBool("CanVibrate", false);
     Tap(h->Find("EditorCanvas/ResetGame"));
