@@ -106,26 +106,29 @@ TEST_F(BalanceTest, TheSameSeedAndContentGiveTheSameBytesAndTheBooksAddUp) {
 
 TEST_F(BalanceTest, ACheaperPriceTableMakesTheLevelsShorter) {
     if (!Autoplay::AutopilotSupport().buysUpgrades) GTEST_SKIP() << "the autopilot cannot buy upgrades yet";
-    // Two whole levels: the walks to the upgrade zones cost time before the upgrades pay it back,
-    // so a shorter play can come out the other way. Frames of 1/30 s keep the test's time down.
+    // Three whole levels: the walks to the upgrade zones cost time before the upgrades pay it back,
+    // so a shorter play can come out the other way (with the small upgrade steps, two levels are
+    // not enough). For the same reason the prices are halved, not cut to a tenth: a tenth buys
+    // dozens of steps in level 1, and the trips cost more than they save for a while. Frames of
+    // 1/30 s keep the test's time down.
     constexpr float FrameTime = 1.f / 30.f;
-    const Books shipped = Play(2, "cheapest", 1, FrameTime);
+    const Books shipped = Play(3, "cheapest", 1, FrameTime);
     ASSERT_EQ(shipped.failure, "");
 
-    // Every price a tenth of the shipped one (at least 1).
+    // Every price half the shipped one (at least 1).
     for (const auto& entry :
          std::filesystem::directory_iterator(content.Root() / "Resources/KaldorBase/Upgrades")) {
         const std::string relative = "Resources/KaldorBase/Upgrades/" + entry.path().filename().string();
         auto asset = nlohmann::json::parse(content.Read(relative), nullptr, true, true);
         for (auto& price : asset["prices"])
-            price = std::max<std::int64_t>(1, price.get<std::int64_t>() / 10);
+            price = std::max<std::int64_t>(1, price.get<std::int64_t>() / 2);
         content.Write(relative, asset.dump(2));
     }
-    const Books cheaper = Play(2, "cheapest", 1, FrameTime);
+    const Books cheaper = Play(3, "cheapest", 1, FrameTime);
     ASSERT_EQ(cheaper.failure, "");
     EXPECT_LT(Seconds(cheaper), Seconds(shipped));
     int bought = 0, boughtCheaper = 0;
-    for (std::size_t i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         bought += shipped.records[i].purchases;
         boughtCheaper += cheaper.records[i].purchases;
     }

@@ -160,8 +160,8 @@ TEST_F(SoundAndHapticsTest, LevelOneHasMusicFromTheFirstFrameAndEachEffectInTheF
     EXPECT_EQ(patterns, (std::set<std::pair<float, float>>{{0.35f, 0.3f}, {0.45f, 0.8f}, {0.3f, 0.55f}}));
 
     // Items reaching a machine are heard and felt ("Unload", a light impact) from the first one on.
-    // They arrive in pairs at times, so both follow their spacing rules: one sound per 70 ms (the
-    // effect's interval) and one pulse per 50 ms (the haptics rate limit).
+    // They arrive in quick runs at times, one a frame, so both follow their spacing rules: one sound
+    // per 70 ms (the effect's interval) and one pulse per 50 ms (the haptics rate limit).
     const auto unloadSounds = probe->FramesOf("Unload");
     const auto unloadPulses = HapticFrames([](const auto& e) {
         return e.kind == Kind::Preset && e.preset == engine::HapticPreset::LightImpact;
@@ -172,7 +172,8 @@ TEST_F(SoundAndHapticsTest, LevelOneHasMusicFromTheFirstFrameAndEachEffectInTheF
     EXPECT_EQ(unloadSounds.front(), unloadPulses.front())
         << "the first arrival is heard and felt in one frame";
     EXPECT_LE(int(unloadPulses.size()), fed);
-    EXPECT_GE(int(unloadPulses.size()) * 2, fed) << "at most two items arrive within one rate-limit window";
+    EXPECT_GE(int(unloadPulses.size()) * 3, fed)
+        << "at one item a frame, at most three arrive within one rate-limit window of three frames";
     for (std::size_t i = 1; i < unloadSounds.size(); ++i)
         EXPECT_GE(unloadSounds[i] - unloadSounds[i - 1], 5) << "sounds closer than the effect's interval";
     for (std::size_t i = 1; i < unloadPulses.size(); ++i)

@@ -321,9 +321,9 @@ TEST_F(MachineTest, AnInputCapacityUpgradeResizesTheSlots) {
     Machine* m = Build("A", "KaldorBase/Recipes/Wood");
     MachineFormation* f = m->inputFormation.Get();
     UpgradeSystem::NoMoneyUpgrade("Machine_InputCapacity");
-    EXPECT_EQ(f->Limit(), 8);
+    EXPECT_EQ(f->Limit(), 7);
     UpgradeSystem::OnUpgraded().Invoke("Player_StackLimit", 30.0);
-    EXPECT_EQ(f->Limit(), 8) << "other upgrades leave it alone";
+    EXPECT_EQ(f->Limit(), 7) << "other upgrades leave it alone";
 }
 
 TEST_F(MachineTest, AMachineWithoutARecipeIsReportedAndTakesNothing) {

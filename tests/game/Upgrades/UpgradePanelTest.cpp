@@ -71,10 +71,10 @@ TEST_F(UpgradePanelTest, ATapOnAnAffordableUpgradeBuysItAndARestartKeepsIt) {
     EXPECT_EQ(UpgradeSystem::GetLevel("Player_StackLimit"), 2);
     EXPECT_EQ(MoneySystem::CurrentMoney(), BigInteger(40));
     EXPECT_EQ(Text(Capacity + "/Level"), "LEVEL 2");
-    EXPECT_EQ(Text(Capacity + "/Buy/Price"), "100");
-    EXPECT_EQ(Player::Instance()->Stack()->StackLimit(), 13) << "the player took the new capacity";
+    EXPECT_EQ(Text(Capacity + "/Buy/Price"), "85");
+    EXPECT_EQ(Player::Instance()->Stack()->StackLimit(), 11) << "the player took the new capacity";
     h->Step(6);
-    EXPECT_FALSE(buy->interactable) << "40 does not pay for 100";
+    EXPECT_FALSE(buy->interactable) << "40 does not pay for 85";
 
     // A second tap with too little money changes nothing.
     Tap(buy->gameObject());
@@ -84,7 +84,7 @@ TEST_F(UpgradePanelTest, ATapOnAnAffordableUpgradeBuysItAndARestartKeepsIt) {
     Launch();
     EXPECT_EQ(UpgradeSystem::GetLevel("Player_StackLimit"), 2);
     EXPECT_EQ(MoneySystem::CurrentMoney(), BigInteger(40));
-    EXPECT_EQ(Player::Instance()->Stack()->StackLimit(), 13);
+    EXPECT_EQ(Player::Instance()->Stack()->StackLimit(), 11);
     EnterCharacterArea();
     EXPECT_EQ(Text(Capacity + "/Level"), "LEVEL 2");
 }
