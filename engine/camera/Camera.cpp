@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 
@@ -27,18 +28,79 @@ void Camera::Serialize(Fields& f) {
     if (!std::isfinite(depth)) f.Fail(f.Child("depth"), "must be a finite number");
 }
 
+void Camera::OnEnable() {
+    Engine::Get().LiveCameras().emplace_back(this);
+}
+
+void Camera::OnDisable() {
+    std::erase_if(Engine::Get().LiveCameras(), [this](const Handle<Component>& h) {
+        const Component* c = h.Get();
+        return c == nullptr || c == this;
+    });
+}
+
+namespace {
+
+/// Where a camera stands in scene order: its root's place among the loaded roots, then its
+/// object's place among its siblings on every level down, then its place on the object.
+std::vector<int> SceneOrderKey(const Camera* camera, const std::vector<GameObject*>& roots) {
+    std::vector<int> key;
+    const GameObject* go = camera->gameObject();
+    const auto& comps = go->Components();
+    // An object's components come before its children: below every sibling index.
+    key.push_back(std::numeric_limits<int>::min() +
+                  static_cast<int>(std::find_if(comps.begin(), comps.end(),
+                                                [camera](const auto& c) { return c.get() == camera; }) -
+                                   comps.begin()));
+    const Transform* t = go->transform();
+    for (; t->Parent(); t = t->Parent())
+        key.push_back(t->GetSiblingIndex());
+    key.push_back(static_cast<int>(std::find(roots.begin(), roots.end(), t->gameObject()) - roots.begin()));
+    std::reverse(key.begin(), key.end());
+    return key;
+}
+
+/// The live cameras that are not on their way out, in scene order (the order a walk of the
+/// scene meets them). Usually there are one or two, so the keys are made only to break ties.
+std::vector<Camera*> LiveCamerasInSceneOrder(bool taggedMainOnly) {
+    std::vector<Camera*> out;
+    for (const Handle<Component>& h : Engine::Get().LiveCameras()) {
+        auto* c = static_cast<Camera*>(h.Get());
+        if (!c || !c->IsActiveAndEnabled() || c->IsDestroyRequested()) continue;
+        if (taggedMainOnly && (c->gameObject()->IsDestroyRequested() || !c->CompareTag("MainCamera")))
+            continue;
+        out.push_back(c);
+    }
+    if (out.size() < 2) return out;
+    const std::vector<GameObject*> roots = Engine::Get().AllRoots();
+    std::vector<std::pair<std::vector<int>, Camera*>> keyed;
+    keyed.reserve(out.size());
+    for (Camera* c : out)
+        keyed.emplace_back(SceneOrderKey(c, roots), c);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        out[i] = keyed[i].second;
+    return out;
+}
+
+} // namespace
+
 Camera* Camera::Main() {
-    for (GameObject* go : GameObject::FindGameObjectsWithTag("MainCamera"))
-        for (Camera* c : go->GetComponents<Camera>())
-            if (c->IsActiveAndEnabled()) return c;
-    return nullptr;
+    // Asked several times a frame; with one tagged camera (the usual case) nothing is sorted.
+    Camera* only = nullptr;
+    for (const Handle<Component>& h : Engine::Get().LiveCameras()) {
+        auto* c = static_cast<Camera*>(h.Get());
+        if (!c || !c->IsActiveAndEnabled() || c->IsDestroyRequested() || c->gameObject()->IsDestroyRequested() ||
+            !c->CompareTag("MainCamera"))
+            continue;
+        if (only) return LiveCamerasInSceneOrder(true).front();
+        only = c;
+    }
+    return only;
 }
 
 std::vector<Camera*> Camera::AllCameras() {
-    std::vector<Camera*> out;
-    for (GameObject* root : Engine::Get().AllRoots())
-        for (Camera* c : root->GetComponentsInChildren<Camera>())
-            if (c->IsActiveAndEnabled()) out.push_back(c);
+    std::vector<Camera*> out = LiveCamerasInSceneOrder(false);
     std::stable_sort(out.begin(), out.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return out;

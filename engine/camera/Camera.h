@@ -41,6 +41,8 @@ public:
     float depth = 0.f;
 
     void Serialize(Fields& f) override;
+    void OnEnable() override;
+    void OnDisable() override;
 
     /// The first enabled camera, in scene order, whose object is tagged "MainCamera";
     /// null when there is none.

@@ -100,6 +100,10 @@ public:
     Scene* CreationScene() const { return _creationScene ? _creationScene : _activeScene.get(); }
     /// Root objects of every loaded scene, the kept-alive scene last.
     std::vector<GameObject*> AllRoots() const;
+    /// Cameras enabled on active objects, in the order they became so (handles: a camera torn
+    /// down without its OnDisable reads as empty). Camera keeps the list, so finding the main
+    /// camera looks at a few cameras instead of walking every object for its tag.
+    std::vector<Handle<Component>>& LiveCameras() { return _liveCameras; }
     /// Replaces the active scene now with one built by `build`: old objects are
     /// destroyed, new ones created and enabled, then `loaded` runs, before any Start.
     void SwitchScene(const std::string& name, const std::string& path, int buildIndex,
@@ -156,6 +160,7 @@ private:
 
     std::unique_ptr<Scene> _activeScene;
     std::unique_ptr<Scene> _dontDestroy;
+    std::vector<Handle<Component>> _liveCameras;
 
     std::vector<Component*> _lists[3]; // Update, FixedUpdate, LateUpdate
     std::size_t _listNulls[3] = {0, 0, 0};

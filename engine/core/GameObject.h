@@ -102,6 +102,18 @@ public:
         }
     }
 
+    /// What the draw list last found in this subtree: how many drawing components (renderers,
+    /// lights) it holds, active or not, and how many of them sit on this object. Valid while
+    /// `version` equals TreeVersion(), since every component or object joining or leaving the
+    /// subtree changes that; so the draw list passes over a subtree with nothing to draw (a
+    /// canvas, a pool of parked objects) without looking inside.
+    struct DrawScan {
+        std::uint64_t version = ~std::uint64_t{0};
+        std::uint32_t inSubtree = 0;
+        std::uint32_t here = 0;
+    };
+    DrawScan& DrawScanCache() { return _drawScan; }
+
 private:
     friend class Engine;
     friend class Transform;
@@ -127,6 +139,7 @@ private:
     std::vector<std::unique_ptr<Component>> _components;
     Scene* _scene = nullptr;
     std::uint64_t _treeVersion = 0;
+    DrawScan _drawScan;
 };
 
 template <class T> T* Component::GetComponent() const {

@@ -86,34 +86,55 @@ struct Gather {
         if (r.castShadow) casters.push_back({center, half});
     }
 
-    void Walk(GameObject* go) {
-        if (!go || !go->ActiveInHierarchy()) return;
-        Transform* t = go->transform();
-        bool haveMatrix = false;
-        Matrix4x4 world(1.f);
-        for (const auto& c : go->Components()) {
-            Component* comp = c.get();
-            if (comp == t || !comp->IsActiveAndEnabled()) continue;
-            if (!haveMatrix) {
-                world = t->LocalToWorldMatrix();
-                haveMatrix = true;
-            }
-            if (auto* mr = ComponentAs<MeshRenderer>(comp)) {
-                Mesh(*mr, world);
-            } else if (auto* sr = ComponentAs<SpriteRenderer>(comp)) {
-                out.sprites.push_back({world, sr->sprite, sr->color, sr->size, sr->pivot, sr->flipX,
-                                       sr->flipY, sr->faceCamera, sr->sortingOrder});
-            } else if (auto* dl = ComponentAs<DirectionalLight>(comp)) {
-                if (!out.light) out.light = LightDraw{t->Forward(), dl->color, dl->intensity};
-            } else if (auto* tm = ComponentAs<TextMesh>(comp)) {
-                if (!tm->text.empty())
+    /// Gathers what `go` and its subtree draw (when `draw` and active) and returns how many
+    /// drawing components the subtree holds, active or not. A subtree that has not changed shape
+    /// since it was last counted is taken from its count: skipped when it holds nothing, not
+    /// looked into when it is not drawn.
+    std::uint32_t Walk(GameObject* go, bool draw) {
+        GameObject::DrawScan& scan = go->DrawScanCache();
+        const std::uint64_t version = go->TreeVersion();
+        const bool known = scan.version == version;
+        draw = draw && go->ActiveInHierarchy();
+        if (known && (!draw || scan.inSubtree == 0)) return scan.inSubtree;
+
+        std::uint32_t here = 0;
+        if (!known || scan.here > 0) {
+            Transform* t = go->transform();
+            bool haveMatrix = false;
+            Matrix4x4 world(1.f);
+            for (const auto& c : go->Components()) {
+                Component* comp = c.get();
+                if (comp == t) continue;
+                auto* mr = ComponentAs<MeshRenderer>(comp);
+                auto* sr = mr ? nullptr : ComponentAs<SpriteRenderer>(comp);
+                auto* dl = mr || sr ? nullptr : ComponentAs<DirectionalLight>(comp);
+                auto* tm = mr || sr || dl ? nullptr : ComponentAs<TextMesh>(comp);
+                if (!mr && !sr && !dl && !tm) continue;
+                ++here;
+                if (!draw || !comp->IsActiveAndEnabled()) continue;
+                if (!haveMatrix) {
+                    world = t->LocalToWorldMatrix();
+                    haveMatrix = true;
+                }
+                if (mr) {
+                    Mesh(*mr, world);
+                } else if (sr) {
+                    out.sprites.push_back({world, sr->sprite, sr->color, sr->size, sr->pivot, sr->flipX,
+                                           sr->flipY, sr->faceCamera, sr->sortingOrder});
+                } else if (dl) {
+                    if (!out.light) out.light = LightDraw{t->Forward(), dl->color, dl->intensity};
+                } else if (!tm->text.empty()) {
                     out.texts.push_back({world, tm->text, tm->color, tm->LineHeight(), tm->lineSpacing,
                                          tm->anchor, tm->alignment, tm->faceCamera, tm->sortingOrder,
                                          tm->outline});
+                }
             }
         }
-        for (Transform* child : t->Children())
-            Walk(child->gameObject());
+        std::uint32_t total = here;
+        for (Transform* child : go->transform()->Children())
+            total += Walk(child->gameObject(), draw);
+        if (!known) scan = {version, total, here};
+        return total;
     }
 
     void Shadows(const DrawListOptions& o) {
@@ -161,7 +182,7 @@ void BuildDrawList(const std::vector<GameObject*>& roots, DrawList& out, const D
     out.Clear();
     Gather g{out, {}, {}};
     for (GameObject* root : roots)
-        g.Walk(root);
+        if (root) g.Walk(root, true);
     g.Shadows(options);
 }
 

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_map>
@@ -136,8 +139,21 @@ public:
         const bool es = _glOptions.es;
         _meshProgram = Link(shaders::MeshVertex, shaders::MeshFragment, es, "mesh shader", error);
         _blobProgram = Link(shaders::BlobVertex, shaders::BlobFragment, es, "shadow shader", error);
-        _quadProgram = Link(shaders::QuadVertex, shaders::QuadFragment, es, "quad shader", error);
-        if (!_meshProgram || !_blobProgram || !_quadProgram) return false;
+        if (!_meshProgram || !_blobProgram) return false;
+        const struct {
+            const char* fragment;
+            const char* name;
+        } QuadShaders[QuadKinds] = {{shaders::QuadSolidFragment, "solid quad shader"},
+                                    {shaders::QuadImageFragment, "image quad shader"},
+                                    {shaders::QuadTextFragment, "text quad shader"}};
+        for (int k = 0; k < QuadKinds; ++k) {
+            _quadPrograms[k] = Link(shaders::QuadVertex, QuadShaders[k].fragment, es, QuadShaders[k].name, error);
+            if (!_quadPrograms[k]) return false;
+            _uQuadMatrix[k] = glGetUniformLocation(_quadPrograms[k], "u_matrix");
+            glUseProgram(_quadPrograms[k]);
+            if (const GLint tex = glGetUniformLocation(_quadPrograms[k], "u_tex"); tex >= 0) glUniform1i(tex, 0);
+        }
+        glUseProgram(0);
 
         _uMeshViewProj = glGetUniformLocation(_meshProgram, "u_viewProj");
         _uLightDir = glGetUniformLocation(_meshProgram, "u_toLight");
@@ -146,10 +162,6 @@ public:
         _uAmbientGround = glGetUniformLocation(_meshProgram, "u_ambientGround");
         _uBlobViewProj = glGetUniformLocation(_blobProgram, "u_viewProj");
         _uBlobColor = glGetUniformLocation(_blobProgram, "u_shadowColor");
-        _uQuadMatrix = glGetUniformLocation(_quadProgram, "u_matrix");
-        glUseProgram(_quadProgram);
-        glUniform1i(glGetUniformLocation(_quadProgram, "u_tex"), 0);
-        glUseProgram(0);
 
         glGenBuffers(1, &_instanceVbo);
 
@@ -248,23 +260,24 @@ public:
 
     void DrawScene(const DrawList& list, const CameraView& camera) override {
         glClearColor(camera.clear.r, camera.clear.g, camera.clear.b, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // Stencil is cleared with depth although nothing uses it: they share one buffer, and a
+        // clear of both is a plain fill where a clear of depth alone must keep every stencil byte.
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         const Matrix4x4 viewProj = camera.ViewProjection();
-        DrawMeshes(list, viewProj);
-        DrawBlobs(list, viewProj);
-        DrawWorldQuads(list, camera, viewProj);
+        if (_glOptions.passes & GLPassMeshes) DrawMeshes(list, viewProj);
+        if (_glOptions.passes & GLPassShadows) DrawBlobs(list, viewProj);
+        if (_glOptions.passes & GLPassWorldQuads) DrawWorldQuads(list, camera, viewProj);
     }
 
     void DrawScreen(const Batch2D& batch) override {
-        if (batch.Empty()) return;
+        if (batch.Empty() || !(_glOptions.passes & GLPassScreen)) return;
         SyncFontTexture();
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(_quadProgram);
-        const Matrix4x4 ortho = glm::ortho(0.f, static_cast<float>(_width), 0.f, static_cast<float>(_height));
-        glUniformMatrix4fv(_uQuadMatrix, 1, GL_FALSE, glm::value_ptr(ortho));
+        SetQuadMatrix(glm::ortho(0.f, static_cast<float>(_width), 0.f, static_cast<float>(_height)));
         glBindVertexArray(_screenVao);
         glBindBuffer(GL_ARRAY_BUFFER, _screenVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.Vertices().size() * sizeof(Vertex2D)),
@@ -284,10 +297,16 @@ public:
                 glDisable(GL_SCISSOR_TEST);
             }
             GLuint tex = _whiteTexture;
-            if (c.texture == Batch2D::FontTexture)
+            QuadKind kind = QuadImage;
+            if (c.texture == Batch2D::NoTexture) {
+                kind = QuadSolid;
+            } else if (c.texture == Batch2D::FontTexture) {
                 tex = _fontTexture;
-            else if (c.texture >= 2)
+                kind = QuadText;
+            } else if (c.texture >= 2) {
                 tex = SpriteTexture(batch.TextureName(c.texture));
+            }
+            UseQuadProgram(kind);
             glBindTexture(GL_TEXTURE_2D, tex);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
                            Offset(c.firstIndex * sizeof(std::uint32_t)));
@@ -298,7 +317,10 @@ public:
         glBindVertexArray(0);
     }
 
-    void EndFrame() override { glBindVertexArray(0); }
+    void EndFrame() override {
+        glBindVertexArray(0);
+        if (_glOptions.finishFrames) glFinish();
+    }
 
     std::vector<std::uint8_t> ReadPixels(int& width, int& height) override {
         width = _width;
@@ -596,14 +618,15 @@ private:
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(_quadProgram);
-        glUniformMatrix4fv(_uQuadMatrix, 1, GL_FALSE, glm::value_ptr(viewProj));
+        SetQuadMatrix(viewProj);
         glBindVertexArray(_worldVao);
         glBindBuffer(GL_ARRAY_BUFFER, _worldVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_worldVertices.size() * sizeof(WorldVertex)),
                      _worldVertices.data(), GL_STREAM_DRAW);
         glActiveTexture(GL_TEXTURE0);
         for (const Run& r : _runs) {
+            // Sprites multiply their image (mode 0); texts read the font.
+            UseQuadProgram(r.texture == _fontTexture ? QuadText : QuadImage);
             glBindTexture(GL_TEXTURE_2D, r.texture);
             glDrawArrays(GL_TRIANGLES, r.first, r.count);
             ++_stats.drawCalls;
@@ -635,7 +658,7 @@ private:
         }
         if (_whiteTexture) glDeleteTextures(1, &_whiteTexture);
         if (_fontTexture) glDeleteTextures(1, &_fontTexture);
-        for (GLuint p : {_meshProgram, _blobProgram, _quadProgram})
+        for (GLuint p : {_meshProgram, _blobProgram, _quadPrograms[0], _quadPrograms[1], _quadPrograms[2]})
             if (p) glDeleteProgram(p);
     }
 
@@ -653,9 +676,27 @@ private:
     std::uint64_t _fontRevision = 0;
     int _width = 1, _height = 1;
 
-    GLuint _meshProgram = 0, _blobProgram = 0, _quadProgram = 0;
+    enum QuadKind { QuadSolid, QuadImage, QuadText, QuadKinds };
+    /// Sets the quad programs' matrix; the next quad draw picks its program.
+    void SetQuadMatrix(const Matrix4x4& m) {
+        for (int k = 0; k < QuadKinds; ++k) {
+            glUseProgram(_quadPrograms[k]);
+            glUniformMatrix4fv(_uQuadMatrix[k], 1, GL_FALSE, glm::value_ptr(m));
+        }
+        _quadInUse = -1;
+    }
+    void UseQuadProgram(QuadKind kind) {
+        if (_quadInUse == kind) return;
+        glUseProgram(_quadPrograms[kind]);
+        _quadInUse = kind;
+    }
+
+    GLuint _meshProgram = 0, _blobProgram = 0;
+    GLuint _quadPrograms[QuadKinds] = {0, 0, 0};
+    GLint _uQuadMatrix[QuadKinds] = {-1, -1, -1};
+    int _quadInUse = -1;
     GLint _uMeshViewProj = -1, _uLightDir = -1, _uLightColor = -1, _uAmbientSky = -1, _uAmbientGround = -1;
-    GLint _uBlobViewProj = -1, _uBlobColor = -1, _uQuadMatrix = -1;
+    GLint _uBlobViewProj = -1, _uBlobColor = -1;
     GLuint _instanceVbo = 0;
     GLuint _blobVao = 0, _blobQuadVbo = 0, _blobVbo = 0;
     GLuint _worldVao = 0, _worldVbo = 0;
@@ -677,7 +718,43 @@ private:
 
 } // namespace
 
+void ReadGLMeasurementOptions(GLRendererOptions& options) {
+    if (const char* finish = std::getenv("CF_GL_FINISH"); finish && *finish && std::strcmp(finish, "0") != 0)
+        options.finishFrames = true;
+    const char* passes = std::getenv("CF_GL_PASSES");
+    if (!passes || !*passes) return;
+    static constexpr struct {
+        std::string_view name;
+        unsigned bit;
+    } Names[] = {{"meshes", GLPassMeshes},
+                 {"shadows", GLPassShadows},
+                 {"world", GLPassWorldQuads},
+                 {"screen", GLPassScreen},
+                 {"none", 0u}};
+    unsigned mask = 0;
+    std::string_view rest(passes);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view name = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        bool known = false;
+        for (const auto& n : Names)
+            if (n.name == name) {
+                mask |= n.bit;
+                known = true;
+            }
+        if (!known) {
+            Log::Warning("CF_GL_PASSES: unknown pass \"" + std::string(name).substr(0, 40) +
+                         "\" (known: meshes, shadows, world, screen, none); every pass is drawn");
+            return;
+        }
+    }
+    options.passes = mask;
+    Log::Warning("CF_GL_PASSES: drawing only some passes (a measurement run)");
+}
+
 std::unique_ptr<Renderer> CreateGLRenderer(GLRendererOptions options) {
+    ReadGLMeasurementOptions(options);
     return std::make_unique<GLRenderer>(options);
 }
 

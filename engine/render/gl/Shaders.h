@@ -4,6 +4,9 @@
 namespace engine::shaders {
 
 // Flat-shaded, instanced meshes: one directional light and a sky/ground ambient.
+// Every face has vertices of its own carrying the face normal, so the light is the same
+// all over a face: it is worked out once per vertex and handed on unblended (`flat`), and
+// a pixel only writes it. At phone resolutions that leaves the pixels almost no work.
 inline const char* MeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -16,30 +19,27 @@ layout(location = 7) in vec3 i_normal1;
 layout(location = 8) in vec3 i_normal2;
 layout(location = 9) in vec4 i_color;
 uniform mat4 u_viewProj;
-out vec3 v_normal;
-out vec4 v_color;
+uniform vec3 u_toLight;
+uniform vec3 u_lightColor;
+uniform vec3 u_ambientSky;
+uniform vec3 u_ambientGround;
+flat out vec4 v_color;
 void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
-    v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
-    v_color = i_color;
+    vec3 n = normalize(mat3(i_normal0, i_normal1, i_normal2) * a_normal);
+    float diffuse = max(dot(n, u_toLight), 0.0);
+    vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
+    vec3 lit = i_color.rgb * (ambient + u_lightColor * diffuse);
+    v_color = vec4(min(lit, vec3(1.0)), 1.0);
     gl_Position = u_viewProj * (model * vec4(a_position, 1.0));
 }
 )";
 
 inline const char* MeshFragment = R"(
-in vec3 v_normal;
-in vec4 v_color;
-uniform vec3 u_toLight;
-uniform vec3 u_lightColor;
-uniform vec3 u_ambientSky;
-uniform vec3 u_ambientGround;
+flat in vec4 v_color;
 layout(location = 0) out vec4 o_color;
 void main() {
-    vec3 n = normalize(v_normal);
-    float diffuse = max(dot(n, u_toLight), 0.0);
-    vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
-    vec3 lit = v_color.rgb * (ambient + u_lightColor * diffuse);
-    o_color = vec4(min(lit, vec3(1.0)), 1.0);
+    o_color = v_color;
 }
 )";
 
@@ -72,9 +72,13 @@ void main() {
 }
 )";
 
-// Textured, text and solid quads, in the world or on the screen.
-// Mode 0 multiplies by the texture, 1 reads the font's distance field, 2 is solid, 3 is
+// Textured, text and solid quads, in the world or on the screen, with one vertex shader and a
+// fragment shader per kind of texture: a pixel only runs the part its quad needs (a software
+// rasteriser runs both sides of a branch that differs within a block of pixels).
+// Modes: 0 multiplies by the texture, 1 reads the font's distance field, 2 is solid, 3 is
 // distance-field text with a dark rim, so a label reads over light and dark scenery alike.
+// A draw without a texture has only solid quads; one with an image has modes 0 and 2; one with
+// the font has modes 1, 2 and 3.
 inline const char* QuadVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
@@ -92,7 +96,32 @@ void main() {
 }
 )";
 
-inline const char* QuadFragment = R"(
+inline const char* QuadSolidFragment = R"(
+in vec2 v_uv;
+in vec4 v_color;
+in float v_mode;
+layout(location = 0) out vec4 o_color;
+void main() {
+    if (v_color.a <= 0.003) discard;
+    o_color = v_color;
+}
+)";
+
+inline const char* QuadImageFragment = R"(
+in vec2 v_uv;
+in vec4 v_color;
+in float v_mode;
+uniform sampler2D u_tex;
+layout(location = 0) out vec4 o_color;
+void main() {
+    vec4 t = texture(u_tex, v_uv);
+    vec4 c = v_mode < 0.5 ? v_color * t : v_color;
+    if (c.a <= 0.003) discard;
+    o_color = c;
+}
+)";
+
+inline const char* QuadTextFragment = R"(
 in vec2 v_uv;
 in vec4 v_color;
 in float v_mode;
@@ -100,20 +129,16 @@ uniform sampler2D u_tex;
 layout(location = 0) out vec4 o_color;
 void main() {
     vec4 c = v_color;
-    if (v_mode < 0.5) {
-        c *= texture(u_tex, v_uv);
-    } else if (v_mode < 1.5) {
-        float d = texture(u_tex, v_uv).r;
-        float w = max(fwidth(d) * 0.75, 0.01);
-        c.a *= smoothstep(0.5 - w, 0.5 + w, d);
-    } else if (v_mode > 2.5) {
+    float d = texture(u_tex, v_uv).r;
+    float w = max(fwidth(d) * 0.75, 0.01);
+    float fill = smoothstep(0.5 - w, 0.5 + w, d);
+    if (v_mode > 2.5) {
         // The rim spans about a quarter of the field's reach outside the glyph's edge.
-        float d = texture(u_tex, v_uv).r;
-        float w = max(fwidth(d) * 0.75, 0.01);
-        float fill = smoothstep(0.5 - w, 0.5 + w, d);
         float rim = smoothstep(0.26 - w, 0.26 + w, d);
         c.rgb = mix(vec3(0.07, 0.07, 0.12), c.rgb, fill);
         c.a *= max(fill, rim * 0.85);
+    } else if (v_mode < 1.5) {
+        c.a *= fill;
     }
     if (c.a <= 0.003) discard;
     o_color = c;

@@ -184,6 +184,58 @@ TEST_F(MainCamera, IsTheFirstEnabledCameraTaggedMainCamera) {
     EXPECT_EQ(all, (std::vector<Camera*>{first, second, other}));
 }
 
+// The main camera comes from the cameras the scene keeps as they are enabled and disabled, not
+// from a walk; what it picks must still be what a walk in scene order would pick.
+TEST_F(MainCamera, FollowsSceneOrderTagsAndDestructionWithoutAWalk) {
+    Camera* a = NewCamera({0, 0, 0}, {0, 0, 0}, "MainCamera");
+    Camera* b = NewCamera({0, 0, 0}, {0, 0, 0}, "MainCamera");
+    // Enabled in the opposite order of the scene: the scene's order still decides.
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    EXPECT_EQ(Camera::Main(), a);
+
+    // Moved under a later root, it comes after the other one; a child after its parent.
+    auto* holder = new GameObject("Holder");
+    a->transform()->SetParent(holder->transform(), false);
+    EXPECT_EQ(Camera::Main(), b);
+    b->transform()->SetParent(holder->transform(), false);
+    EXPECT_EQ(Camera::Main(), a); // first child of the holder
+    a->transform()->SetParent(b->transform(), false);
+    EXPECT_EQ(Camera::Main(), b); // its parent
+    a->transform()->SetParent(nullptr, false);
+
+    // Tags are read as they are now.
+    b->gameObject()->SetTag("Untagged");
+    EXPECT_EQ(Camera::Main(), a);
+    b->gameObject()->SetTag("MainCamera");
+
+    // Destroyed: gone from the moment it is asked for, and for good after the frame.
+    const Handle<Camera> second(b);
+    Object::Destroy(a->gameObject());
+    EXPECT_EQ(Camera::Main(), b);
+    h->Step();
+    EXPECT_EQ(Camera::Main(), second.Get());
+    Object::Destroy(b);
+    EXPECT_EQ(Camera::Main(), nullptr);
+    h->Step();
+    EXPECT_FALSE(second);
+    EXPECT_EQ(Camera::Main(), nullptr);
+    EXPECT_TRUE(Camera::AllCameras().empty());
+
+    // A camera kept across loads comes after the loaded scene's; a camera added while its
+    // object is inactive counts once the object is active.
+    Camera* kept = NewCamera({0, 0, 0}, {0, 0, 0}, "MainCamera");
+    Object::DontDestroyOnLoad(kept->gameObject());
+    auto* later = new GameObject("Later");
+    later->SetTag("MainCamera");
+    later->SetActive(false);
+    Camera* late = later->AddComponent<Camera>();
+    EXPECT_EQ(Camera::Main(), kept);
+    later->SetActive(true);
+    EXPECT_EQ(Camera::Main(), late);
+    EXPECT_EQ(Camera::AllCameras(), (std::vector<Camera*>{late, kept}));
+}
+
 TEST_F(MainCamera, ContentSettingsAreReadAndChecked) {
     dir.Write("Templates/Rig.json", R"({"name": "Rig", "children": [{"name": "Cam", "tag": "MainCamera",
         "position": [0, 18, -14], "rotation": [50, 0, 0],

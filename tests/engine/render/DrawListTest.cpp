@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
 using namespace engine;
 using testing_support::TempDir;
 
@@ -219,6 +224,93 @@ TEST_F(DrawListFixture, FirstEnabledDirectionalLightLightsTheFrame) {
     sun->SetActive(false);
     BuildDrawList(list);
     EXPECT_FALSE(list.light.has_value());
+}
+
+// The list passes over subtrees it has counted as holding nothing to draw and does not look
+// into inactive ones, so each case builds the list once (every subtree counted), makes one
+// change between frames, and expects the next list to show it. World x of every box drawn:
+// Root (0) holds Empty (11) with its Leaf (11), Drawn (1), and Inactive (3, off) with Hidden (3).
+TEST_F(DrawListFixture, ChangesBetweenFramesShowThroughSkippedSubtrees) {
+    struct Scene {
+        GameObject *root, *empty, *leaf, *inactive;
+        MeshRenderer *drawn, *hidden;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> prepare; // before the first list
+        std::function<void(Scene&)> change;  // between the two lists
+        std::vector<float> xs;               // sorted
+    };
+    const auto none = [](Scene&) {};
+    const auto box = [](Vector3 at) {
+        auto* go = new GameObject("Box");
+        go->transform()->SetPosition(at);
+        return go->AddComponent<MeshRenderer>();
+    };
+    const Case cases[] = {
+        {"an object with a renderer moved under the empty subtree", none,
+         [&](Scene& s) { box({20, 0, 0})->transform()->SetParent(s.leaf->transform(), true); }, {1, 20}},
+        {"a renderer added to an object of the empty subtree", none,
+         [](Scene& s) { s.leaf->AddComponent<MeshRenderer>(); }, {1, 11}},
+        {"a disabled renderer of the empty subtree enabled",
+         [](Scene& s) { s.leaf->AddComponent<MeshRenderer>()->SetEnabled(false); },
+         [](Scene& s) { s.leaf->GetComponent<MeshRenderer>()->SetEnabled(true); }, {1, 11}},
+        {"a renderer added under the inactive parent, then the parent activated", none,
+         [&](Scene& s) {
+             box({10, 0, 0})->transform()->SetParent(s.inactive->transform(), true);
+             s.inactive->SetActive(true);
+         },
+         {1, 3, 10}},
+        {"the inactive parent activated after its root went off and on", none,
+         [](Scene& s) {
+             s.root->SetActive(false);
+             s.root->SetActive(true);
+             s.inactive->SetActive(true);
+         },
+         {1, 3}},
+        {"the root deactivated", none, [](Scene& s) { s.root->SetActive(false); }, {}},
+        {"the drawn renderer reparented into the empty subtree", none,
+         [](Scene& s) { s.drawn->transform()->SetParent(s.empty->transform(), false); }, {12}},
+        {"the drawn renderer reparented into the inactive subtree", none,
+         [](Scene& s) { s.drawn->transform()->SetParent(s.inactive->transform(), false); }, {}},
+        {"the hidden renderer reparented out of the inactive subtree", none,
+         [](Scene& s) { s.hidden->transform()->SetParent(s.empty->transform(), true); }, {1, 3}},
+        {"the drawn renderer destroyed", none, [](Scene& s) { Object::DestroyImmediate(s.drawn); }, {}},
+        {"the drawn object destroyed", none,
+         [](Scene& s) { Object::DestroyImmediate(s.drawn->gameObject()); }, {}},
+        {"the empty subtree destroyed", none, [](Scene& s) { Object::DestroyImmediate(s.empty); }, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s{};
+        s.root = new GameObject("Root");
+        s.empty = new GameObject("Empty");
+        s.empty->transform()->SetParent(s.root->transform(), false);
+        s.empty->transform()->SetLocalPosition({11, 0, 0});
+        s.leaf = new GameObject("Leaf");
+        s.leaf->transform()->SetParent(s.empty->transform(), false);
+        s.drawn = Add(MeshKind::Box, {1, 0, 0}, Vector3(1.f), s.root->transform());
+        s.inactive = new GameObject("Inactive");
+        s.inactive->transform()->SetParent(s.root->transform(), false);
+        s.inactive->transform()->SetLocalPosition({3, 0, 0});
+        s.hidden = Add(MeshKind::Box, {0, 0, 0}, Vector3(1.f), s.inactive->transform());
+        s.inactive->SetActive(false);
+        c.prepare(s);
+        BuildDrawList(list);
+        ASSERT_EQ(list.InstanceCount(), 1u);
+
+        c.change(s);
+        BuildDrawList(list);
+        std::vector<float> xs;
+        for (const MeshBatch& b : list.batches)
+            for (const MeshInstance& i : b.instances)
+                xs.push_back(std::round(i.model[3].x * 100.f) / 100.f);
+        std::sort(xs.begin(), xs.end());
+        EXPECT_EQ(xs, c.xs);
+        BuildDrawList(list); // and the same again with nothing changed
+        EXPECT_EQ(list.InstanceCount(), c.xs.size());
+        Object::DestroyImmediate(s.root);
+    }
 }
 
 } // namespace
