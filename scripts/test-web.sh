@@ -2,7 +2,7 @@
 # The browser build's tests: installs what is missing, builds the web preset, runs
 # the page test in the system's Chromium (playwright-core, no browser download) and,
 # unless --no-unit, the engine and game tests compiled to wasm under node.
-#   ./scripts/test-web.sh [--no-unit] [--figures FILE]
+#   ./scripts/test-web.sh [--no-unit] [--figures FILE]   (CF_JOBS=N: build and test jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 unit=1
@@ -16,7 +16,7 @@ while [ $# -gt 0 ]; do
 done
 ./scripts/install-deps.sh --web
 export CCACHE_BASEDIR="$PWD" NODE_PATH=/usr/share/nodejs
-jobs=$(nproc)
+jobs=${CF_JOBS:-$(nproc)} # CF_JOBS: fewer build jobs on a shared machine
 cmake --preset web
 targets=(carry-web)
 [ "$unit" = 1 ] && targets+=(engine_tests game_tests)

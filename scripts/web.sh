@@ -17,5 +17,5 @@ done
 ./scripts/install-deps.sh --web
 export CCACHE_BASEDIR="$PWD" NODE_PATH=/usr/share/nodejs
 cmake --preset web
-cmake --build --preset web -j "$(nproc)" --target carry-web
+cmake --build --preset web -j "${CF_JOBS:-$(nproc)}" --target carry-web
 exec node tests/web/serve.mjs build/web/apps/carry-web --port "$port"

@@ -10,18 +10,18 @@
 //
 // Page address options: "?autoplay" hands the joystick to the game's autopilot
 // (touch pointer 0, as on the desktop), "&speed=N" (1..8) runs game time N times
-// faster than the page's frames, "&tone" loops the built-in music clip on a source
-// of its own, so a test can hear the sound path whatever the game plays (browser tests).
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSource.h"
+// faster than the page's frames (browser tests).
+//
+// Vibrations go to navigator.vibrate where the browser has it (WebHaptics).
 #include "engine/audio/AudioSystem.h"
 #include "engine/backends/web/WebAudio.h"
+#include "engine/backends/web/WebHaptics.h"
 #include "engine/backends/web/WebHost.h"
 #include "engine/backends/web/WebStorage.h"
-#include "engine/content/Resources.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/haptics/Haptics.h"
 #include "engine/prefs/DocumentPreferenceBackend.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/render/DrawList.h"
@@ -172,6 +172,9 @@ Game* g_game = nullptr;
 
 bool Game::Frame(double dt) {
     if (host.QuitNotified()) return false;
+    // A hidden page is paused: browsers mostly stop animation frames then, and where one
+    // still comes the game does not move on behind the player's back.
+    if (host.Hidden()) return true;
     const double start = NowMs();
     host.UpdateScreen();
     // Whole steps of at most a tenth of a second each, so a slow page or a fast
@@ -244,6 +247,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cf_web_status() {
         s << ",\"meanFrameMs\":"
           << (g->measuredFrames ? g->frameMsSum / static_cast<double>(g->measuredFrames) : 0.0);
         s << ",\"audio\":\"" << g->audio.State() << "\",\"audioPeak\":" << g->audio.Peak();
+        s << ",\"audibleFrames\":" << g->audio.AudibleFrames() << ",\"audioHeard\":" << g->audio.Heard();
+        s << ",\"haptics\":\"" << engine::HapticsSystem::Backend().Name() << '"';
         s << ",\"hidden\":" << (g->host.Hidden() ? "true" : "false");
         s << ",\"saveMessages\":" << g->engine->Prefs().LoadMessages().size();
     }
@@ -297,6 +302,12 @@ int main() {
     }
     game.batch.SetFont(&game.renderer->Font());
 
+    // Installed even where the browser has no vibrate call: it asks at every pulse, and
+    // drops the pulse when there is none.
+    auto haptics = std::make_shared<engine::WebHaptics>();
+    if (!haptics->Available()) engine::Log::Info("No haptics: this browser has no navigator.vibrate");
+    game.engine->GetSystem<engine::HapticsSystem>()->Use(std::move(haptics));
+
     game.engine->Boot();
     engine::SceneManager::LoadSceneNow(0);
 
@@ -316,15 +327,6 @@ int main() {
         const engine::Vector2Int screen = game.host.DrawableSize();
         options.anchor = {static_cast<float>(screen.x) * 0.5f, static_cast<float>(screen.y) / 3.f};
         game.pilot = std::make_unique<Autoplay::Autopilot>(std::move(sink), options);
-    }
-
-    if (cf_web_query_int("tone")) {
-        auto* tone = new engine::GameObject("Tone");
-        engine::Object::DontDestroyOnLoad(tone);
-        auto* source = tone->AddComponent<engine::AudioSource>();
-        source->clip = engine::Resources::Load<engine::AudioClip>("KaldorBase/Audio/Clips/MusicLoop");
-        source->loop = true;
-        source->Play();
     }
 
     engine::AudioSystem* mixer = game.engine->GetSystem<engine::AudioSystem>();

@@ -37,6 +37,33 @@ enum class HapticPreset : int {
 bool IsHapticPreset(int value);
 std::string_view HapticPresetName(HapticPreset preset);
 
+/// How a motor plays one haptic event, the same for every backend: `taps` pulses of
+/// `onMs` at `strength` (0..1), `gapMs` apart. Impacts are one tap whose strength goes
+/// with the weight; notifications tap twice (success, warning) or three times (failure).
+/// A motor that cannot pause within an event (a controller's rumble) plays the whole
+/// span as one pulse; one that cannot set a strength (the browser's vibrate call) plays
+/// the taps at its only strength.
+struct HapticPulse {
+    float strength = 0.f;
+    int onMs = 0;
+    int taps = 0;
+    int gapMs = 0;
+
+    /// Nothing to play.
+    bool Silent() const { return strength <= 0.f || onMs <= 0 || taps <= 0; }
+    /// From the first tap's start to the last one's end, in milliseconds.
+    int SpanMs() const { return Silent() ? 0 : taps * onMs + (taps - 1) * gapMs; }
+};
+
+/// The pulse of a standard preset (None: silent).
+HapticPulse PulseOf(HapticPreset preset);
+/// The pulse of one emphasis: strength `amplitude`, and a sharper one is shorter. Values
+/// outside 0..1 are clamped; a value that is not a number counts as 0.
+HapticPulse EmphasisPulse(float amplitude, float frequency);
+/// The pulse as on/off steps in milliseconds (on, off, on, ...), as the browser's vibrate
+/// call takes them; empty when silent.
+std::vector<int> VibrationSteps(const HapticPulse& pulse);
+
 class IHapticsBackend {
 public:
     virtual ~IHapticsBackend() = default;

@@ -1,8 +1,9 @@
 // Plays the web build in the system's Chromium, as a phone with a touch screen:
 //   1. the page loads and draws a level (and says how long that took);
-//   2. a touch drag on the canvas moves the player, the first touch starts the sound, and a
-//      hidden page pauses and mutes;
-//   3. the autopilot (touch pointer 0) plays level 1 to the door;
+//   2. a touch drag on the canvas moves the player, the first touch starts the game's sound
+//      (read back after the page's audio graph), and a hidden page pauses and mutes;
+//   3. the autopilot (touch pointer 0) plays level 1 to the door, the game's music and sound
+//      are heard, and its vibrations reach navigator.vibrate (stubbed to record them);
 //   4. a reload, and a closed tab followed by a new one, keep the level and the money;
 //   5. a damaged save is set aside; the remote configuration beside the page is used.
 // Then it measures frame time and draw calls at 360x640 (pixel ratio 2) and 1080x1920.
@@ -50,6 +51,19 @@ async function until(page, fn, arg, timeoutMs, what) {
 }
 const status = (page) => page.evaluate(() => window.cfStatus());
 
+// Before any page script: navigator.vibrate records its patterns in window.cfVibrations (a
+// headless browser has no motor, and a real one would refuse before a tap), or is taken away.
+const recordVibrations = () => {
+  window.cfVibrations = [];
+  Object.defineProperty(Navigator.prototype, 'vibrate', {
+    configurable: true,
+    value: (pattern) => { window.cfVibrations.push([].concat(pattern)); return true; },
+  });
+};
+const noVibrate = () => { delete Navigator.prototype.vibrate; };
+// What the money pickup's "Success" preset plays: two taps of 20 ms, 20 ms apart.
+const successTaps = [20, 20, 20];
+
 const exe = findChromium();
 if (!exe) { console.log('browser test skipped: no chromium on PATH (set CF_CHROMIUM)'); process.exit(77); }
 if (!fs.existsSync(path.join(dir, 'index.html'))) {
@@ -74,6 +88,7 @@ const figures = {};
 try {
   const phone = { viewport: { width: 360, height: 640 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
   const context = await browser.newContext(phone);
+  await context.addInitScript(recordVibrations);
   let page = await context.newPage();
   const logs = [];
   page.on('console', (m) => logs.push(m.text()));
@@ -91,7 +106,9 @@ try {
   const shot = await page.screenshot();
   check(shot.length > 20000, `the screen is not blank (${shot.length} bytes of PNG)`);
   fs.writeFileSync(path.join(dir, 'browser-test-level1.png'), shot);
-  check(s.audio !== 'running', `no sound before the first touch (audio ${s.audio})`);
+  check(s.audio !== 'running' && s.audibleFrames === 0 && s.audioHeard === 0,
+        `no sound before the first touch (audio ${s.audio}, ${s.audibleFrames} audible frames)`);
+  check(s.haptics === 'navigator.vibrate', `vibrations go to navigator.vibrate (haptics ${s.haptics})`);
 
   // 2. A touch drag upwards from the lower middle: the joystick walks the player forward.
   const cdp = await context.newCDPSession(page);
@@ -106,8 +123,12 @@ try {
   s = await status(page);
   const moved = Math.hypot(s.player[0] - before[0], s.player[2] - before[2]);
   check(moved > 0.5, `the touch drag moved the player ${moved.toFixed(2)} units`);
+  // The level's music starts with it: the analyser after the audio processor reads it back.
+  await until(page, () => window.cfStatus().audioHeard > 0.001, null, 15000, 'the music to be heard');
   s = await status(page);
   check(s.audio === 'running', `the first touch started the sound (audio ${s.audio})`);
+  check(s.audibleFrames > 0 && s.audioHeard > 0.001,
+        `the game's music is heard (${s.audibleFrames} audible frames, read back ${s.audioHeard})`);
 
   // A hidden page (another tab, the phone's home screen) pauses and goes quiet; shown, it resumes.
   const setHidden = (hidden) => page.evaluate((h) => {
@@ -118,16 +139,18 @@ try {
   await setHidden(true);
   await until(page, () => window.cfStatus().audio === 'suspended', null, 5000, 'the sound to stop');
   s = await status(page);
-  check(s.hidden && s.audio === 'suspended', `a hidden page pauses and mutes (hidden ${s.hidden}, audio ${s.audio})`);
+  await sleep(500);
+  const later = await status(page);
+  check(s.hidden && s.audio === 'suspended' && later.frames === s.frames,
+        `a hidden page pauses and mutes (hidden ${s.hidden}, audio ${s.audio}, ${later.frames - s.frames} frames played)`);
   await setHidden(false);
   await until(page, () => window.cfStatus().audio === 'running', null, 5000, 'the sound to resume');
   s = await status(page);
   check(!s.hidden && s.audio === 'running', `shown again, it resumes (audio ${s.audio})`);
 
   // 3. Level 1 to the door: the autopilot steers with touches, four times as fast. A tap
-  // first lets the page make sound; "tone" loops a clip through the game's mixer, so the
-  // sound path is heard whatever the level plays.
-  await page.goto(base + '?autoplay&speed=4&tone');
+  // first lets the page make sound.
+  await page.goto(base + '?autoplay&speed=4');
   await until(page, () => window.cfFirstLevelFrameMs !== undefined, null, 60000, 'the first level frame');
   const cdp3 = await context.newCDPSession(page);
   await cdp3.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 180, y: 320, id: 7 }] });
@@ -136,16 +159,30 @@ try {
         'level 1 is played with touch to the door and level 2 starts');
   await sleep(500);
   s = await status(page);
-  const kept = { level: s.level, money: s.money };
-  console.log(`     level ${kept.level}, money ${kept.money}`);
-  check(s.audio === 'running' && s.audioPeak > 0, `the mix is not silent (audio ${s.audio}, peak ${s.audioPeak})`);
-  check(BigInt(kept.money) > 0n, `level 1 brought money (${kept.money})`);
+  console.log(`     level ${s.level}, money ${s.money}`);
+  check(s.audio === 'running' && s.audibleFrames > 0 && s.audioHeard > 0.001,
+        `the game's mix is not silent (audio ${s.audio}, ${s.audibleFrames} audible frames, ` +
+        `peak ${s.audioPeak}, read back ${s.audioHeard})`);
+  const vibrations = await page.evaluate(() => window.cfVibrations);
+  const wellFormed = vibrations.every((p) => p.length > 0 && p.length % 2 === 1 &&
+                                             p.every((ms) => Number.isInteger(ms) && ms >= 0 && ms <= 1000));
+  check(vibrations.length > 0 && wellFormed &&
+        vibrations.some((p) => JSON.stringify(p) === JSON.stringify(successTaps)),
+        `the game's vibrations reach navigator.vibrate (${vibrations.length} patterns, ` +
+        `first ${JSON.stringify(vibrations.slice(0, 4))})`);
+  check(BigInt(s.money) > 0n, `level 1 brought money (${s.money})`);
 
-  // 4a. A reload keeps level and money (the page hides: the save is flushed).
+  // 4a. A reload keeps level and money (the page hides: the save is flushed). The autopilot
+  // plays on in level 2 (it buys upgrades), so the page is hidden first, which stops the game,
+  // and what it has then is what the reload must bring back.
+  await setHidden(true);
+  await sleep(300);
+  s = await status(page);
+  const kept = { level: s.level, money: s.money };
   await page.goto(base);
   await until(page, () => window.cfFirstLevelFrameMs !== undefined, null, 60000, 'the first level frame');
   s = await status(page);
-  check(s.level === kept.level && s.money === kept.money,
+  check(kept.level >= 2 && s.level === kept.level && s.money === kept.money,
         `a reload keeps level ${s.level} and money ${s.money}`);
   check(s.saveMessages === 0, 'the saved game loaded without complaints');
   const events = await page.evaluate(() => localStorage.getItem('CarryFactory.events') || '');
@@ -187,19 +224,25 @@ try {
     tuned.close();
   }
 
-  // Figures: frame time and draw calls while the autopilot plays.
+  // Figures: frame time and draw calls while the autopilot plays; a browser without
+  // navigator.vibrate plays on (its pulses are dropped).
   for (const [name, options] of [
     ['360x640@2', phone],
     ['1080x1920@1', { viewport: { width: 1080, height: 1920 }, deviceScaleFactor: 1, isMobile: true, hasTouch: true }],
   ]) {
     const c = await browser.newContext(options);
+    await c.addInitScript(noVibrate);
     const p = await c.newPage();
+    const errors = [];
+    p.on('pageerror', (e) => errors.push(e.message));
     await p.goto(base + '?autoplay');
     await until(p, () => window.cfFirstLevelFrameMs !== undefined, null, 90000, 'the first level frame');
     const t0 = await p.evaluate(() => [performance.now(), window.cfStatus().frames]);
     await sleep(8000);
     const t1 = await p.evaluate(() => [performance.now(), window.cfStatus().frames]);
     const st = await status(p);
+    check(errors.length === 0 && t1[1] > t0[1],
+          `${name} without navigator.vibrate: plays on (${t1[1] - t0[1]} frames, errors ${JSON.stringify(errors)})`);
     figures[name] = {
       screen: st.screen, meanFrameMs: +st.meanFrameMs.toFixed(2), meanDrawCalls: +st.meanDrawCalls.toFixed(1),
       framesPerSecond: +((t1[1] - t0[1]) * 1000 / (t1[0] - t0[0])).toFixed(1),

@@ -6,39 +6,6 @@
 
 namespace engine {
 
-namespace {
-/// Strength and length of each preset as a rumble: impacts by weight, notifications longer.
-struct RumbleShape {
-    float strength;
-    unsigned ms;
-};
-RumbleShape ShapeOf(HapticPreset p) {
-    switch (p) {
-    case HapticPreset::Selection:
-        return {0.25f, 15};
-    case HapticPreset::Success:
-        return {0.5f, 60};
-    case HapticPreset::Warning:
-        return {0.65f, 90};
-    case HapticPreset::Failure:
-        return {0.8f, 120};
-    case HapticPreset::LightImpact:
-        return {0.3f, 20};
-    case HapticPreset::MediumImpact:
-        return {0.55f, 30};
-    case HapticPreset::HeavyImpact:
-        return {0.85f, 40};
-    case HapticPreset::RigidImpact:
-        return {0.7f, 15};
-    case HapticPreset::SoftImpact:
-        return {0.4f, 45};
-    case HapticPreset::None:
-        break;
-    }
-    return {0.f, 0};
-}
-} // namespace
-
 DesktopHaptics::~DesktopHaptics() {
     Close();
 }
@@ -75,20 +42,20 @@ void DesktopHaptics::Close() {
     _subsystem = false;
 }
 
-void DesktopHaptics::Rumble(float strength, unsigned milliseconds) {
-    if (!_haptic || strength <= 0.f || milliseconds == 0) return;
-    SDL_HapticRumblePlay(static_cast<SDL_Haptic*>(_haptic), std::clamp(strength, 0.f, 1.f), milliseconds);
+void DesktopHaptics::Rumble(const HapticPulse& pulse) {
+    // SDL's simple rumble is one pulse at a time (a new one replaces it): several taps are
+    // played as their whole span.
+    if (!_haptic || pulse.Silent()) return;
+    SDL_HapticRumblePlay(static_cast<SDL_Haptic*>(_haptic), std::clamp(pulse.strength, 0.f, 1.f),
+                         static_cast<Uint32>(pulse.SpanMs()));
 }
 
 void DesktopHaptics::PlayPreset(HapticPreset preset) {
-    const RumbleShape s = ShapeOf(preset);
-    Rumble(s.strength, s.ms);
+    Rumble(PulseOf(preset));
 }
 
 void DesktopHaptics::PlayEmphasis(float amplitude, float frequency) {
-    // A rumble motor has no pitch: a sharper pulse is a shorter one.
-    const float sharp = std::clamp(frequency, 0.f, 1.f);
-    Rumble(amplitude, static_cast<unsigned>(40.f - 25.f * sharp));
+    Rumble(EmphasisPulse(amplitude, frequency));
 }
 
 } // namespace engine

@@ -25,7 +25,7 @@ public:
     std::string Name() const override { return _name.empty() ? "none" : _name; }
 
 private:
-    void Rumble(float strength, unsigned milliseconds);
+    void Rumble(const HapticPulse& pulse);
 
     void* _haptic = nullptr; // SDL_Haptic
     bool _subsystem = false;

@@ -19,7 +19,7 @@ WebAudio* g_audio = nullptr;
 EM_JS(int, cf_web_audio_open, (), {
     var AC = window.AudioContext || window.webkitAudioContext;
     if (!AC) return 0;
-    var a = Module.cfAudio = {ctx : null, node : null, muted : false};
+    var a = Module.cfAudio = {ctx : null, node : null, probe : null, muted : false, heard : 0};
     function start() {
         if (!a.ctx) {
             try {
@@ -28,6 +28,11 @@ EM_JS(int, cf_web_audio_open, (), {
                 return;
             }
             a.node = a.ctx.createScriptProcessor(2048, 0, 2);
+            // The analyser sits between the processor and the speakers, so what it reads is
+            // what the graph really played: a page test can tell sound from silence.
+            var analyser = a.ctx.createAnalyser();
+            analyser.fftSize = 2048;
+            a.probe = new Float32Array(analyser.fftSize);
             a.node.onaudioprocess = function(ev) {
                 var out = ev.outputBuffer;
                 var n = out.length;
@@ -36,15 +41,21 @@ EM_JS(int, cf_web_audio_open, (), {
                 if (!ptr) {
                     l.fill(0);
                     r.fill(0);
-                    return;
+                } else {
+                    var base = ptr >> 2;
+                    for (var i = 0; i < n; i++) {
+                        l[i] = HEAPF32[base + 2 * i];
+                        r[i] = HEAPF32[base + 2 * i + 1];
+                    }
                 }
-                var base = ptr >> 2;
-                for (var i = 0; i < n; i++) {
-                    l[i] = HEAPF32[base + 2 * i];
-                    r[i] = HEAPF32[base + 2 * i + 1];
+                analyser.getFloatTimeDomainData(a.probe);
+                for (var j = 0; j < a.probe.length; j++) {
+                    var m = Math.abs(a.probe[j]);
+                    if (m > a.heard) a.heard = m;
                 }
             };
-            a.node.connect(a.ctx.destination);
+            a.node.connect(analyser);
+            analyser.connect(a.ctx.destination);
         }
         if (!a.muted && a.ctx.state !== 'running') a.ctx.resume();
     }
@@ -77,7 +88,18 @@ EM_JS(int, cf_web_audio_state, (), {
 });
 // clang-format on
 
+// clang-format off
+EM_JS(float, cf_web_audio_heard, (), {
+    var a = Module.cfAudio;
+    return a ? a.heard : 0;
+});
+// clang-format on
+
 } // namespace
+
+float WebAudio::Heard() const {
+    return cf_web_audio_heard();
+}
 
 WebAudio::~WebAudio() {
     if (g_audio == this) g_audio = nullptr;
@@ -124,6 +146,9 @@ float* WebAudio::Fill(int frames, int sampleRate) {
         _buffer[i] = std::isfinite(s) ? std::clamp(s, -1.f, 1.f) : 0.f;
         _peak = std::max(_peak, std::fabs(_buffer[i]));
     }
+    for (int f = 0; f < frames; ++f)
+        if (std::fabs(_buffer[2 * f]) >= AudibleLevel || std::fabs(_buffer[2 * f + 1]) >= AudibleLevel)
+            ++_audibleFrames;
     return _buffer;
 }
 

@@ -24,8 +24,14 @@ public:
     void SetMuted(bool muted);
     /// "none", "suspended", "running" or "closed".
     const char* State() const;
-    /// The largest sample magnitude pulled so far (0 until there was sound).
+    /// The largest sample magnitude pulled from the source so far (0 until there was sound).
     float Peak() const { return _peak; }
+    /// Frames pulled so far with a sample at or above AudibleLevel (one 16-bit step).
+    long long AudibleFrames() const { return _audibleFrames; }
+    /// The largest magnitude read back after the processor, on the way to the speakers:
+    /// nonzero only once the context ran and played sound.
+    float Heard() const;
+    static constexpr float AudibleLevel = 1.f / 32768.f;
 
     /// The processing callback's pull: `frames` stereo frames into an internal buffer.
     float* Fill(int frames, int sampleRate);
@@ -35,6 +41,7 @@ private:
     float* _buffer = nullptr;
     int _capacity = 0;
     float _peak = 0.f;
+    long long _audibleFrames = 0;
 };
 
 } // namespace engine
