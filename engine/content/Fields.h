@@ -329,13 +329,15 @@ struct FieldCodec<std::vector<T>> {
 template <class T>
 struct FieldCodec<std::optional<T>> {
     static void Read(const Json& j, std::optional<T>& v, Fields& f, const std::string& p) {
+        // Read in place: a reference inside T is resolved later by writing to its address, so
+        // reading into a local and moving it in would leave that write aimed at a dead stack slot.
+        if (v) f.Context().DropDeferredIn(&*v, &*v + 1);
         if (j.is_null()) {
             v.reset();
             return;
         }
-        T t{};
-        FieldCodec<T>::Read(j, t, f, p);
-        v = std::move(t);
+        v.emplace();
+        FieldCodec<T>::Read(j, *v, f, p);
     }
 };
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,15 @@ public:
     void Serialize(Fields& f) override { f("refs", refs); }
 };
 CF_REGISTER_CLONEABLE_COMPONENT(ListedRefs);
+
+/// A reference that may be left out.
+class OptionalRef : public Component {
+public:
+    CF_COMPONENT_NAME("OptionalRef")
+    std::optional<Handle<GameObject>> target;
+    void Serialize(Fields& f) override { f("target", target); }
+};
+CF_REGISTER_COMPONENT(OptionalRef);
 
 const char* kCoin = R"({"name": "Coin", "tag": "Money", "layer": 3, "active": false,
   "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
@@ -250,3 +260,20 @@ TEST_F(PrototypeCopies, AnActiveRootOrBadContentIsRefused) {
 }
 
 } // namespace
+
+// A reference inside an optional field resolves into the field itself, not into the reader's
+// temporary (which would be a write to a dead stack slot once the build resolves references).
+TEST_F(PrototypeCopies, AnOptionalReferenceResolvesIntoTheField) {
+    dir.Write("Templates/Optional.json", R"({"name": "Holder", "components": [
+        {"type": "OptionalRef", "target": {"ref": "Part"}}], "children": [{"name": "Part"}]})");
+    dir.Write("Templates/Unset.json", R"({"name": "Holder", "components": [
+        {"type": "OptionalRef", "target": null}]})");
+    GameObject* holder = Instantiate(*Load("Templates/Optional"));
+    ASSERT_NE(holder, nullptr);
+    auto* ref = holder->GetComponent<OptionalRef>();
+    ASSERT_TRUE(ref && ref->target.has_value());
+    EXPECT_EQ(Where(ref->target->Get(), holder), "Part");
+    GameObject* unset = Instantiate(*Load("Templates/Unset"));
+    ASSERT_NE(unset, nullptr);
+    EXPECT_FALSE(unset->GetComponent<OptionalRef>()->target.has_value());
+}
