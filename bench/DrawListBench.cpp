@@ -27,14 +27,7 @@ std::unique_ptr<engine::Headless> GameWithPile(int pile) {
     save[p + "MoneyCount"] = std::int32_t{pile};
     save[p + "TotalMoneyPrice"] = std::to_string(10 * pile);
     save[p + "FirstTimeUser"] = std::int32_t{0};
-    engine::HeadlessOptions o;
-    o.contentRoot = engine::DefaultContentRoot();
-    o.prefsBackend = std::make_shared<engine::MemoryPreferenceBackend>(std::move(save));
-    auto h = std::make_unique<engine::Headless>(o);
-    h->Boot();
-    h->RunUntil([] { return Autoplay::AutoplaySession::WhatIsMissing().empty(); }, 600);
-    h->Step(2);
-    return h;
+    return bench_support::GameOn(std::move(save));
 }
 
 void BM_DrawListOfTheGame(benchmark::State& state) {

@@ -5,6 +5,7 @@
 // - loading the game scene (the level template built, the pile and stack restored);
 // - a frame of the autopilot playing level 1 from a fresh start (its look at the level, its
 //   choices and routes, and the frame it steers).
+#include "bench/BenchSupport.h"
 #include "engine/content/Template.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/MemoryPreferenceBackend.h"
@@ -44,17 +45,6 @@ engine::PreferenceMap FullPlaySave(int pile = 1000) {
     return m;
 }
 
-std::unique_ptr<engine::Headless> Game(engine::PreferenceMap save) {
-    engine::HeadlessOptions o;
-    o.contentRoot = engine::DefaultContentRoot();
-    o.prefsBackend = std::make_shared<engine::MemoryPreferenceBackend>(std::move(save));
-    auto h = std::make_unique<engine::Headless>(o);
-    h->Boot();
-    h->RunUntil([] { return Autoplay::AutoplaySession::WhatIsMissing().empty(); }, 600);
-    h->Step(2);
-    return h;
-}
-
 // The measured loops are functions of their own, so an instruction profile can be limited
 // to them (valgrind --tool=callgrind --toggle-collect='*FullPlayFrames*').
 [[gnu::noinline]] void FullPlayFrames(benchmark::State& state, engine::Headless& h) {
@@ -75,7 +65,7 @@ std::unique_ptr<engine::Headless> Game(engine::PreferenceMap save) {
 }
 
 void BM_GameFrameInFullPlay(benchmark::State& state) {
-    auto h = Game(FullPlaySave());
+    auto h = bench_support::GameOn(FullPlaySave());
     const auto* player = Player::Instance();
     const auto* money = MoneyArea::Instance();
     if (!player || !player->Stack() || !money) {
@@ -102,7 +92,7 @@ void BM_GameFrameInFullPlay(benchmark::State& state) {
 BENCHMARK(BM_GameFrameInFullPlay)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadGameScene(benchmark::State& state) {
-    auto h = Game(FullPlaySave());
+    auto h = bench_support::GameOn(FullPlaySave());
     for (auto _ : state)
         h->LoadScene("Game");
 }
@@ -111,7 +101,7 @@ BENCHMARK(BM_LoadGameScene)->Unit(benchmark::kMillisecond);
 // The load and the level's first frame, where the piles spawn, the stack and the money pile
 // (1,000 objects) are rebuilt and the machines start on their restored inputs.
 void BM_LoadGameSceneAndFirstFrame(benchmark::State& state) {
-    auto h = Game(FullPlaySave());
+    auto h = bench_support::GameOn(FullPlaySave());
     LoadAndFirstFrames(state, *h);
     state.counters["pile"] = MoneyArea::Instance() ? MoneyArea::Instance()->Count() : 0;
 }
@@ -120,7 +110,7 @@ BENCHMARK(BM_LoadGameSceneAndFirstFrame)->Unit(benchmark::kMillisecond);
 // The same with a pile of 1,000 and of 10,000 money objects (the pile's restoring is what grows).
 void BM_LoadGameSceneWithPile(benchmark::State& state) {
     const int pile = static_cast<int>(state.range(0));
-    auto h = Game(FullPlaySave(pile));
+    auto h = bench_support::GameOn(FullPlaySave(pile));
     LoadAndFirstFrames(state, *h);
     state.counters["pile"] = MoneyArea::Instance() ? MoneyArea::Instance()->Count() : 0;
 }
@@ -130,7 +120,7 @@ BENCHMARK(BM_LoadGameSceneWithPile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMil
 // singletons step down, so one player plays; the others are scenery that works: piles,
 // machines, colliders, renderers). The frame should grow no worse than linearly.
 void BM_GameFrameWithLevelCopies(benchmark::State& state) {
-    auto h = Game(FullPlaySave());
+    auto h = bench_support::GameOn(FullPlaySave());
     auto* level = Autoplay::SceneProbe::CurrentLevel();
     const auto* levels = LevelManager::Instance();
     if (!level || !levels || levels->levels.empty()) {
@@ -159,7 +149,7 @@ BENCHMARK(BM_GameFrameWithLevelCopies)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_AutopilotFrame(benchmark::State& state) {
-    auto h = Game({});
+    auto h = bench_support::GameOn({});
     Autoplay::Autopilot pilot(Autoplay::PointerOf(*h));
     for (auto _ : state) {
         pilot.Tick(h->FrameTime());

@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/runtime/Headless.h"
+#include "support/ObjectPath.h"
 #include "support/TempContent.h"
 
 #include <gtest/gtest.h>
@@ -108,25 +109,7 @@ struct PrototypeFixture : ::testing::Test {
 
 using PrototypeCopies = PrototypeFixture;
 
-/// Where `o` is, seen from `root`: its path under root ("" for root, "Mesh/Tip"), with "#n" for the
-/// n-th component there; "outside" when it is not under root, "null" for none.
-std::string Where(const Object* o, const GameObject* root) {
-    if (!o) return "null";
-    const GameObject* go = dynamic_cast<const GameObject*>(o);
-    std::string component;
-    if (auto* c = dynamic_cast<const Component*>(o)) {
-        go = c->gameObject();
-        const auto& list = go->Components();
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (list[i].get() == c) component = "#" + std::to_string(i);
-    }
-    std::string path;
-    for (const GameObject* g = go; g; g = g->Parent()) {
-        if (g == root) return path + component;
-        path = path.empty() ? g->Name() : g->Name() + "/" + path;
-    }
-    return "outside";
-}
+using testing_support::Where;
 
 /// Compares two copies object by object and field by field; references are compared by where
 /// they point within their own copy.

@@ -15,6 +15,7 @@
 #include "game/Stacking/StackPoint.h"
 #include "game/UI/Confetti.h"
 #include "game/UI/Helpers/InformationText.h"
+#include "support/ObjectPath.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +28,7 @@ using namespace Kaldor::Pooling;
 
 namespace {
 
-/// Where `o` lies, seen from `root`: its path under root ("" for root itself) with "#n" for its
-/// n-th component; "outside" when it is not under root, "null" for nothing.
-std::string Where(const Object* o, const GameObject* root) {
-    if (!o) return "null";
-    const GameObject* go = dynamic_cast<const GameObject*>(o);
-    std::string component;
-    if (auto* c = dynamic_cast<const Component*>(o)) {
-        go = c->gameObject();
-        const auto& list = go->Components();
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (list[i].get() == c) component = "#" + std::to_string(i);
-    }
-    std::string path;
-    for (const GameObject* g = go; g; g = g->Parent()) {
-        if (g == root) return path + component;
-        path = path.empty() ? g->Name() : g->Name() + "/" + path;
-    }
-    return "outside";
-}
+using testing_support::Where;
 
 /// Compares the settings of two components of one type; `in` turns a reference into where it
 /// points within its own copy, which must be inside that copy when it is set.
