@@ -75,16 +75,7 @@ bool WritePng(engine::Renderer& renderer, const std::string& file) {
 /// keeps a third of the way up, so the joystick's images never hide it; the autopilot
 /// moves the point when other UI covers it.
 std::unique_ptr<Autoplay::Autopilot> StartAutoplay(engine::Engine& engine, engine::Vector2Int screen) {
-    engine::InputState* input = &engine.InputData();
-    Autoplay::PointerSink sink{[input](int id, engine::Vector2 p) {
-                                   input->Push({engine::RawPointerEvent::Kind::Down, id, p});
-                               },
-                               [input](int id, engine::Vector2 p) {
-                                   input->Push({engine::RawPointerEvent::Kind::Move, id, p});
-                               },
-                               [input](int id, engine::Vector2 p) {
-                                   input->Push({engine::RawPointerEvent::Kind::Up, id, p});
-                               }};
+    Autoplay::PointerSink sink = Autoplay::PointerOf(engine.InputData());
     Autoplay::Autopilot::Options options;
     options.anchor = {static_cast<float>(screen.x) * 0.5f, static_cast<float>(screen.y) * 0.15f};
     return std::make_unique<Autoplay::Autopilot>(std::move(sink), options);

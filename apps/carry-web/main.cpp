@@ -313,16 +313,7 @@ int main() {
 
     game.speed = std::clamp(cf_web_query_int("speed"), 1, 8);
     if (cf_web_query_int("autoplay")) {
-        engine::InputState* input = &game.engine->InputData();
-        Autoplay::PointerSink sink{[input](int id, engine::Vector2 p) {
-                                       input->Push({engine::RawPointerEvent::Kind::Down, id, p});
-                                   },
-                                   [input](int id, engine::Vector2 p) {
-                                       input->Push({engine::RawPointerEvent::Kind::Move, id, p});
-                                   },
-                                   [input](int id, engine::Vector2 p) {
-                                       input->Push({engine::RawPointerEvent::Kind::Up, id, p});
-                                   }};
+        Autoplay::PointerSink sink = Autoplay::PointerOf(game.engine->InputData());
         Autoplay::Autopilot::Options options;
         const engine::Vector2Int screen = game.host.DrawableSize();
         options.anchor = {static_cast<float>(screen.x) * 0.5f, static_cast<float>(screen.y) / 3.f};

@@ -3,6 +3,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
 #include "engine/runtime/Headless.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
@@ -44,6 +45,20 @@ PointerSink PointerOf(engine::Headless& headless) {
     engine::Headless* h = &headless;
     return {[h](int id, Vector2 p) { h->TouchDown(id, p); }, [h](int id, Vector2 p) { h->TouchMove(id, p); },
             [h](int id, Vector2 p) { h->TouchUp(id, p); }};
+}
+
+PointerSink PointerOf(engine::InputState& input) {
+    engine::InputState* in = &input;
+    using Kind = engine::RawPointerEvent::Kind;
+    return {[in](int id, Vector2 p) {
+                in->Push({Kind::Down, id, p});
+            },
+            [in](int id, Vector2 p) {
+                in->Push({Kind::Move, id, p});
+            },
+            [in](int id, Vector2 p) {
+                in->Push({Kind::Up, id, p});
+            }};
 }
 
 Autopilot::Autopilot(PointerSink pointer) : Autopilot(std::move(pointer), Options{}) {}

@@ -25,12 +25,15 @@
 
 namespace engine {
 class Headless;
+class InputState;
 }
 
 namespace Autoplay {
 
 /// Pointer events into a headless runner.
 PointerSink PointerOf(engine::Headless& headless);
+/// Pointer events as touches into an engine's frame input, where they join the window's own.
+PointerSink PointerOf(engine::InputState& input);
 
 class Autopilot {
 public:

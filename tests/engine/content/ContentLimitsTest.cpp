@@ -5,6 +5,7 @@
 #include "engine/content/Template.h"
 #include "engine/core/Log.h"
 #include "engine/runtime/Headless.h"
+#include "support/EngineOnTempDir.h"
 #include "support/TempContent.h"
 
 #include <gtest/gtest.h>
@@ -74,16 +75,7 @@ public:
 };
 CF_REGISTER_COMPONENT(NumberProbe);
 
-struct ContentLimits : ::testing::Test {
-    testing_support::TempDir dir;
-    std::unique_ptr<Headless> h;
-    void SetUp() override {
-        HeadlessOptions o;
-        o.contentRoot = dir.Path();
-        h = std::make_unique<Headless>(o);
-        h->Boot();
-    }
-};
+struct ContentLimits : testing_support::EngineOnTempDir {};
 
 TEST_F(ContentLimits, NumbersOutsideTheFieldsTypeNameTheFileAndField) {
     struct Case {

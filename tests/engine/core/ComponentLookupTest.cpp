@@ -2,6 +2,7 @@
 // final classes, and the same answers on every later lookup (when they come from the table).
 #include "engine/core/GameObject.h"
 #include "engine/runtime/Headless.h"
+#include "support/EngineOnTempDir.h"
 #include "support/TempContent.h"
 
 #include <gtest/gtest.h>
@@ -33,16 +34,7 @@ struct Plain final : Component {
     CF_COMPONENT_NAME("Plain")
 };
 
-struct ComponentLookup : ::testing::Test {
-    testing_support::TempDir dir;
-    std::unique_ptr<Headless> h;
-    void SetUp() override {
-        HeadlessOptions o;
-        o.contentRoot = dir.Path();
-        h = std::make_unique<Headless>(o);
-        h->Boot();
-    }
-};
+struct ComponentLookup : testing_support::EngineOnTempDir {};
 
 TEST_F(ComponentLookup, AnswersAsDynamicCastDoesAndKeepsAnswering) {
     auto* go = new GameObject("Thing");
