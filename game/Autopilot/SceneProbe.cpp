@@ -27,6 +27,7 @@
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -66,6 +67,12 @@ void AddUnique(std::vector<std::string>& list, const std::string& key) {
     if (std::find(list.begin(), list.end(), key) == list.end()) list.push_back(key);
 }
 
+/// A stamp no reading of any probe had before. (Only grows; nothing to reset between tests.)
+std::uint64_t NextStamp() {
+    static std::atomic<std::uint64_t> s_stamps{0};
+    return ++s_stamps;
+}
+
 } // namespace
 
 engine::GameObject* SceneProbe::CurrentLevel() {
@@ -86,6 +93,7 @@ void SceneProbe::LookOver(engine::GameObject* level) {
     _offers.clear();
     _spawnPoints.clear();
     _piles.clear();
+    _itemsStamp = 0;
     _zones.clear();
     _zoneAreas.clear();
     _machines.clear();
@@ -245,21 +253,32 @@ WorldView SceneProbe::Observe() {
 
 namespace {
 
-/// `view` as a fresh WorldView, its lists emptied but keeping their storage.
+/// `view` as a fresh WorldView, its lists kept: the stack keys and items with their stamps (the
+/// probe decides whether they are still current), the zones to be overwritten in place (their key
+/// lists keep their storage too; the counts are set as they are filled).
 void ResetKeepingStorage(WorldView& view) {
     auto stackKeys = std::move(view.stackKeys);
     auto items = std::move(view.items);
     auto unloadZones = std::move(view.unloadZones);
     auto upgradeZones = std::move(view.upgradeZones);
+    const std::uint64_t stackKeysStamp = view.stackKeysStamp;
+    const std::uint64_t itemsStamp = view.itemsStamp;
     view = WorldView{};
-    stackKeys.clear();
-    items.clear();
-    // Zones are overwritten in place (their key lists keep their storage too); the counts are
-    // set as they are filled.
     view.stackKeys = std::move(stackKeys);
     view.items = std::move(items);
     view.unloadZones = std::move(unloadZones);
     view.upgradeZones = std::move(upgradeZones);
+    view.stackKeysStamp = stackKeysStamp;
+    view.itemsStamp = itemsStamp;
+}
+
+void ClearList(std::vector<std::string>& list, std::uint64_t& stamp) {
+    list.clear();
+    stamp = 0;
+}
+void ClearList(std::vector<ItemView>& list, std::uint64_t& stamp) {
+    list.clear();
+    stamp = 0;
 }
 
 /// The next element of `list` to fill (`used` so far), reusing the one already there.
@@ -274,15 +293,21 @@ void SceneProbe::Observe(WorldView& v) {
     ResetKeepingStorage(v);
     std::size_t unloadZones = 0;
     std::size_t upgradeZones = 0;
-    struct Trim { // whatever the way out, the zone lists end with what this frame filled
+    bool stackKeysRead = false;
+    bool itemsRead = false;
+    struct Trim { // whatever the way out, the lists end with what this frame filled
         WorldView& v;
         std::size_t& unload;
         std::size_t& upgrade;
+        bool& stackKeys;
+        bool& items;
         ~Trim() {
             v.unloadZones.resize(unload);
             v.upgradeZones.resize(upgrade);
+            if (!stackKeys) ClearList(v.stackKeys, v.stackKeysStamp);
+            if (!items) ClearList(v.items, v.itemsStamp);
         }
-    } trim{v, unloadZones, upgradeZones};
+    } trim{v, unloadZones, upgradeZones, stackKeysRead, itemsRead};
     engine::GameObject* level = CurrentLevel();
     if (level != _level.Get()) LookOver(level);
     auto* player = Player::Instance();
@@ -294,23 +319,47 @@ void SceneProbe::Observe(WorldView& v) {
     v.joystickHeld = joystick->IsDragging();
     v.playerPosition = Flat(player->transform()->Position());
     v.collectRadius = player->CollectionAreaSize();
-    if (const auto* stack = player->Stack()) {
+    if (auto* stack = player->Stack()) {
         v.stackCount = stack->GetTotalCount();
         v.stackLimit = stack->StackLimit();
-        v.stackKeys = stack->GetAllKeys();
+        if (_stackOf.Get() != stack || _stackVersion != stack->LandedVersion() || _stackKeysStamp == 0) {
+            _stackKeys = stack->GetAllKeys();
+            _stackOf = engine::Handle<Kaldor::Stacking::StackSystem>(stack);
+            _stackVersion = stack->LandedVersion();
+            _stackKeysStamp = NextStamp();
+        }
+        if (v.stackKeysStamp != _stackKeysStamp) {
+            v.stackKeys = _stackKeys;
+            v.stackKeysStamp = _stackKeysStamp;
+        }
+        stackKeysRead = true;
     }
 
-    v.items.reserve(_lastItemCount);
+    // The floor's items are the piles' items in spawn point order, put together again only when a
+    // pile changed, came or went.
+    bool pilesChanged = _itemsStamp == 0;
     for (std::size_t i = 0; i < _spawnPoints.size(); ++i) {
         const SpawnPoint* spawn = _spawnPoints[i].Get();
-        if (!spawn || spawn->IsDisabled()) continue;
-        // Activation from above is not in the version; the items are inactive with their parent.
-        if (!spawn->gameObject()->ActiveInHierarchy()) continue;
         PileCache& pile = _piles[i];
-        if (!pile.valid || pile.version != spawn->gameObject()->TreeVersion()) ReadPile(*spawn, pile);
-        v.items.insert(v.items.end(), pile.items.begin(), pile.items.end());
+        // Activation from above is not in the version; the items are inactive with their parent.
+        const bool shown = spawn && !spawn->IsDisabled() && spawn->gameObject()->ActiveInHierarchy();
+        if (shown != pile.shown) pilesChanged = true;
+        pile.shown = shown;
+        if (!shown) continue;
+        if (!pile.valid || pile.version != spawn->gameObject()->TreeVersion()) {
+            ReadPile(*spawn, pile);
+            pilesChanged = true;
+        }
     }
-
+    if (pilesChanged) _itemsStamp = NextStamp();
+    if (v.itemsStamp != _itemsStamp) {
+        v.items.clear();
+        v.items.reserve(_lastItemCount);
+        for (const PileCache& pile : _piles)
+            if (pile.shown) v.items.insert(v.items.end(), pile.items.begin(), pile.items.end());
+        v.itemsStamp = _itemsStamp;
+    }
+    itemsRead = true;
     _lastItemCount = v.items.size();
 
     for (std::size_t i = 0; i < _zones.size(); ++i) {
@@ -358,7 +407,7 @@ void SceneProbe::Observe(WorldView& v) {
     if (auto* money = MoneyArea::Instance()) {
         if (const engine::Collider* trigger = TriggerOf(*money->gameObject())) {
             v.hasMoneyArea = true;
-            v.moneyArea = Footprint(*trigger);
+            v.moneyArea = FootprintOf(*trigger, _moneyFootprint);
         }
         v.moneyCount = money->Count();
     }
@@ -366,7 +415,7 @@ void SceneProbe::Observe(WorldView& v) {
     if (auto* door = Door::Instance()) {
         if (const auto* trigger = door->col.Get()) {
             v.hasDoor = true;
-            v.doorEntrance = Flat(trigger->bounds().center);
+            v.doorEntrance = FootprintOf(*trigger, _doorFootprint).center;
         }
         v.doorOpen = door->IsOpen();
     }
@@ -378,6 +427,25 @@ void SceneProbe::Observe(WorldView& v) {
 
     v.money = MoneySystem::CurrentMoney();
     upgradeZones = ObserveUpgradeZones(v);
+}
+
+const FloorRect& SceneProbe::FootprintOf(const engine::Collider& c, Footprinted& cache) {
+    const engine::Matrix4x4& placed = c.transform()->LocalToWorldMatrix();
+    const auto* box = engine::ComponentAs<engine::BoxCollider>(&c);
+    const std::uint64_t version = c.gameObject()->TreeVersion();
+    if (!box || cache.collider.Get() != &c || cache.version != version ||
+        std::memcmp(&placed, &cache.placed, sizeof placed) != 0 || box->Center() != cache.center ||
+        box->Size() != cache.size) {
+        cache.area = Footprint(c);
+        cache.collider = engine::Handle<engine::Collider>(const_cast<engine::Collider*>(&c));
+        cache.version = version;
+        cache.placed = placed;
+        if (box) {
+            cache.center = box->Center();
+            cache.size = box->Size();
+        }
+    }
+    return cache.area;
 }
 
 const UpgradeOffer& SceneProbe::OfferFor(const std::string& key) {
