@@ -198,10 +198,37 @@ NavGrid SceneProbe::BuildNavGrid(bool avoidUpgradeStations) const {
     const float radius = _playerRadius + Clearance;
     const float low = _playerRadius;
     const float high = std::max(low, _playerHeight - _playerRadius);
+    const auto stops = [&](const std::vector<engine::Collider*>& hits) {
+        return std::any_of(hits.begin(), hits.end(), [&](const engine::Collider* c) { return StopsPlayer(*c); });
+    };
+    // Most of a floor is open. One sphere round a block of cells holds both test spheres of each of
+    // its cells, so when nothing in it stops the character, none of those cells is asked about
+    // one by one (the answer is the same; only the cells near an obstacle cost their two tests).
+    constexpr int Block = 4;
+    const int blocksX = (grid.Width() + Block - 1) / Block, blocksY = (grid.Height() + Block - 1) / Block;
+    std::vector<std::uint8_t> blockMayStop(static_cast<std::size_t>(blocksX) * static_cast<std::size_t>(blocksY), 1);
+    {
+        const float mid = 0.5f * (low + high);
+        const float halfSpan = 0.5f * (Block - 1) * grid.CellSize();
+        const float reach = std::sqrt(2.f * halfSpan * halfSpan + 0.25f * (high - low) * (high - low)) + radius +
+                            0.05f; // a little more, so rounding cannot leave out what a cell's sphere touches
+        for (int by = 0; by < blocksY; ++by)
+            for (int bx = 0; bx < blocksX; ++bx) {
+                const Vector2 first = grid.CenterOf({bx * Block, by * Block});
+                const Vector2 centre = first + Vector2(halfSpan);
+                blockMayStop[static_cast<std::size_t>(by * blocksX + bx)] =
+                    stops(engine::Physics::OverlapSphere({centre.x, mid, centre.y}, reach, engine::Physics::AllLayers,
+                                                         engine::QueryTriggerInteraction::Ignore))
+                        ? 1
+                        : 0;
+            }
+    }
     grid.MarkFixed([&](Vector2 c) {
         if (avoidUpgradeStations)
             for (const FloorRect& pad : _stationPads)
                 if (pad.Contains(c, -radius)) return true;
+        const NavGrid::Cell cell = grid.CellAt(c);
+        if (!blockMayStop[static_cast<std::size_t>((cell.y / Block) * blocksX + cell.x / Block)]) return false;
         for (const float y : {low, high}) {
             for (const auto* hit :
                  engine::Physics::OverlapSphere({c.x, y, c.y}, radius, engine::Physics::AllLayers,
