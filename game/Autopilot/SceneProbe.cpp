@@ -67,6 +67,11 @@ void AddUnique(std::vector<std::string>& list, const std::string& key) {
     if (std::find(list.begin(), list.end(), key) == list.end()) list.push_back(key);
 }
 
+bool SameOffer(const UpgradeOffer& a, const UpgradeOffer& b) {
+    return a.level == b.level && a.maxed == b.maxed && a.price == b.price && a.affordable == b.affordable &&
+           a.key == b.key;
+}
+
 /// A stamp no reading of any probe had before. (Only grows; nothing to reset between tests.)
 std::uint64_t NextStamp() {
     static std::atomic<std::uint64_t> s_stamps{0};
@@ -223,12 +228,17 @@ NavGrid SceneProbe::BuildNavGrid(bool avoidUpgradeStations) const {
                         : 0;
             }
     }
+    const float cellReach = 0.5f * (high - low) + radius + 0.05f;
     grid.MarkFixed([&](Vector2 c) {
         if (avoidUpgradeStations)
             for (const FloorRect& pad : _stationPads)
                 if (pad.Contains(c, -radius)) return true;
         const NavGrid::Cell cell = grid.CellAt(c);
         if (!blockMayStop[static_cast<std::size_t>((cell.y / Block) * blocksX + cell.x / Block)]) return false;
+        // The same once more for the cell: one sphere holding both of its test spheres.
+        if (!stops(engine::Physics::OverlapSphere({c.x, 0.5f * (low + high), c.y}, cellReach,
+                                                  engine::Physics::AllLayers, engine::QueryTriggerInteraction::Ignore)))
+            return false;
         for (const float y : {low, high}) {
             for (const auto* hit :
                  engine::Physics::OverlapSphere({c.x, y, c.y}, radius, engine::Physics::AllLayers,
@@ -475,7 +485,10 @@ const FloorRect& SceneProbe::FootprintOf(const engine::Collider& c, Footprinted&
     return cache.area;
 }
 
-const UpgradeOffer& SceneProbe::OfferFor(const std::string& key) {
+const UpgradeOffer& SceneProbe::OfferFor(const std::string& key, std::size_t hint) {
+    // Buttons are looked at in the same order every frame, so the hint (the place the answer took
+    // when first asked) is nearly always right. Keys are listed once, so any match is the match.
+    if (hint < _offers.size() && _offers[hint].key == key) return _offers[hint];
     for (const UpgradeOffer& known : _offers)
         if (known.key == key) return known;
     UpgradeOffer offer;
@@ -498,6 +511,7 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
         _offersMoney = v.money;
     }
     bool laidOut = false;
+    std::size_t asked = 0;
     for (std::size_t i = 0; i < _upgradeAreas.size(); ++i) {
         const UpgradeAreaBase* area = _upgradeAreas[i].Get();
         if (!area || !area->IsActiveAndEnabled()) continue;
@@ -529,15 +543,15 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
             const UpgradeButton* button = b.Get();
             if (!button) continue;
             Vector2 point{-1.f, -1.f};
-            if (const auto* tap = button->button.Get())
-                if (const auto* rect = tap->gameObject()->GetComponent<engine::RectTransform>();
-                    rect && tap->gameObject()->ActiveInHierarchy())
+            if (const auto* tap = button->button.Get(); tap && tap->gameObject()->ActiveInHierarchy())
+                if (const auto* rect = tap->gameObject()->GetComponent<engine::RectTransform>())
                     point = rect->ScreenRect().Center();
+            const UpgradeOffer& offer = OfferFor(button->upgradeKey, asked++);
             if (offers < zone.offers.size()) {
-                zone.offers[offers] = OfferFor(button->upgradeKey);
+                if (!SameOffer(zone.offers[offers], offer)) zone.offers[offers] = offer;
                 zone.buttonPoints[offers] = point;
             } else {
-                zone.offers.push_back(OfferFor(button->upgradeKey));
+                zone.offers.push_back(offer);
                 zone.buttonPoints.push_back(point);
             }
             ++offers;

@@ -71,7 +71,8 @@ private:
     void LookOver(engine::GameObject* level);
     /// Fills the upgrade zones of `view` from its first entry on; returns how many it filled.
     std::size_t ObserveUpgradeZones(WorldView& view);
-    const UpgradeOffer& OfferFor(const std::string& key);
+    /// What the upgrade system answers for `key`, asked once per change (`hint`: where to look first).
+    const UpgradeOffer& OfferFor(const std::string& key, std::size_t hint);
     bool StopsPlayer(const engine::Collider& c) const;
 
     engine::Handle<engine::GameObject> _level;
