@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Geometry.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/GameFlow/LevelManager.h"
@@ -27,6 +28,7 @@
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -203,47 +205,63 @@ NavGrid SceneProbe::BuildNavGrid(bool avoidUpgradeStations) const {
     const float radius = _playerRadius + Clearance;
     const float low = _playerRadius;
     const float high = std::max(low, _playerHeight - _playerRadius);
-    const auto stops = [&](const std::vector<engine::Collider*>& hits) {
-        return std::any_of(hits.begin(), hits.end(), [&](const engine::Collider* c) { return StopsPlayer(*c); });
+    // Most of a floor is open. One sphere round a square block of cells holds both test spheres of
+    // each of its cells, so when nothing in it stops the character, none of those cells is asked
+    // about one by one: blocks of 8 x 8 cells, then their quarters, then theirs, are asked as a cell
+    // needs them. A cell of a 2 x 2 block that may stop the character is tested against the shapes
+    // of that block's stopping colliders alone, as the physics world tests a query sphere against
+    // its colliders' shapes (same answers: whatever touches a cell's sphere touches its block's).
+    const float mid = 0.5f * (low + high);
+    struct Level {
+        int size = 1;
+        int across = 0;
+        std::vector<std::int8_t> mayStop;                       // -1: not asked yet
+        std::vector<std::vector<engine::geom::Shape>> stoppers; // the smallest blocks only
     };
-    // Most of a floor is open. One sphere round a block of cells holds both test spheres of each of
-    // its cells, so when nothing in it stops the character, none of those cells is asked about
-    // one by one (the answer is the same; only the cells near an obstacle cost their two tests).
-    constexpr int Block = 4;
-    const int blocksX = (grid.Width() + Block - 1) / Block, blocksY = (grid.Height() + Block - 1) / Block;
-    std::vector<std::uint8_t> blockMayStop(static_cast<std::size_t>(blocksX) * static_cast<std::size_t>(blocksY), 1);
-    {
-        const float mid = 0.5f * (low + high);
-        const float halfSpan = 0.5f * (Block - 1) * grid.CellSize();
-        const float reach = std::sqrt(2.f * halfSpan * halfSpan + 0.25f * (high - low) * (high - low)) + radius +
-                            0.05f; // a little more, so rounding cannot leave out what a cell's sphere touches
-        for (int by = 0; by < blocksY; ++by)
-            for (int bx = 0; bx < blocksX; ++bx) {
-                const Vector2 first = grid.CenterOf({bx * Block, by * Block});
-                const Vector2 centre = first + Vector2(halfSpan);
-                blockMayStop[static_cast<std::size_t>(by * blocksX + bx)] =
-                    stops(engine::Physics::OverlapSphere({centre.x, mid, centre.y}, reach, engine::Physics::AllLayers,
-                                                         engine::QueryTriggerInteraction::Ignore))
-                        ? 1
-                        : 0;
-            }
+    std::array<Level, 3> levels;
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+        Level& level = levels[l];
+        level.size = 8 >> l;
+        level.across = (grid.Width() + level.size - 1) / level.size;
+        const int down = (grid.Height() + level.size - 1) / level.size;
+        level.mayStop.assign(static_cast<std::size_t>(level.across) * static_cast<std::size_t>(down), -1);
     }
-    const float cellReach = 0.5f * (high - low) + radius + 0.05f;
+    levels.back().stoppers.resize(levels.back().mayStop.size());
+    const auto blockMayStop = [&](Level& level, NavGrid::Cell cell) -> std::size_t {
+        const int bx = cell.x / level.size, by = cell.y / level.size;
+        const std::size_t index = static_cast<std::size_t>(by * level.across + bx);
+        std::int8_t& known = level.mayStop[index];
+        if (known < 0) {
+            const float halfSpan = 0.5f * static_cast<float>(level.size - 1) * grid.CellSize();
+            // A little more than needed, so rounding cannot leave out what a cell's sphere touches.
+            const float reach =
+                std::sqrt(2.f * halfSpan * halfSpan + 0.25f * (high - low) * (high - low)) + radius + 0.05f;
+            const Vector2 centre = grid.CenterOf({bx * level.size, by * level.size}) + Vector2(halfSpan);
+            known = 0;
+            for (const engine::Collider* c :
+                 engine::Physics::OverlapSphere({centre.x, mid, centre.y}, reach, engine::Physics::AllLayers,
+                                                engine::QueryTriggerInteraction::Ignore)) {
+                if (!StopsPlayer(*c)) continue;
+                known = 1;
+                if (level.stoppers.empty()) break;
+                level.stoppers[index].push_back(c->WorldShape());
+            }
+        }
+        return known != 0 ? index + 1 : 0;
+    };
     grid.MarkFixed([&](Vector2 c) {
         if (avoidUpgradeStations)
             for (const FloorRect& pad : _stationPads)
                 if (pad.Contains(c, -radius)) return true;
         const NavGrid::Cell cell = grid.CellAt(c);
-        if (!blockMayStop[static_cast<std::size_t>((cell.y / Block) * blocksX + cell.x / Block)]) return false;
-        // The same once more for the cell: one sphere holding both of its test spheres.
-        if (!stops(engine::Physics::OverlapSphere({c.x, 0.5f * (low + high), c.y}, cellReach,
-                                                  engine::Physics::AllLayers, engine::QueryTriggerInteraction::Ignore)))
-            return false;
+        std::size_t block = 0;
+        for (Level& level : levels)
+            if ((block = blockMayStop(level, cell)) == 0) return false;
+        const auto& shapes = levels.back().stoppers[block - 1];
         for (const float y : {low, high}) {
-            for (const auto* hit :
-                 engine::Physics::OverlapSphere({c.x, y, c.y}, radius, engine::Physics::AllLayers,
-                                                engine::QueryTriggerInteraction::Ignore))
-                if (StopsPlayer(*hit)) return true;
+            const engine::geom::Shape sphere = engine::geom::Shape::MakeSphere({c.x, y, c.y}, radius);
+            for (const engine::geom::Shape& shape : shapes)
+                if (engine::geom::Overlap(sphere, shape)) return true;
         }
         return false;
     });
