@@ -11,11 +11,10 @@ namespace Autoplay {
 
 namespace {
 
-/// `static_cast<int>(std::floor(v))` in a few instructions (same value for every float in int
-/// range: truncation, one down for negative fractions).
-inline int FloorToInt(float v) {
-    const int t = static_cast<int>(v);
-    return static_cast<float>(t) > v ? t - 1 : t;
+/// The cell coordinate of an offset from the map's corner, in cells, clamped to the map: what
+/// CellAt computes with floor. Truncation differs from floor only below zero, where both clamp to 0.
+inline int ClampedCell(float v, int last) {
+    return std::clamp(static_cast<int>(v), 0, last);
 }
 
 bool SameBits(Vector2 a, Vector2 b) {
@@ -97,8 +96,8 @@ bool NavGrid::LineFreeSampled(Vector2 a, Vector2 b) const {
     int last = -1;
     for (int i = 1; i < steps; ++i) {
         const Vector2 p = a + d * (static_cast<float>(i) / static_cast<float>(steps));
-        const int x = std::clamp(FloorToInt((p.x - _min.x) / _cell), 0, maxX);
-        const int y = std::clamp(FloorToInt((p.y - _min.y) / _cell), 0, maxY);
+        const int x = ClampedCell((p.x - _min.x) / _cell, maxX);
+        const int y = ClampedCell((p.y - _min.y) / _cell, maxY);
         const int index = y * _width + x;
         if (index == last) continue;
         last = index;
