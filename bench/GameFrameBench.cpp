@@ -190,7 +190,7 @@ void BM_SceneProbeObserveUnchanged(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(view.items.size());
     state.counters["stack"] = view.stackCount;
 }
-BENCHMARK(BM_SceneProbeObserveUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneProbeObserveUnchanged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
 
 void BM_SceneProbeBuildNavGrid(benchmark::State& state) {
     auto h = bench_support::GameOn({});
@@ -204,7 +204,7 @@ void BM_SceneProbeBuildNavGrid(benchmark::State& state) {
     }
     state.counters["cells"] = cells;
 }
-BENCHMARK(BM_SceneProbeBuildNavGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneProbeBuildNavGrid)->Iterations(500)->Unit(benchmark::kMillisecond);
 
 [[gnu::noinline]] void Waypoints(benchmark::State& state, Autoplay::Navigator& nav,
                                  const std::vector<engine::Vector2>& walk,
