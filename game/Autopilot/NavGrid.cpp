@@ -190,14 +190,16 @@ std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, CallableRef<
         }
         if (++expanded > maxExpanded) break;
         const float g0 = s.cost[static_cast<std::size_t>(top.index)];
+        const std::uint8_t* cells = _cells.data();
         for (int k = 0; k < 8; ++k) {
             const Cell n{c.x + Dx[k], c.y + Dy[k]};
             if (!InBounds(n)) continue;
-            const bool blocked = Blocked(n);
+            // In bounds, as are the two cells beside a diagonal step (they share its row or column).
+            const int ni = top.index + Dy[k] * _width + Dx[k];
+            const bool blocked = cells[ni] != 0;
             if (blocked && !here) continue; // never walk into an obstacle
-            if (k >= 4 && !here && (Blocked(Cell{c.x + Dx[k], c.y}) || Blocked(Cell{c.x, c.y + Dy[k]})))
+            if (k >= 4 && !here && (cells[top.index + Dx[k]] != 0 || cells[top.index + Dy[k] * _width] != 0))
                 continue; // no cutting past a corner
-            const int ni = Index(n);
             if (s.closed[static_cast<std::size_t>(ni)] == search) continue;
             const float step = (k >= 4 ? 1.41421356f : 1.f) * _cell * (blocked ? BlockedPenalty : 1.f);
             const float g = g0 + step;
