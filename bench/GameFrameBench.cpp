@@ -169,7 +169,8 @@ BENCHMARK(BM_AutopilotFrame)->Iterations(3600)->Unit(benchmark::kMicrosecond);
 // some on the stack, machines working): the look at a level where nothing changed since the last
 // one (what most frames cost), the floor map built for a level, and the navigator's choice of
 // where to head along a walk across the floor.
-[[gnu::noinline]] void ProbeLooks(benchmark::State& state, Autoplay::SceneProbe& probe, Autoplay::WorldView& view) {
+[[gnu::noinline]] void ProbeLooks(benchmark::State& state, Autoplay::SceneProbe& probe,
+                                  Autoplay::WorldView& view) {
     for (auto _ : state) {
         probe.Observe(view);
         benchmark::DoNotOptimize(view.items.data());

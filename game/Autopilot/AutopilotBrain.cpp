@@ -15,7 +15,8 @@ bool Listed(const std::vector<std::string>& keys, const std::string& key) {
 
 /// How many of the stack's keys `keys` lists; with `any`, stops at the first (1 or 0). The stack
 /// lists equal keys next to each other, so each run of them is looked up once.
-int CountListed(const std::vector<std::string>& stack, const std::vector<std::string>& keys, bool any = false) {
+int CountListed(const std::vector<std::string>& stack, const std::vector<std::string>& keys,
+                bool any = false) {
     int count = 0;
     for (std::size_t i = 0; i < stack.size();) {
         std::size_t end = i + 1;

@@ -77,7 +77,8 @@ void NavGrid::SetTemporary(const std::vector<Vector2>& points, float radius) {
 bool NavGrid::LineFree(Vector2 a, Vector2 b) const {
     if (Empty()) return true;
     for (const LineAnswer& known : _lines)
-        if (known.generation == _generation && SameBits(known.a, a) && SameBits(known.b, b)) return known.free;
+        if (known.generation == _generation && SameBits(known.a, a) && SameBits(known.b, b))
+            return known.free;
     const bool free = LineFreeSampled(a, b);
     _lines[_nextLine] = {a, b, _generation, free};
     _nextLine = (_nextLine + 1) % _lines.size();
@@ -144,7 +145,7 @@ std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, CallableRef<
     const std::uint32_t search = s.search;
     const auto costOf = [&](int i) {
         return s.seen[static_cast<std::size_t>(i)] == search ? s.cost[static_cast<std::size_t>(i)]
-                                                              : std::numeric_limits<float>::max();
+                                                             : std::numeric_limits<float>::max();
     };
     const auto reach = [&](int i, float g, int from) {
         s.seen[static_cast<std::size_t>(i)] = search;
@@ -154,7 +155,9 @@ std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, CallableRef<
 
     // A binary heap, smallest f first, ties to the smaller index.
     using Open = Scratch::Open;
-    const auto later = [](const Open& x, const Open& y) { return x.f > y.f || (x.f == y.f && x.index > y.index); };
+    const auto later = [](const Open& x, const Open& y) {
+        return x.f > y.f || (x.f == y.f && x.index > y.index);
+    };
     std::vector<Open>& open = s.open;
     open.clear();
     const auto push = [&](Open o) {

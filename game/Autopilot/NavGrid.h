@@ -28,8 +28,8 @@ template <class Signature> class CallableRef;
 template <class R, class... Args> class CallableRef<R(Args...)> {
 public:
     template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, CallableRef> && std::is_invocable_r_v<R, F&, Args...>)
-    CallableRef(F&& f) // NOLINT(google-explicit-constructor): passed like a std::function
+    requires(!std::is_same_v<std::remove_cvref_t<F>, CallableRef> && std::is_invocable_r_v<R, F&, Args...>)
+        CallableRef(F&& f) // NOLINT(google-explicit-constructor): passed like a std::function
         : _object(const_cast<void*>(static_cast<const void*>(&f))), _call([](void* o, Args... args) -> R {
               return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<Args>(args)...);
           }) {}

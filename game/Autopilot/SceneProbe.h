@@ -1,8 +1,8 @@
 #pragma once
 // Reads the running level into the autopilot's view: the player and its stack, the items lying
 // in the spawn areas, the unload zones with their machines, the money area, the door, the
-// level's goal, the balance and the upgrade zones with what their panels offer. It also maps the level's floor for route finding. It only looks; nothing here
-// changes the game.
+// level's goal, the balance and the upgrade zones with what their panels offer. It also maps the level's
+// floor for route finding. It only looks; nothing here changes the game.
 #include "engine/core/Object.h"
 #include "game/Autopilot/NavGrid.h"
 #include "game/Autopilot/WorldView.h"

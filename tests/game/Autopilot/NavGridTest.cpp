@@ -114,12 +114,15 @@ TEST(NavGridTest, StraightWalksAgreeWithPlainSamplingAsTheMapChanges) {
     for (int i = 0; i < 300; ++i)
         lines.push_back({{x(rng), y(rng)}, {x(rng), y(rng)}});
     for (int i = 0; i < 20; ++i)
-        lines.push_back({{-10.3f + 0.5f * static_cast<float>(i), -7.9f}, {-10.3f + 0.5f * static_cast<float>(i), 9.6f}});
+        lines.push_back(
+            {{-10.3f + 0.5f * static_cast<float>(i), -7.9f}, {-10.3f + 0.5f * static_cast<float>(i), 9.6f}});
     lines.push_back({{1.f, 1.f}, {1.f, 1.f}});
     // Lines whose answers each change turns over; they are asked last before a change and first
     // after it, so an answer kept from before the change would show.
-    const std::pair<Vector2, Vector2> watched[] = {
-        {{0.f, 0.35f}, {6.f, 0.35f}}, {{-3.f, 0.35f}, {1.f, 0.35f}}, {{5.f, -6.f}, {5.f, 0.f}}, {{-8.f, -6.f}, {-8.f, 8.f}}};
+    const std::pair<Vector2, Vector2> watched[] = {{{0.f, 0.35f}, {6.f, 0.35f}},
+                                                   {{-3.f, 0.35f}, {1.f, 0.35f}},
+                                                   {{5.f, -6.f}, {5.f, 0.f}},
+                                                   {{-8.f, -6.f}, {-8.f, 8.f}}};
     lines.insert(lines.begin(), std::begin(watched), std::end(watched));
     lines.insert(lines.end(), std::begin(watched), std::end(watched));
 
@@ -129,16 +132,28 @@ TEST(NavGridTest, StraightWalksAgreeWithPlainSamplingAsTheMapChanges) {
     };
     const Change changes[] = {
         {"an empty map", [] {}},
-        {"fixed walls", [&] { g.MarkFixed([](Vector2 c) { return std::abs(c.x - 2.f) < 0.6f || (c.y > 3.f && c.y < 4.f); }); }},
-        {"a pile of items", [&] { g.SetTemporary({{0.f, 0.f}, {5.f, -3.f}}, 1.2f); }},
+        {"fixed walls",
+         [&] {
+             g.MarkFixed([](Vector2 c) { return std::abs(c.x - 2.f) < 0.6f || (c.y > 3.f && c.y < 4.f); });
+         }},
+        {"a pile of items",
+         [&] {
+             g.SetTemporary({{0.f, 0.f}, {5.f, -3.f}}, 1.2f);
+         }},
         {"the pile picked up", [&] { g.SetTemporary({}, 1.2f); }},
-        {"a gap opened in a wall", [&] {
+        {"a gap opened in a wall",
+         [&] {
              for (const float gx : {1.45f, 1.95f, 2.45f})
                  g.SetFixed(g.CellAt({gx, 0.35f}), false);
          }},
-        {"and closed again", [&] { g.SetFixed(g.CellAt({1.95f, 0.35f}), true); }},
-        {"walls rebuilt elsewhere", [&] { g.MarkFixed([](Vector2 c) { return c.x + c.y > 4.f && c.x + c.y < 5.f; }); }},
-        {"random temporary cells", [&] {
+        {"and closed again",
+         [&] {
+             g.SetFixed(g.CellAt({1.95f, 0.35f}), true);
+         }},
+        {"walls rebuilt elsewhere",
+         [&] { g.MarkFixed([](Vector2 c) { return c.x + c.y > 4.f && c.x + c.y < 5.f; }); }},
+        {"random temporary cells",
+         [&] {
              std::vector<Vector2> points;
              for (int i = 0; i < 40; ++i)
                  points.push_back({x(rng), y(rng)});
@@ -152,8 +167,8 @@ TEST(NavGridTest, StraightWalksAgreeWithPlainSamplingAsTheMapChanges) {
             const bool expected = PlainLineFree(g, a, b);
             blocked += expected ? 0 : 1;
             for (int ask = 0; ask < 2; ++ask) // the second answer is the one kept
-                ASSERT_EQ(g.LineFree(a, b), expected)
-                    << c.what << ", ask " << ask << ": (" << a.x << ", " << a.y << ") to (" << b.x << ", " << b.y << ")";
+                ASSERT_EQ(g.LineFree(a, b), expected) << c.what << ", ask " << ask << ": (" << a.x << ", "
+                                                      << a.y << ") to (" << b.x << ", " << b.y << ")";
         }
         if (std::string(c.what) != "an empty map" && std::string(c.what) != "the pile picked up") {
             EXPECT_GT(blocked, 0) << c.what << ": some lines are blocked";

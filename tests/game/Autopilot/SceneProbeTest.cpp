@@ -61,8 +61,10 @@ struct SceneProbeTest : GameUiTest {
             ASSERT_EQ(kept.upgradeZones[z].offers.size(), fresh.upgradeZones[z].offers.size()) << what;
             for (std::size_t o = 0; o < kept.upgradeZones[z].offers.size(); ++o) {
                 EXPECT_EQ(kept.upgradeZones[z].offers[o].key, fresh.upgradeZones[z].offers[o].key) << what;
-                EXPECT_EQ(kept.upgradeZones[z].offers[o].level, fresh.upgradeZones[z].offers[o].level) << what;
-                EXPECT_EQ(kept.upgradeZones[z].offers[o].affordable, fresh.upgradeZones[z].offers[o].affordable)
+                EXPECT_EQ(kept.upgradeZones[z].offers[o].level, fresh.upgradeZones[z].offers[o].level)
+                    << what;
+                EXPECT_EQ(kept.upgradeZones[z].offers[o].affordable,
+                          fresh.upgradeZones[z].offers[o].affordable)
                     << what;
             }
         }
