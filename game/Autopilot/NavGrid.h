@@ -8,6 +8,9 @@
 // Two kinds of blocking: fixed obstacles (machines, walls, door posts), marked once per level, and
 // temporary ones (item piles that shrink as they are picked up), cleared and marked again whenever
 // the caller likes.
+//
+// Queries keep scratch space and recent answers inside the map, so one map is asked from one thread
+// at a time (each autopilot owns its own).
 #include "engine/math/Types.h"
 
 #include <array>
