@@ -149,8 +149,21 @@ Quaternion AngleAxis(float degrees, const Vector3& axis) {
     return glm::angleAxis(degrees * Deg2Rad, n);
 }
 
+namespace {
+// AngleAxis about one of the unit axes, with the same bits: normalising a unit axis gives it back
+// unchanged, so that step is left out, and so is the sine and cosine of a zero angle (sin(+-0) is +-0
+// and cos(+-0) is 1, which is what the library returns for them).
+Quaternion AboutUnitAxis(float degrees, const Vector3& axis) {
+    const float angle = degrees * Deg2Rad;
+    if (angle == 0.f) return Quaternion(1.f, axis * (angle * 0.5f));
+    return glm::angleAxis(angle, axis);
+}
+} // namespace
+
 Quaternion Euler(float x, float y, float z) {
-    return AngleAxis(y, Vectors::Up) * AngleAxis(x, Vectors::Right) * AngleAxis(z, Vectors::Forward);
+    // Turning a figure's limbs and spinning objects asks for this several hundred thousand times a
+    // minute of play; most calls turn about one axis only.
+    return AboutUnitAxis(y, Vectors::Up) * AboutUnitAxis(x, Vectors::Right) * AboutUnitAxis(z, Vectors::Forward);
 }
 
 Quaternion Euler(const Vector3& d) { return Euler(d.x, d.y, d.z); }

@@ -57,20 +57,39 @@ int LayerOf(const Collider* c) {
     return c->gameObject()->Layer();
 }
 
+// floor() for a finite value well inside the int range, without the library's general case: every
+// query and every moved collider asks for six of these.
+int FloorToInt(float v) {
+    const int i = static_cast<int>(v); // towards zero
+    return static_cast<float>(i) > v ? i - 1 : i;
+}
+
 geom::Aabb Inflate(const geom::Aabb& b, float r) {
     return {b.min - Vector3(r), b.max + Vector3(r)};
 }
+
+// The world of the engine that asked last. Every query and every collider that wakes asks for the
+// world, and finding a system in the engine's list is a type test per system. The world clears it
+// when it goes away, so an engine built later at the same address never finds a stale one.
+const Engine* g_worldEngine = nullptr;
+PhysicsWorld* g_world = nullptr;
 
 } // namespace
 
 // ---- life ----------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : _engine(engine) {
+    g_worldEngine = &engine;
+    g_world = this;
     _layerNames[0] = "Default";
     LoadProjectSettings();
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    if (g_world == this) {
+        g_world = nullptr;
+        g_worldEngine = nullptr;
+    }
     for (auto* c : _colliders) {
         c->_world = nullptr;
         c->_index = -1;
@@ -84,8 +103,13 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 PhysicsWorld* PhysicsWorld::Current() {
-    auto* e = Engine::Current();
-    return e ? e->GetSystem<PhysicsWorld>() : nullptr;
+    const Engine* e = Engine::Current();
+    if (!e) return nullptr;
+    if (e != g_worldEngine) {
+        g_worldEngine = e;
+        g_world = e->GetSystem<PhysicsWorld>();
+    }
+    return g_world;
 }
 
 void PhysicsWorld::LoadProjectSettings() {
@@ -396,8 +420,8 @@ long long PhysicsWorld::CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) co
     for (int i = 0; i < 3; ++i) {
         const float a = box.min[i] / _cellSize, b = box.max[i] / _cellSize;
         if (!std::isfinite(a) || !std::isfinite(b)) return -1;
-        lo[i] = static_cast<int>(std::floor(std::clamp(a, -kCellLimit, kCellLimit)));
-        hi[i] = static_cast<int>(std::floor(std::clamp(b, -kCellLimit, kCellLimit)));
+        lo[i] = FloorToInt(std::clamp(a, -kCellLimit, kCellLimit));
+        hi[i] = FloorToInt(std::clamp(b, -kCellLimit, kCellLimit));
         count *= static_cast<long long>(hi[i] - lo[i] + 1);
     }
     return count;
