@@ -867,12 +867,9 @@ void PhysicsWorld::CompactContacts() {
 }
 
 void PhysicsWorld::DispatchContacts() {
-    struct Event {
-        Message message;
-        std::size_t contact;
-    };
-    std::vector<Event> events;
-    events.reserve(_pairs.size());
+    // Only the step calls this, and a step does not start inside another: the member lists are free.
+    std::vector<ContactEvent>& events = _events;
+    events.clear();
     for (auto [c, s] : _pairs) {
         const auto key = std::minmax(c->_seq, s->_seq);
         if (auto it = _contactIndex.find(key); it != _contactIndex.end()) {
@@ -891,7 +888,8 @@ void PhysicsWorld::DispatchContacts() {
         _contacts.push_back(std::move(k));
     }
 
-    std::vector<ExitNote> exits;
+    std::vector<ExitNote>& exits = _stepExits;
+    exits.clear();
     for (std::size_t i = 0; i < _contacts.size(); ++i) {
         Contact& k = _contacts[i];
         if (k.dead || k.seen == _stepCount) continue;
@@ -903,7 +901,7 @@ void PhysicsWorld::DispatchContacts() {
 
     // Only this loop appends contacts, so indices stay valid while callbacks run;
     // a contact that ends during them is marked dead and skipped.
-    for (const Event& e : events) {
+    for (const ContactEvent& e : events) {
         if (_contacts[e.contact].dead) continue;
         Collider* a = _contacts[e.contact].a.Get();
         Collider* b = _contacts[e.contact].b.Get();
@@ -937,7 +935,17 @@ void PhysicsWorld::Deliver(Collider* self, Collider* other, Message m, std::size
     Handle<GameObject> targets[2] = {Handle<GameObject>(own),
                                      Handle<GameObject>(body && body != own ? body : nullptr)};
     const Handle<Collider> otherHandle(other);
-    std::vector<Handle<Component>> receivers;
+    // A message may send messages (a collider disabled from a callback ends its contacts at once):
+    // each level has its own list.
+    struct Level {
+        explicit Level(std::size_t& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+        std::size_t& depth;
+    } level(_deliverDepth);
+    if (_receivers.size() < _deliverDepth) _receivers.emplace_back();
+    std::vector<Handle<Component>>& receivers = _receivers[_deliverDepth - 1];
     for (const auto& target : targets) {
         GameObject* go = target.Get();
         if (!go || BeingDestroyed(go)) continue;
