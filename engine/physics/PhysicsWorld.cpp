@@ -548,11 +548,16 @@ void PhysicsWorld::SyncTransforms() {
     // Colliders that stood still keep their shape and grid cells without a look at their
     // matrices: every collider's transform was read at the last sync (here, or as it joined),
     // so one that has moved since carries a later placement number.
-    for (std::size_t i = 0; i < _sync.size(); ++i) {
-        const SyncEntry& e = _sync[i];
-        if (e.transform->PlacedAt() <= _syncedPlacement) continue;
-        if (std::memcmp(&e.transform->LocalToWorldMatrix(), &e.matrix, sizeof(Matrix4x4)) != 0)
-            UpdateCollider(_colliders[i]);
+    // This loop visits every collider at every query and step. UpdateCollider neither adds nor
+    // removes colliders, so the list and the last synced number can be held in locals: otherwise
+    // both are read again from the world on every turn.
+    const std::uint64_t synced = _syncedPlacement;
+    const SyncEntry* const first = _sync.data();
+    const SyncEntry* const end = first + _sync.size();
+    for (const SyncEntry* e = first; e != end; ++e) {
+        if (e->transform->PlacedAt() <= synced) continue;
+        if (std::memcmp(&e->transform->LocalToWorldMatrix(), &e->matrix, sizeof(Matrix4x4)) != 0)
+            UpdateCollider(_colliders[static_cast<std::size_t>(e - first)]);
     }
     _syncedPlacement = placement;
 }
