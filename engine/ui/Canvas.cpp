@@ -77,8 +77,11 @@ float Canvas::ScaleFactor() {
 
 float Canvas::RootScaleFactor() {
     OwnRect();
+    return ScaleFor(Screen::Width(), Screen::Height());
+}
+
+float Canvas::ScaleFor(int w, int h) {
     const CanvasScaler* scaler = _own.scaler;
-    const int w = Screen::Width(), h = Screen::Height();
     ScaleInputs& in = _scaleInputs;
     const bool scaled = scaler && scaler->Enabled();
     if (_scaleKnown && in.width == w && in.height == h && in.renderMode == renderMode && in.scaled == scaled &&
@@ -134,6 +137,7 @@ void Canvas::LayoutRoot(bool force) {
     RectTransform* rt = OwnRect();
     Transform* t = transform();
     const int sw = Screen::Width(), sh = Screen::Height();
+    const float scale = ScaleFor(sw, sh);
     // Nothing below moves by itself (see the end), and the driven placement, scale and
     // rectangle are what they were when every input is: then the whole pass would write
     // nothing. The canvas was read after the last pass, so a move of it or of anything
@@ -143,11 +147,11 @@ void Canvas::LayoutRoot(bool force) {
     if (!force && _layoutKey.valid && _laidOut && _layoutKey.renderMode == renderMode &&
         rt->_version == _layoutKey.rectVersion && StampNow() == _layoutStamp &&
         (!overlay || (_layoutKey.width == sw && _layoutKey.height == sh && t->PlacedAt() <= _layoutKey.placedAt &&
-                      RootScaleFactor() == _scaleFactor)))
+                      scale == _scaleFactor)))
         return;
     if (overlay) {
         const float w = static_cast<float>(sw), h = static_cast<float>(sh);
-        _scaleFactor = RootScaleFactor();
+        _scaleFactor = scale;
         // The canvas is driven: placement, scale and rectangle follow the screen.
         const Vector3 centre(w * 0.5f, h * 0.5f, 0.f);
         Transform* parent = t->Parent();

@@ -97,6 +97,8 @@ private:
     void FindOwn();
     /// ScaleFactor() of a root canvas, computed again only when the screen or the scaler changed.
     float RootScaleFactor();
+    /// The same for a screen of this size, the canvas's own components being current.
+    float ScaleFor(int width, int height);
 
     /// The topmost raycast target under a screen point, or null (a screen-space root canvas).
     GameObject* TopHitAt(Vector2 point);

@@ -104,28 +104,56 @@ const std::vector<Canvas*>& EventSystem::Ordered() const {
     // The order only changes with the set of canvases, their sorting orders or, between
     // canvases of the same order, the hierarchy around them; anything that moves a canvas in
     // its hierarchy changes its root's tree version.
+    const auto rootOf = [](const Canvas* c) {
+        const GameObject* root = c->gameObject();
+        while (const GameObject* up = root->Parent())
+            root = up;
+        return root;
+    };
+    const auto takesPointers = [](const Canvas* c) {
+        return c && c->IsActiveAndEnabled() && !c->IsDestroyRequested() &&
+               c->renderMode == RenderMode::ScreenSpaceOverlay && c->IsRootCanvas();
+    };
+    // Compared as it is read: in the usual case nothing changed and nothing is stored.
+    std::size_t same = 0;
+    bool differs = false;
+    for (auto& h : _canvases) {
+        const Canvas* c = h.Get();
+        if (!takesPointers(c)) continue;
+        if (same == _orderKey.size()) {
+            differs = true;
+            break;
+        }
+        const OrderKey& k = _orderKey[same];
+        if (k.canvas != c || k.sortingOrder != c->sortingOrder) {
+            differs = true;
+            break;
+        }
+        if (k.root) {
+            const GameObject* root = rootOf(c);
+            if (root != k.root || root->TreeVersion() != k.rootVersion || root->GetScene() != k.scene) {
+                differs = true;
+                break;
+            }
+        }
+        ++same;
+    }
+    if (!differs && same == _orderKey.size()) return _ordered;
+
     std::vector<OrderKey>& key = _orderKeyNow;
     key.clear();
-    for (auto& h : _canvases) {
-        Canvas* c = h.Get();
-        if (!c || !c->IsActiveAndEnabled() || c->IsDestroyRequested()) continue;
-        if (c->renderMode != RenderMode::ScreenSpaceOverlay || !c->IsRootCanvas()) continue;
-        key.push_back({c, c->sortingOrder, nullptr, 0, nullptr});
-    }
+    for (auto& h : _canvases)
+        if (Canvas* c = h.Get(); takesPointers(c)) key.push_back({c, c->sortingOrder, nullptr, 0, nullptr});
     for (OrderKey& k : key) {
         const bool tied = std::count_if(key.begin(), key.end(), [&](const OrderKey& o) {
                               return o.sortingOrder == k.sortingOrder;
                           }) > 1;
         if (!tied) continue;
-        const GameObject* root = k.canvas->gameObject();
-        while (const GameObject* up = root->Parent())
-            root = up;
+        const GameObject* root = rootOf(k.canvas);
         k.root = root;
         k.rootVersion = root->TreeVersion();
         k.scene = root->GetScene();
     }
-    if (key == _orderKey) return _ordered;
-
     struct Entry {
         Canvas* canvas;
         std::vector<int> key;
