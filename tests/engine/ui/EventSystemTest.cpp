@@ -555,6 +555,9 @@ struct Ui {
     GameObject* inner;  // 100 x 100 at the plain object's origin
     GameObject* top;    // order 1
     GameObject* badge;  // 100 x 100, 300 right of the centre, on the top canvas
+    GameObject* world;  // a world-space canvas: laid out, never hit
+    GameObject* sign;   // on it, 40 x 40, 30 right of its centre
+    GameObject* post;   // on it, 60 x 60 at its lower left corner
 };
 
 struct CacheCase {
@@ -631,7 +634,11 @@ protected:
         ui.inner = MakeElement(ui.plain, "Inner", {0, 0}, {100, 100});
         ui.top = MakeCanvas("Top", 1);
         ui.badge = MakeElement(ui.top, "Badge", {300, 0}, {100, 100});
-        canvases = {ui.canvas, ui.top};
+        ui.world = MakeCanvas("World");
+        ui.world->GetComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+        ui.sign = MakeElement(ui.world, "Sign", {30, 0}, {40, 40});
+        ui.post = MakeElement(ui.world, "Post", {0, 0}, {60, 60}, true, {0, 0});
+        canvases = {ui.canvas, ui.top, ui.world};
     }
 
     /// Points worth asking about: the finger, every element's centre, and a few between.
@@ -656,6 +663,11 @@ protected:
             const std::vector<Matrix4x4> placed = Placements(canvases);
             Canvas::ForceUpdateCanvases();
             EXPECT_EQ(Placements(canvases), placed) << when << ": a forced layout moved something";
+            // The scale from the scaler's own rule, not from anything the canvas kept.
+            const auto* scaler = ui.canvas->GetComponent<CanvasScaler>();
+            const float scale = scaler->Enabled() ? scaler->ComputeScaleFactor() : 1.f;
+            EXPECT_EQ(ui.canvas->transform()->LossyScale(), Vector3(scale)) << when;
+            EXPECT_EQ(ui.canvas->GetComponent<Canvas>()->ScaleFactor(), scale) << when;
         }
         std::size_t i = 0;
         for (Vector2 p : Probes())
@@ -728,6 +740,16 @@ const CacheCase kCacheCases[] = {
      "Button"},
     {"MovedByItsTransform", [](Headless&, const Ui& ui) { ui.button->transform()->SetPosition({100, 100, 0}); },
      "Back"},
+    {"NudgedByItsTransform",
+     [](Headless& h, const Ui& ui) {
+         auto* rt = ui.button->GetComponent<RectTransform>();
+         rt->SetAnchors({0, 0}, {0, 0});
+         rt->SetAnchoredPosition({300, 300}); // the same place, counted from the panel's corner
+         h.Step();
+         // Taken in, -300 + (300 + 1.1) is a rounding away from 1.1: the next walk moves it.
+         ui.button->transform()->SetLocalPosition({1.1f, 0, 0});
+     },
+     "Button"},
     {"MovedByItsAnchoredPosition",
      [](Headless&, const Ui& ui) { ui.button->GetComponent<RectTransform>()->SetAnchoredPosition({150, 0}); },
      "Back"},
@@ -774,6 +796,22 @@ const CacheCase kCacheCases[] = {
      [](Headless&, const Ui& ui) { ui.button->transform()->SetParent(ui.top->transform(), false); }, "Button"},
     {"PlainParentMoved", [](Headless&, const Ui& ui) { ui.plain->transform()->SetLocalPosition({0, 0, 0}); },
      "Inner"},
+    {"HolderGivenARectangle",
+     [](Headless& h, const Ui& ui) {
+         // The canvas is laid out in its parent's rectangle, which it does not see change.
+         auto* rt = ui.holder->AddComponent<RectTransform>();
+         h.Step();
+         rt->SetSizeDelta({500, 500});
+     },
+     "Button", true},
+    {"CanvasRectangleSetByHand",
+     [](Headless&, const Ui& ui) {
+         // The setter lays the tree out in a small canvas; the next frame's layout undoes it.
+         ui.canvas->GetComponent<RectTransform>()->SetSizeDelta({100, 100});
+     },
+     "Button"},
+    {"ReparentedInAWorldCanvas",
+     [](Headless&, const Ui& ui) { ui.sign->transform()->SetParent(ui.post->transform(), false); }, "Button"},
     {"CanvasHiddenAndShownFromAbove",
      [](Headless& h, const Ui& ui) {
          ui.holder->SetActive(false);
