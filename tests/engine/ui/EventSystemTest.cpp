@@ -6,6 +6,9 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 
+#include <array>
+#include <cstring>
+
 using namespace engine;
 using namespace ui_test;
 
@@ -566,6 +569,8 @@ struct CacheCase {
     const char* hitAfter; // at the centre, where the finger is
     /// Shows only once the frame has laid the canvases out (screen, scaler, a driven canvas).
     bool needsLayout = false;
+    /// Checked within the frame only: the state it makes does not last a layout.
+    bool withinFrameOnly = false;
 };
 
 /// The topmost target under p by the rules alone: overlay root canvases by sorting order, then
@@ -600,11 +605,13 @@ std::string NameOf(const GameObject* go) {
     return go ? go->Name() : "none";
 }
 
-/// Every placement under the canvases, in hierarchy order.
-std::vector<Matrix4x4> Placements(const std::vector<GameObject*>& canvases) {
-    std::vector<Matrix4x4> out;
+/// Every placement under the canvases, in hierarchy order, bit for bit.
+std::vector<std::array<float, 16>> Placements(const std::vector<GameObject*>& canvases) {
+    std::vector<std::array<float, 16>> out;
     std::function<void(const Transform*)> add = [&](const Transform* t) {
-        out.push_back(t->LocalToWorldMatrix());
+        std::array<float, 16> m;
+        std::memcpy(m.data(), &t->LocalToWorldMatrix(), sizeof m);
+        out.push_back(m);
         for (const Transform* c : t->Children())
             add(c);
     };
@@ -660,7 +667,7 @@ protected:
         for (Vector2 p : Probes())
             cached.push_back(NameOf(Events().Raycast(p)));
         if (laidOut) {
-            const std::vector<Matrix4x4> placed = Placements(canvases);
+            const auto placed = Placements(canvases);
             Canvas::ForceUpdateCanvases();
             EXPECT_EQ(Placements(canvases), placed) << when << ": a forced layout moved something";
             // The scale from the scaler's own rule, not from anything the canvas kept.
@@ -691,6 +698,7 @@ TEST_P(UiCaches, AnswersAreThoseOfAFreshWalk) {
             EXPECT_EQ(NameOf(Events().Raycast(Centre)), c.hitAfter);
         }
         ExpectFresh("at once", false);
+        if (c.withinFrameOnly) return;
     }
     h->Step();
     EXPECT_EQ(NameOf(Events().GetPointer(0)->pointerCurrentRaycast.Get()), c.hitAfter);
@@ -804,6 +812,19 @@ const CacheCase kCacheCases[] = {
          rt->SetSizeDelta({500, 500});
      },
      "Button", true},
+    {"HolderResizedUnderAStretchedCanvas",
+     [](Headless& h, const Ui& ui) {
+         // Until the frame drives it again, a canvas stretched by hand takes its parent's size.
+         // (Once driven, its placement and a parent's rectangle pull it different ways.)
+         auto* rt = ui.holder->AddComponent<RectTransform>();
+         rt->SetSizeDelta({1080, 1920});
+         h.Step();
+         ui.canvas->GetComponent<RectTransform>()->SetAnchors({0, 0}, {1, 1});
+         ui.canvas->GetComponent<RectTransform>()->SetSizeDelta({0, 0});
+         EventSystem::Current()->Raycast(Centre); // the targets, for this canvas
+         rt->SetSizeDelta({200, 200});
+     },
+     "Button", true, true},
     {"CanvasRectangleSetByHand",
      [](Headless&, const Ui& ui) {
          // The setter lays the tree out in a small canvas; the next frame's layout undoes it.
@@ -890,7 +911,16 @@ const CacheCase kCacheCases[] = {
      "Back", true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Changes, UiCaches, ::testing::Combine(::testing::ValuesIn(kCacheCases), ::testing::Bool()),
+std::vector<std::tuple<CacheCase, bool>> CacheParams() {
+    std::vector<std::tuple<CacheCase, bool>> out;
+    for (const CacheCase& c : kCacheCases) {
+        out.emplace_back(c, true);
+        if (!c.withinFrameOnly) out.emplace_back(c, false);
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, UiCaches, ::testing::ValuesIn(CacheParams()),
                          [](const ::testing::TestParamInfo<std::tuple<CacheCase, bool>>& i) {
                              return std::string(std::get<0>(i.param).name) +
                                     (std::get<1>(i.param) ? "_AtOnce" : "_NextFrame");
