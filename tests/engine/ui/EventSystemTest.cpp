@@ -559,7 +559,7 @@ struct Ui {
     GameObject* top;    // order 1
     GameObject* badge;  // 100 x 100, 300 right of the centre, on the top canvas
     GameObject* world;  // a world-space canvas: laid out, never hit
-    GameObject* sign;   // on it, 40 x 40, 30 right of its centre
+    GameObject* sign;   // on it, 40 x 40, 30 right of its lower left corner
     GameObject* post;   // on it, 60 x 60 at its lower left corner
 };
 
@@ -605,12 +605,14 @@ std::string NameOf(const GameObject* go) {
     return go ? go->Name() : "none";
 }
 
-/// Every placement under the canvases, in hierarchy order, bit for bit.
-std::vector<std::array<float, 16>> Placements(const std::vector<GameObject*>& canvases) {
-    std::vector<std::array<float, 16>> out;
+/// Every placement under the canvases, in hierarchy order, bit for bit: the local position
+/// (a rounding there may vanish in screen pixels) and the world matrix.
+std::vector<std::array<float, 19>> Placements(const std::vector<GameObject*>& canvases) {
+    std::vector<std::array<float, 19>> out;
     std::function<void(const Transform*)> add = [&](const Transform* t) {
-        std::array<float, 16> m;
-        std::memcpy(m.data(), &t->LocalToWorldMatrix(), sizeof m);
+        std::array<float, 19> m;
+        std::memcpy(m.data(), &t->LocalPosition(), 3 * sizeof(float));
+        std::memcpy(m.data() + 3, &t->LocalToWorldMatrix(), 16 * sizeof(float));
         out.push_back(m);
         for (const Transform* c : t->Children())
             add(c);
@@ -643,7 +645,7 @@ protected:
         ui.badge = MakeElement(ui.top, "Badge", {300, 0}, {100, 100});
         ui.world = MakeCanvas("World");
         ui.world->GetComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
-        ui.sign = MakeElement(ui.world, "Sign", {30, 0}, {40, 40});
+        ui.sign = MakeElement(ui.world, "Sign", {30, 0}, {40, 40}, true, {0, 0});
         ui.post = MakeElement(ui.world, "Post", {0, 0}, {60, 60}, true, {0, 0});
         canvases = {ui.canvas, ui.top, ui.world};
     }
@@ -831,7 +833,7 @@ const CacheCase kCacheCases[] = {
          ui.canvas->GetComponent<RectTransform>()->SetSizeDelta({100, 100});
      },
      "Button"},
-    {"ReparentedInAWorldCanvas",
+    {"ReparentedInAWorldCanvas", // nothing hits it: only the layout places it in its new parent
      [](Headless&, const Ui& ui) { ui.sign->transform()->SetParent(ui.post->transform(), false); }, "Button"},
     {"CanvasHiddenAndShownFromAbove",
      [](Headless& h, const Ui& ui) {
