@@ -760,6 +760,17 @@ const CacheCase kCacheCases[] = {
          ui.button->transform()->SetLocalPosition({1.1f, 0, 0});
      },
      "Button"},
+    {"NudgedAndReadBack",
+     [](Headless& h, const Ui& ui) {
+         auto* rt = ui.button->GetComponent<RectTransform>();
+         rt->SetAnchors({0, 0}, {0, 0});
+         rt->SetAnchoredPosition({300, 300});
+         h.Step();
+         ui.button->transform()->SetLocalPosition({1.1f, 0, 0});
+         // Reading takes the move in; the placing that follows is still to come.
+         EXPECT_FLOAT_EQ(rt->AnchoredPosition().x, 301.1f);
+     },
+     "Button"},
     {"MovedByItsAnchoredPosition",
      [](Headless&, const Ui& ui) { ui.button->GetComponent<RectTransform>()->SetAnchoredPosition({150, 0}); },
      "Back"},
