@@ -42,17 +42,26 @@ RectTransform* Canvas::rectTransform() const {
 }
 
 void Canvas::FindOwn() {
-    _own.rect = EnsureRectTransform(gameObject());
+    // A component joining or leaving the object changes its tree version. One whose
+    // destruction is only asked for is still listed, but GetComponent passes over it.
+    if (_own.stamp == StampNow() && !(_own.rect && _own.rect->IsDestroyRequested()) &&
+        !(_own.scaler && _own.scaler->IsDestroyRequested()))
+        return;
+    LookUpOwn();
+}
+
+void Canvas::LookUpOwn() {
+    _own.rect = GetComponent<RectTransform>();
     _own.scaler = GetComponent<CanvasScaler>();
     _own.stamp = StampNow();
 }
 
 RectTransform* Canvas::OwnRect() {
-    // A component joining or leaving the object changes its tree version. One whose
-    // destruction is only asked for is still listed, but GetComponent passes over it.
-    if (_own.stamp != StampNow() || _own.rect->IsDestroyRequested() ||
-        (_own.scaler && _own.scaler->IsDestroyRequested()))
-        FindOwn();
+    FindOwn();
+    if (!_own.rect) {
+        _own.rect = EnsureRectTransform(gameObject());
+        _own.stamp = StampNow();
+    }
     return _own.rect;
 }
 
@@ -76,7 +85,7 @@ float Canvas::ScaleFactor() {
 }
 
 float Canvas::RootScaleFactor() {
-    OwnRect();
+    FindOwn();
     return ScaleFor(Screen::Width(), Screen::Height());
 }
 

@@ -92,9 +92,11 @@ private:
     using TreeStamp = std::uint64_t;
     TreeStamp StampNow() const;
 
-    /// The canvas object's own RectTransform and CanvasScaler, looked up again when its tree changes.
+    /// The canvas object's own RectTransform (added when missing) and CanvasScaler, looked up
+    /// again when its tree changes.
     RectTransform* OwnRect();
     void FindOwn();
+    void LookUpOwn();
     /// ScaleFactor() of a root canvas, computed again only when the screen or the scaler changed.
     float RootScaleFactor();
     /// The same for a screen of this size, the canvas's own components being current.
