@@ -93,10 +93,12 @@ float Canvas::ScaleFor(int w, int h) {
     const CanvasScaler* scaler = _own.scaler;
     ScaleInputs& in = _scaleInputs;
     const bool scaled = scaler && scaler->Enabled();
-    if (_scaleKnown && in.width == w && in.height == h && in.renderMode == renderMode && in.scaled == scaled &&
-        (!scaled || (in.mode == scaler->uiScaleMode && in.scaleFactor == scaler->scaleFactor &&
-                     in.referenceResolution == scaler->referenceResolution && in.match == scaler->screenMatchMode &&
-                     in.matchWidthOrHeight == scaler->matchWidthOrHeight)))
+    if (_scaleKnown && in.width == w && in.height == h && in.renderMode == renderMode &&
+        in.scaled == scaled &&
+        (!scaled ||
+         (in.mode == scaler->uiScaleMode && in.scaleFactor == scaler->scaleFactor &&
+          in.referenceResolution == scaler->referenceResolution && in.match == scaler->screenMatchMode &&
+          in.matchWidthOrHeight == scaler->matchWidthOrHeight)))
         return _rootScale;
     in = {w, h, renderMode, scaled};
     if (scaled) {
@@ -146,21 +148,20 @@ void Canvas::LayoutRoot(bool force) {
     RectTransform* rt = OwnRect();
     Transform* t = transform();
     const int sw = Screen::Width(), sh = Screen::Height();
-    const float scale = ScaleFor(sw, sh);
-    // Nothing below moves by itself (see the end), and the driven placement, scale and
-    // rectangle are what they were when every input is: then the whole pass would write
-    // nothing. The canvas was read after the last pass, so a move of it or of anything
-    // above it since shows in its PlacedAt().
-    // (A world-space canvas is placed by its Transform: only its rectangle and tree count.)
+    const float scaleNow = ScaleFor(sw, sh);
+    // When every input is as the last pass left it, the pass would write nothing. The canvas's
+    // placement was read at the end of the last pass, so a move of it or of anything above it
+    // since shows in its PlacedAt(). (A world-space canvas is placed by its own Transform:
+    // only its rectangle and its tree count.)
     const bool overlay = renderMode == RenderMode::ScreenSpaceOverlay;
     if (!force && _layoutKey.valid && _laidOut && _layoutKey.renderMode == renderMode &&
         rt->_version == _layoutKey.rectVersion && StampNow() == _layoutStamp &&
-        (!overlay || (_layoutKey.width == sw && _layoutKey.height == sh && t->PlacedAt() <= _layoutKey.placedAt &&
-                      scale == _scaleFactor)))
+        (!overlay || (_layoutKey.width == sw && _layoutKey.height == sh &&
+                      t->PlacedAt() <= _layoutKey.placedAt && scaleNow == _scaleFactor)))
         return;
     if (overlay) {
         const float w = static_cast<float>(sw), h = static_cast<float>(sh);
-        _scaleFactor = scale;
+        _scaleFactor = scaleNow;
         // The canvas is driven: placement, scale and rectangle follow the screen.
         const Vector3 centre(w * 0.5f, h * 0.5f, 0.f);
         Transform* parent = t->Parent();
@@ -175,13 +176,13 @@ void Canvas::LayoutRoot(bool force) {
             if (ps.x != 0.f && ps.y != 0.f && ps.z != 0.f) scale /= ps;
         }
         if (t->LocalScale() != scale) t->SetLocalScale(scale);
-        const Vector2 size = Vector2(w, h) / _scaleFactor;
+        const Vector2 canvasSize = Vector2(w, h) / _scaleFactor;
         if (rt->_anchorMin != Vector2(0.f) || rt->_anchorMax != Vector2(0.f) || rt->_pivot != Vector2(0.5f) ||
-            rt->_sizeDelta != size)
+            rt->_sizeDelta != canvasSize)
             ++rt->_version;
         rt->_anchorMin = rt->_anchorMax = Vector2(0.f);
         rt->_pivot = Vector2(0.5f);
-        rt->_sizeDelta = size;
+        rt->_sizeDelta = canvasSize;
     } else {
         _scaleFactor = 1.f;
     }
@@ -290,7 +291,8 @@ bool Canvas::TargetsCurrent() const {
         if (!r || !s.active) continue;
         // As the walk left it: taking in a move and placing it again would change nothing.
         const Vector3& local = s.go->transform()->LocalPosition();
-        if (r->_version != s.rectVersion || local.x != r->_written.x || local.y != r->_written.y) return false;
+        if (r->_version != s.rectVersion || local.x != r->_written.x || local.y != r->_written.y)
+            return false;
     }
     for (const auto& [group, state] : c.groups)
         if (StateOf(group) != state) return false;
@@ -363,7 +365,8 @@ GameObject* Canvas::TopHitAt(Vector2 point) {
         // A held finger asks the same question every frame. The targets above the last answer
         // missed and the answer hit; while none of them moved, that stands.
         bool moved = false;
-        for (std::size_t i = c.lastTop < 0 ? 0 : static_cast<std::size_t>(c.lastTop); i < count && !moved; ++i)
+        for (std::size_t i = c.lastTop < 0 ? 0 : static_cast<std::size_t>(c.lastTop); i < count && !moved;
+             ++i)
             moved = c.targets[i].go->transform()->PlacedAt() > c.lastPlacedAt;
         if (!moved) return c.lastTop < 0 ? nullptr : c.targets[static_cast<std::size_t>(c.lastTop)].go;
     }

@@ -723,10 +723,10 @@ const CacheCase kCacheCases[] = {
     {"ElementDestroyed", [](Headless&, const Ui& ui) { Object::Destroy(ui.button); }, "Back"},
     {"ImageRemoved", [](Headless&, const Ui& ui) { Object::Destroy(ui.button->GetComponent<Image>()); },
      "Back"},
-    {"TargetSwitchedOff", [](Headless&, const Ui& ui) { ui.button->GetComponent<Image>()->raycastTarget = false; },
-     "Back"},
-    {"LabelBecomesATarget", [](Headless&, const Ui& ui) { ui.label->GetComponent<Image>()->raycastTarget = true; },
-     "Label"},
+    {"TargetSwitchedOff",
+     [](Headless&, const Ui& ui) { ui.button->GetComponent<Image>()->raycastTarget = false; }, "Back"},
+    {"LabelBecomesATarget",
+     [](Headless&, const Ui& ui) { ui.label->GetComponent<Image>()->raycastTarget = true; }, "Label"},
     {"ImageDisabled", [](Headless&, const Ui& ui) { ui.button->GetComponent<Image>()->SetEnabled(false); },
      "Back"},
     {"ReorderedUnderItsSibling", [](Headless&, const Ui& ui) { ui.panel->transform()->SetAsFirstSibling(); },
@@ -748,7 +748,10 @@ const CacheCase kCacheCases[] = {
          own->ignoreParentGroups = true;
      },
      "Button"},
-    {"MovedByItsTransform", [](Headless&, const Ui& ui) { ui.button->transform()->SetPosition({100, 100, 0}); },
+    {"MovedByItsTransform",
+     [](Headless&, const Ui& ui) {
+         ui.button->transform()->SetPosition({100, 100, 0});
+     },
      "Back"},
     {"NudgedByItsTransform",
      [](Headless& h, const Ui& ui) {
@@ -772,10 +775,15 @@ const CacheCase kCacheCases[] = {
      },
      "Button"},
     {"MovedByItsAnchoredPosition",
-     [](Headless&, const Ui& ui) { ui.button->GetComponent<RectTransform>()->SetAnchoredPosition({150, 0}); },
+     [](Headless&, const Ui& ui) {
+         ui.button->GetComponent<RectTransform>()->SetAnchoredPosition({150, 0});
+     },
      "Back"},
     {"ParentMoved",
-     [](Headless&, const Ui& ui) { ui.panel->transform()->SetLocalPosition({0, 300, 0}); }, "Back"},
+     [](Headless&, const Ui& ui) {
+         ui.panel->transform()->SetLocalPosition({0, 300, 0});
+     },
+     "Back"},
     {"ParentShrunk",
      [](Headless&, const Ui& ui) {
          // The button follows the panel's top edge: a smaller panel moves it without moving itself.
@@ -785,7 +793,10 @@ const CacheCase kCacheCases[] = {
          ui.panel->GetComponent<RectTransform>()->SetSizeDelta({600, 200});
      },
      "Back"},
-    {"Resized", [](Headless&, const Ui& ui) { ui.button->GetComponent<RectTransform>()->SetSizeDelta({20, 20}); },
+    {"Resized",
+     [](Headless&, const Ui& ui) {
+         ui.button->GetComponent<RectTransform>()->SetSizeDelta({20, 20});
+     },
      "Button"},
     {"StretchedTargetShrinksWithItsParent",
      [](Headless& h, const Ui& ui) {
@@ -796,8 +807,14 @@ const CacheCase kCacheCases[] = {
      },
      "Label"},
     {"PivotMoved", // the rectangle moves up and right of the centre, which stays on its corner
-     [](Headless&, const Ui& ui) { ui.button->GetComponent<RectTransform>()->SetPivot({0, 0}); }, "Button"},
-    {"ScaledToNothing", [](Headless&, const Ui& ui) { ui.button->transform()->SetLocalScale({0, 0, 1}); },
+     [](Headless&, const Ui& ui) {
+         ui.button->GetComponent<RectTransform>()->SetPivot({0, 0});
+     },
+     "Button"},
+    {"ScaledToNothing",
+     [](Headless&, const Ui& ui) {
+         ui.button->transform()->SetLocalScale({0, 0, 1});
+     },
      "Back"},
     {"TurnedOnItsSide",
      [](Headless&, const Ui& ui) {
@@ -814,8 +831,12 @@ const CacheCase kCacheCases[] = {
      },
      "Back"},
     {"MovedToTheTopCanvas",
-     [](Headless&, const Ui& ui) { ui.button->transform()->SetParent(ui.top->transform(), false); }, "Button"},
-    {"PlainParentMoved", [](Headless&, const Ui& ui) { ui.plain->transform()->SetLocalPosition({0, 0, 0}); },
+     [](Headless&, const Ui& ui) { ui.button->transform()->SetParent(ui.top->transform(), false); },
+     "Button"},
+    {"PlainParentMoved",
+     [](Headless&, const Ui& ui) {
+         ui.plain->transform()->SetLocalPosition({0, 0, 0});
+     },
      "Inner"},
     {"HolderGivenARectangle",
      [](Headless& h, const Ui& ui) {
@@ -860,7 +881,9 @@ const CacheCase kCacheCases[] = {
      },
      "Button"},
     {"TopCanvasCovers",
-     [](Headless&, const Ui& ui) { ui.badge->GetComponent<RectTransform>()->SetAnchoredPosition({0, 0}); },
+     [](Headless&, const Ui& ui) {
+         ui.badge->GetComponent<RectTransform>()->SetAnchoredPosition({0, 0});
+     },
      "Badge"},
     {"TopCanvasDisabled",
      [](Headless&, const Ui& ui) {
