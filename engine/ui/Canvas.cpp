@@ -100,6 +100,13 @@ float Canvas::ScaleFor(int w, int h) {
           in.referenceResolution == scaler->referenceResolution && in.match == scaler->screenMatchMode &&
           in.matchWidthOrHeight == scaler->matchWidthOrHeight)))
         return _rootScale;
+    return Rescale(w, h);
+}
+
+[[gnu::noinline]] float Canvas::Rescale(int w, int h) {
+    const CanvasScaler* scaler = _own.scaler;
+    ScaleInputs& in = _scaleInputs;
+    const bool scaled = scaler && scaler->Enabled();
     in = {w, h, renderMode, scaled};
     if (scaled) {
         in.mode = scaler->uiScaleMode;
@@ -145,9 +152,12 @@ void Canvas::Layout(bool force) {
 }
 
 void Canvas::LayoutRoot(bool force) {
+    LayoutRoot(force, Screen::Width(), Screen::Height());
+}
+
+void Canvas::LayoutRoot(bool force, int sw, int sh) {
     RectTransform* rt = OwnRect();
     Transform* t = transform();
-    const int sw = Screen::Width(), sh = Screen::Height();
     const float scaleNow = ScaleFor(sw, sh);
     // When every input is as the last pass left it, the pass would write nothing. The canvas's
     // placement was read at the end of the last pass, so a move of it or of anything above it

@@ -87,6 +87,8 @@ private:
     /// at once when nothing it reads changed since the last time: the screen, the scale
     /// settings, the canvas's placement (its own or its parents'), its rectangle and its tree.
     void LayoutRoot(bool force);
+    /// The same for a screen of this size (the event system reads it once for all canvases).
+    void LayoutRoot(bool force, int screenWidth, int screenHeight);
 
     /// The canvas's subtree version (see GameObject::TreeVersion) a cache was made from.
     using TreeStamp = std::uint64_t;
@@ -101,6 +103,8 @@ private:
     float RootScaleFactor();
     /// The same for a screen of this size, the canvas's own components being current.
     float ScaleFor(int width, int height);
+    /// ScaleFor when an input changed: records the inputs and computes the factor.
+    float Rescale(int width, int height);
 
     /// The topmost raycast target under a screen point, or null (a screen-space root canvas).
     GameObject* TopHitAt(Vector2 point);
