@@ -209,11 +209,16 @@ void EventSystem::UpdateLayout() {
 void EventSystem::Layout(bool force) {
     std::erase_if(_canvases, [](const Handle<Canvas>& h) { return !h; });
     // Laying out runs no component code, so no canvas joins or leaves the list meanwhile, and
-    // the screen keeps its size.
-    const int width = Screen::Width(), height = Screen::Height();
+    // the screen keeps its size: it is read once, at the first canvas to lay out.
+    int width = -1, height = -1;
     for (std::size_t i = 0; i < _canvases.size(); ++i) {
         Canvas* c = _canvases[i].Get();
-        if (c && c->IsActiveAndEnabled() && c->IsRootCanvas()) c->LayoutRoot(force, width, height);
+        if (!c || !c->IsActiveAndEnabled() || !c->IsRootCanvas()) continue;
+        if (width < 0) {
+            width = Screen::Width();
+            height = Screen::Height();
+        }
+        c->LayoutRoot(force, width, height);
     }
 }
 
