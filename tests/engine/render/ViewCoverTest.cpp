@@ -1,0 +1,116 @@
+// Which mesh face, if any, fills the whole view: the renderer leaves the frame's clear out when
+// one does, so a wrong "yes" shows last frame's pixels (or garbage) wherever the face does not
+// reach, and the cases below are the ways it could fail to reach.
+#include "engine/render/ViewCover.h"
+#include "engine/render/CameraView.h"
+#include "engine/render/DrawList.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+constexpr int Width = 1080, Height = 1920;
+constexpr float Aspect = float(Width) / float(Height);
+
+struct Placed {
+    MeshKind kind;
+    Vector3 center;
+    Vector3 size;
+};
+
+Matrix4x4 Model(const Placed& p) {
+    return glm::scale(glm::translate(Matrix4x4(1.f), p.center), p.size);
+}
+
+void Fill(DrawList& list, const std::vector<Placed>& meshes) {
+    for (const Placed& p : meshes)
+        list.BatchFor(MakeMeshShape(p.kind, 0))
+            .instances.push_back({Model(p), glm::mat3(1.f), Color::White()});
+}
+
+// A floor 40 x 40 whose top face is at y = 0, and a camera above it looking steeply down.
+const Placed Floor{MeshKind::Box, {0, -0.5f, 0}, {40, 1, 40}};
+const CameraView Down = MakeLookAtView({0, 15, -5}, {0, 0, 0}, 60.f, Aspect);
+const CameraView Up = MakeLookAtView({0, 5, -5}, {0, 20, 0}, 60.f, Aspect);
+
+TEST(ViewCover, FindsTheFaceThatFillsTheViewAndNothingThatFallsShort) {
+    struct Case {
+        const char* name;
+        std::vector<Placed> meshes;
+        CameraView camera;
+        std::optional<ViewCover> expected;
+    };
+    const Case cases[] = {
+        {"a floor under a camera looking down", {Floor}, Down, ViewCover{0, 0}},
+        {"a plane there instead of the box",
+         {{MeshKind::Plane, {0, 0, 0}, {40, 1, 40}}},
+         Down,
+         ViewCover{0, 0}},
+        {"the floor's far edge in sight", {{MeshKind::Box, {0, -0.5f, -8}, {40, 1, 30}}}, Down, std::nullopt},
+        {"the floor's left edge just in sight",
+         {{MeshKind::Box, {19.f, -0.5f, 0}, {40, 1, 40}}},
+         Down,
+         std::nullopt},
+        {"a plane seen from below", {{MeshKind::Plane, {0, 20, 0}, {400, 1, 400}}}, Up, std::nullopt},
+        {"a box's underside seen from below",
+         {{MeshKind::Box, {0, 20.5f, 0}, {400, 1, 400}}},
+         Up,
+         ViewCover{0, 0}},
+        {"a mirrored floor", {{MeshKind::Box, {0, -0.5f, 0}, {-40, 1, 40}}}, Down, std::nullopt},
+        {"a flattened floor", {{MeshKind::Box, {0, 0, 0}, {40, 0, 40}}}, Down, std::nullopt},
+        {"a floor past the far plane",
+         {Floor},
+         MakeLookAtView({0, 15, -5}, {0, 0, 0}, 60.f, Aspect, 0.3f, 12.f),
+         std::nullopt},
+        {"a floor nearer than the near plane",
+         {Floor},
+         MakeLookAtView({0, 0.1f, 0}, {0, -1, 0.01f}, 60.f, Aspect, 0.3f, 200.f),
+         std::nullopt},
+        {"the camera inside a box", {{MeshKind::Box, {0, 15, -5}, {10, 10, 10}}}, Down, std::nullopt},
+        {"round meshes are not looked at",
+         {{MeshKind::Cylinder, {0, -0.5f, 0}, {40, 1, 40}}},
+         Down,
+         std::nullopt},
+        {"a small box in front of the floor, in the same batch",
+         {{MeshKind::Box, {0, 0.5f, 0}, {1, 1, 1}}, Floor},
+         Down,
+         ViewCover{0, 1}},
+        {"coins first, then the floor",
+         {{MeshKind::Coin, {0, 0.1f, 0}, {1, 0.2f, 1}}, Floor},
+         Down,
+         ViewCover{1, 0}},
+        {"a wall filling the view of a camera looking at it",
+         {{MeshKind::Box, {0, 5, 10.5f}, {60, 60, 1}}},
+         MakeLookAtView({0, 5, 0}, {0, 5, 10}, 60.f, Aspect),
+         ViewCover{0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawList list;
+        Fill(list, c.meshes);
+        EXPECT_EQ(FindViewCover(list, c.camera.ViewProjection(), Width, Height), c.expected);
+    }
+}
+
+TEST(ViewCover, TriesLastFramesAnswerFirstAndSurvivesAStaleOne) {
+    DrawList list;
+    Fill(list, {Floor, Floor, {MeshKind::Box, {0, 0.5f, 0}, {1, 1, 1}}});
+    const Matrix4x4 vp = Down.ViewProjection();
+    EXPECT_EQ(FindViewCover(list, vp, Width, Height), (ViewCover{0, 0}));
+    EXPECT_EQ(FindViewCover(list, vp, Width, Height, ViewCover{0, 1}), (ViewCover{0, 1}));
+    // A hint that no longer covers, or points past the list, falls back to the search.
+    EXPECT_EQ(FindViewCover(list, vp, Width, Height, ViewCover{0, 2}), (ViewCover{0, 0}));
+    EXPECT_EQ(FindViewCover(list, vp, Width, Height, ViewCover{0, 7}), (ViewCover{0, 0}));
+    EXPECT_EQ(FindViewCover(list, vp, Width, Height, ViewCover{5, 0}), (ViewCover{0, 0}));
+    list.batches[0].instances.clear();
+    EXPECT_EQ(FindViewCover(list, vp, Width, Height, ViewCover{0, 0}), std::nullopt);
+    EXPECT_EQ(FindViewCover(list, vp, 0, Height), std::nullopt);
+}
+
+} // namespace
