@@ -2,7 +2,10 @@
 
 #include "engine/render/DrawList.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 namespace engine {
 
@@ -81,6 +84,15 @@ std::optional<ViewCover> FindViewCover(const DrawList& list, const Matrix4x4& vi
             if (Covers(viewProj, b.instances[j], b.shape.kind, marginX, marginY)) return ViewCover{i, j};
     }
     return std::nullopt;
+}
+
+bool IsSoftwareRasteriser(std::string_view glRendererName) {
+    std::string name(glRendererName.substr(0, 256));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* word : {"llvmpipe", "softpipe", "swiftshader", "software"})
+        if (name.find(word) != std::string::npos) return true;
+    return false;
 }
 
 } // namespace engine

@@ -3,11 +3,13 @@
 // at it. A renderer that draws such a face first, writing colour and depth unconditionally,
 // has set every pixel the clear would have set: it can leave the clear out. Under a software
 // rasteriser the clear of a phone-sized colour and depth buffer costs as much as a good part
-// of the scene.
+// of the scene. A graphics processor clears almost for free, and a tiled one (phones) takes the
+// clear as leave not to read the old frame back: there the clear stays.
 #include "engine/math/Types.h"
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace engine {
 
@@ -27,5 +29,10 @@ struct ViewCover {
 /// tried first, so a steady scene tests one instance a frame.
 std::optional<ViewCover> FindViewCover(const DrawList& list, const Matrix4x4& viewProj, int width, int height,
                                        const std::optional<ViewCover>& hint = std::nullopt);
+
+/// Whether a GL_RENDERER string names a rasteriser that runs on the processor (Mesa's
+/// llvmpipe and softpipe, SwiftShader, or one calling itself software), where leaving the
+/// clear out pays.
+bool IsSoftwareRasteriser(std::string_view glRendererName);
 
 } // namespace engine

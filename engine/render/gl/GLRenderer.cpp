@@ -139,6 +139,8 @@ public:
     bool Initialize(const RendererOptions& options, std::string* error) override {
         _options = options;
         const bool es = _glOptions.es;
+        const auto* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        _softwareRaster = rendererName && IsSoftwareRasteriser(rendererName);
         _meshProgram = Link(shaders::MeshVertex, shaders::MeshFragment, es, "mesh shader", error);
         _blobProgram = Link(shaders::BlobVertex, shaders::BlobFragment, es, "shadow shader", error);
         if (!_meshProgram || !_blobProgram) return false;
@@ -263,10 +265,12 @@ public:
     void DrawScene(const DrawList& list, const CameraView& camera) override {
         const Matrix4x4 viewProj = camera.ViewProjection();
         const bool meshes = (_glOptions.passes & GLPassMeshes) != 0;
-        // A face filling the whole view (the floor under a camera looking down) is drawn first
-        // with the depth test passing everywhere: it sets every pixel's colour and depth, which
-        // is all the clear would have done, so the clear is left out. Nothing reads the stencil.
-        _cover = meshes ? FindViewCover(list, viewProj, _width, _height, _cover) : std::nullopt;
+        // Under a software rasteriser, a face filling the whole view (the floor under a camera
+        // looking down) is drawn first with the depth test passing everywhere: it sets every
+        // pixel's colour and depth, which is all the clear would have done, so the clear is left
+        // out. Nothing reads the stencil. A graphics processor keeps its (nearly free) clear.
+        _cover = meshes && _softwareRaster ? FindViewCover(list, viewProj, _width, _height, _cover)
+                                           : std::nullopt;
         if (!_cover) {
             glClearColor(camera.clear.r, camera.clear.g, camera.clear.b, 1.f);
             // Stencil is cleared with depth although nothing uses it: they share one buffer, and a
@@ -754,6 +758,8 @@ private:
     bool _offscreen = false;
     /// The instance whose face fills the view this frame (and the first guess for the next).
     std::optional<ViewCover> _cover;
+    /// The pixels are drawn by the processor: a clear costs as much as drawing.
+    bool _softwareRaster = false;
 
     std::unordered_map<MeshShape, MeshGpu, MeshShapeHash> _meshes;
     std::unordered_map<std::string, GLuint> _sprites;

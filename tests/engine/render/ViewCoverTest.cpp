@@ -113,4 +113,22 @@ TEST(ViewCover, TriesLastFramesAnswerFirstAndSurvivesAStaleOne) {
     EXPECT_EQ(FindViewCover(list, vp, 0, Height), std::nullopt);
 }
 
+TEST(ViewCover, LeavesTheClearOutOnlyUnderSoftwareRasterisers) {
+    const struct {
+        const char* name;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)", true},
+        {"Software Rasterizer", true},
+        {"Mali-G78", false},
+        {"Adreno (TM) 640", false},
+        {"ANGLE (NVIDIA, NVIDIA GeForce RTX 3060 Direct3D11 vs_5_0 ps_5_0, D3D11)", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSoftwareRasteriser(c.name), c.software) << c.name;
+}
+
 } // namespace
