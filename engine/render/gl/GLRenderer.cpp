@@ -268,15 +268,35 @@ public:
         // Under a software rasteriser, a face filling the whole view (the floor under a camera
         // looking down) is drawn first with the depth test passing everywhere: it sets every
         // pixel's colour and depth, which is all the clear would have done, so the clear is left
-        // out. Nothing reads the stencil. A graphics processor keeps its (nearly free) clear.
+        // out, or cut to the rows the face leaves. Nothing reads the stencil. A graphics
+        // processor keeps its (nearly free) clear.
         _cover = meshes && _softwareRaster ? FindViewCover(list, viewProj, _width, _height, _cover)
                                            : std::nullopt;
-        if (!_cover) {
+        if (!_cover || !_cover->Whole()) {
             glClearColor(camera.clear.r, camera.clear.g, camera.clear.b, 1.f);
             // Stencil is cleared with depth although nothing uses it: they share one buffer, and a
             // clear of both is a plain fill where a clear of depth alone must keep every stencil byte.
             glClearStencil(0);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            if (!_cover) {
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            } else {
+                // The face covers a band of whole rows: clear the rows above and below it, with
+                // two rows to spare (clearing more than needed is always safe).
+                const auto row = [&](float y) { return (y + 1.f) * 0.5f * static_cast<float>(_height); };
+                const int bottom =
+                    std::clamp(static_cast<int>(std::ceil(row(_cover->bottom))) + 2, 0, _height);
+                const int top = std::clamp(static_cast<int>(std::floor(row(_cover->top))) - 2, 0, _height);
+                glEnable(GL_SCISSOR_TEST);
+                if (_cover->bottom > -1.f && bottom > 0) {
+                    glScissor(0, 0, _width, bottom);
+                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+                }
+                if (_cover->top < 1.f && top < _height) {
+                    glScissor(0, top, _width, _height - top);
+                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+                }
+                glDisable(GL_SCISSOR_TEST);
+            }
         }
         if (meshes) DrawMeshes(list, viewProj);
         if (_glOptions.passes & GLPassShadows) DrawBlobs(list, viewProj);

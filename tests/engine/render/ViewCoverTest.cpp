@@ -52,7 +52,6 @@ TEST(ViewCover, FindsTheFaceThatFillsTheViewAndNothingThatFallsShort) {
          {{MeshKind::Plane, {0, 0, 0}, {40, 1, 40}}},
          Down,
          ViewCover{0, 0}},
-        {"the floor's far edge in sight", {{MeshKind::Box, {0, -0.5f, -8}, {40, 1, 30}}}, Down, std::nullopt},
         {"the floor's left edge just in sight",
          {{MeshKind::Box, {19.f, -0.5f, 0}, {40, 1, 40}}},
          Down,
@@ -98,6 +97,45 @@ TEST(ViewCover, FindsTheFaceThatFillsTheViewAndNothingThatFallsShort) {
     }
 }
 
+TEST(ViewCover, CoversTheRowsUpToTheFloorsFarEdge) {
+    // The camera looks straight along +z, so the floor's far edge crosses the view as one row.
+    const auto edgeRow = [](float z) {
+        const Vector4 p = Down.ViewProjection() * Vector4(0, 0, z, 1);
+        return p.y / p.w;
+    };
+    struct Case {
+        const char* name;
+        float farEdge; // world z of the floor's far edge
+        bool cover;
+    };
+    const Case cases[] = {
+        {"the far edge near the top", 9.f, true},
+        {"the far edge above the middle", 2.5f, true},
+        {"the far edge below the middle: not worth it", -1.f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawList list;
+        Fill(list, {{MeshKind::Box, {0, -0.5f, c.farEdge - 20.f}, {40, 1, 40}}});
+        const auto cover = FindViewCover(list, Down.ViewProjection(), Width, Height);
+        ASSERT_EQ(cover.has_value(), c.cover) << "edge at device y " << edgeRow(c.farEdge);
+        if (!cover) continue;
+        EXPECT_FALSE(cover->Whole());
+        EXPECT_EQ(cover->bottom, -1.f);
+        EXPECT_LT(cover->top, edgeRow(c.farEdge));
+        EXPECT_GT(cover->top, edgeRow(c.farEdge) - 0.01f);
+    }
+
+    // A wall along the far edge covers the rows above it, but not half the view: the floor's
+    // band is the one to keep.
+    DrawList list;
+    Fill(list, {{MeshKind::Box, {0, 2, 9.5f}, {40, 4, 1}}, {MeshKind::Box, {0, -0.5f, -11.f}, {40, 1, 40}}});
+    const auto cover = FindViewCover(list, Down.ViewProjection(), Width, Height);
+    ASSERT_TRUE(cover.has_value());
+    EXPECT_EQ(cover->instance, 1u);
+    EXPECT_FALSE(cover->Whole());
+}
+
 TEST(ViewCover, TriesLastFramesAnswerFirstAndSurvivesAStaleOne) {
     DrawList list;
     Fill(list, {Floor, Floor, {MeshKind::Box, {0, 0.5f, 0}, {1, 1, 1}}});
@@ -120,7 +158,8 @@ TEST(ViewCover, LeavesTheClearOutOnlyUnderSoftwareRasterisers) {
     } cases[] = {
         {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
         {"softpipe", true},
-        {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)", true},
+        {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)",
+         true},
         {"Software Rasterizer", true},
         {"Mali-G78", false},
         {"Adreno (TM) 640", false},
