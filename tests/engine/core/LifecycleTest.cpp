@@ -197,6 +197,70 @@ TEST_F(EngineLifecycle, DestructionIsDeferredAndHandlesEmpty) {
     EXPECT_EQ(g_calls, expected);
 }
 
+// Life tokens are reused once nothing refers to them: a handle to a destroyed object must stay
+// empty however many objects are made after it, and a copy of it as well, and the objects made
+// from reused tokens must read as alive through their own handles only.
+TEST_F(EngineLifecycle, HandlesToDestroyedObjectsStayEmptyWhileTokensAreReused) {
+    Headless h(Options());
+    h.Boot();
+    struct Made {
+        Handle<GameObject> object;
+        Handle<Recorder> recorder;
+        std::uint64_t id;
+    };
+    std::vector<Made> gone, living;
+    for (int round = 0; round < 4; ++round) {
+        // More objects per round than a block of tokens, and every second one destroyed: tokens freed
+        // in one round are handed out in the next.
+        for (int i = 0; i < 1500; ++i) {
+            auto* go = new GameObject("Made");
+            auto* rec = go->AddComponent<Recorder>();
+            Made m{Handle<GameObject>(go), Handle<Recorder>(rec), go->InstanceId()};
+            (i % 2 ? living : gone).push_back(m);
+            if (i % 2 == 0) Object::DestroyImmediate(go);
+        }
+        // Some handles to the destroyed let go (their tokens can be reused), some are kept.
+        for (std::size_t i = 0; i < gone.size(); i += 3) gone[i] = Made{{}, {}, gone[i].id};
+        h.Step();
+        for (const Made& m : gone) {
+            ASSERT_FALSE(m.object) << "round " << round << ", object " << m.id;
+            ASSERT_FALSE(m.recorder) << "round " << round << ", object " << m.id;
+            const Handle<GameObject> copy = m.object;
+            ASSERT_EQ(copy.Get(), nullptr);
+        }
+        for (const Made& m : living) {
+            ASSERT_TRUE(m.object) << "round " << round;
+            ASSERT_EQ(m.object->InstanceId(), m.id) << "a handle reads its own object, not a newer one";
+            ASSERT_EQ(m.recorder->gameObject(), m.object.Get());
+        }
+    }
+    // Destroying the living now empties exactly their handles, and copies made before.
+    std::vector<Handle<GameObject>> copies;
+    for (const Made& m : living) copies.push_back(m.object);
+    for (std::size_t i = 0; i < living.size(); i += 2) Object::Destroy(living[i].object.Get());
+    h.Step();
+    for (std::size_t i = 0; i < living.size(); ++i) {
+        EXPECT_EQ(static_cast<bool>(living[i].object), i % 2 == 1) << i;
+        EXPECT_EQ(static_cast<bool>(copies[i]), i % 2 == 1) << i;
+        EXPECT_EQ(static_cast<bool>(living[i].recorder), i % 2 == 1) << i;
+    }
+}
+
+// A scene file changed on disk is read again at the next load of the scene.
+TEST_F(EngineLifecycle, ASceneFileChangedOnDiskIsReadAgain) {
+    Headless h(Options());
+    h.Boot();
+    h.LoadScene("B");
+    EXPECT_NE(h.Find("Other"), nullptr);
+    dir.Write("Scenes/B.json", R"({"objects": [{"name": "Changed", "components": [{"type": "Recorder"}]}]})");
+    h.LoadScene("B");
+    EXPECT_EQ(h.Find("Other"), nullptr);
+    EXPECT_NE(h.Find("Changed"), nullptr);
+    h.LoadScene("A");
+    h.LoadScene("B");
+    EXPECT_NE(h.Find("Changed"), nullptr) << "the same file twice";
+}
+
 TEST_F(EngineLifecycle, DelayedDestructionWaitsGameTime) {
     Headless h(Options());
     h.Boot();
