@@ -56,6 +56,20 @@ public:
 };
 CF_REGISTER_COMPONENT(Linker);
 
+/// Notes, as it is freed, whether its own object and its parent still read as alive.
+class FreedProbe : public Component {
+public:
+    CF_COMPONENT_NAME("FreedProbe")
+    ~FreedProbe() override {
+        const GameObject* parent = up.Get();
+        g_calls.push_back(Name() + ":freed self=" + (self ? "alive" : "dead") + " parent=" +
+                          (parent ? "alive" : "dead"));
+    }
+    Handle<GameObject> self;
+    Handle<GameObject> up;
+};
+CF_REGISTER_COMPONENT(FreedProbe);
+
 class KeepAlive : public Component {
 public:
     CF_COMPONENT_NAME("KeepAlive")
@@ -244,6 +258,38 @@ TEST_F(EngineLifecycle, HandlesToDestroyedObjectsStayEmptyWhileTokensAreReused) 
         EXPECT_EQ(static_cast<bool>(copies[i]), i % 2 == 1) << i;
         EXPECT_EQ(static_cast<bool>(living[i].recorder), i % 2 == 1) << i;
     }
+}
+
+// A destroyed tree is freed after every callback, each object seeing itself and its ancestors gone.
+TEST_F(EngineLifecycle, ATreeIsFreedWithItsObjectsAndAncestorsReadingGone) {
+    Headless h(Options());
+    h.Boot();
+    auto* root = new GameObject("Top");
+    std::vector<Handle<GameObject>> all{Handle<GameObject>(root)};
+    std::vector<GameObject*> level{root};
+    for (int depth = 0; depth < 3; ++depth) {
+        std::vector<GameObject*> next;
+        for (GameObject* parent : level)
+            for (int i = 0; i < 2; ++i) {
+                auto* go = new GameObject(parent->Name() + std::to_string(i));
+                go->transform()->SetParent(parent->transform(), false);
+                auto* probe = go->AddComponent<FreedProbe>();
+                probe->self = Handle<GameObject>(go);
+                probe->up = Handle<GameObject>(parent);
+                all.emplace_back(go);
+                next.push_back(go);
+            }
+        level = next;
+    }
+    g_calls.clear();
+    Object::Destroy(root);
+    h.Step();
+    std::vector<std::string> freed;
+    for (const auto& call : g_calls)
+        if (call.find(":freed ") != std::string::npos) freed.push_back(call);
+    ASSERT_EQ(freed.size(), 14u) << ::testing::PrintToString(g_calls);
+    for (const auto& call : freed) EXPECT_NE(call.find("freed self=dead parent=dead"), std::string::npos) << call;
+    for (const auto& handle : all) EXPECT_FALSE(handle);
 }
 
 // A scene file changed on disk is read again at the next load of the scene.
