@@ -204,7 +204,8 @@ public:
         Json inactive = data;
         inactive["active"] = false;
         std::string error;
-        auto prototype = Prototype::Build(std::make_shared<const Template>(t->Path(), std::move(inactive)), &error);
+        auto prototype =
+            Prototype::Build(std::make_shared<const Template>(t->Path(), std::move(inactive)), &error);
         if (prototype && prototype->Clones()) e.prototype = std::move(prototype);
         return e;
     }

@@ -88,7 +88,8 @@ private:
 /// every load): cloned from a prototype of `t` the engine keeps, then placed and woken as a build
 /// from the content is (every object of the copy active before the first Awake). Built from the
 /// content instead when the template cannot be cloned (see Prototype::WhyNotCloned).
-GameObject* InstantiateCopy(const TemplateRef& t, Transform* parent = nullptr, bool worldPositionStays = false);
+GameObject* InstantiateCopy(const TemplateRef& t, Transform* parent = nullptr,
+                            bool worldPositionStays = false);
 GameObject* InstantiateCopy(const TemplateRef& t, const Vector3& position, const Quaternion& rotation,
                             Transform* parent = nullptr);
 

@@ -38,8 +38,8 @@ public:
     static void CancelAll(const Object* owner);
 
     // Coroutine plumbing (used by the awaiters below).
-    void Resume(coro::coroutine_handle<> h, detail::LifeRef owner, bool owned, double due,
-                bool unscaled, std::function<bool()> until);
+    void Resume(coro::coroutine_handle<> h, detail::LifeRef owner, bool owned, double due, bool unscaled,
+                std::function<bool()> until);
 
     void OnUpdate(float) override;
     void OnShutdown() override;

@@ -83,7 +83,8 @@ void MoneyArea::AddMoney(int count, std::int64_t price) {
     const int value = ToObjectPrice(price);
     // Summed in 64 bits and added to the big total once: at most 2^31 objects of at most 2^31 each.
     std::int64_t added = 0;
-    if (count > 0) _moneyList.reserve(_moneyList.size() + static_cast<std::size_t>(std::min(count, PileLimit)));
+    if (count > 0)
+        _moneyList.reserve(_moneyList.size() + static_cast<std::size_t>(std::min(count, PileLimit)));
     for (int i = 0; i < count; ++i) {
         auto* pooled = Kaldor::Pooling::PoolingSystem::GetPoolObject(MoneyObject::PoolTag);
         MoneyObject* money = pooled ? pooled->GetComponent<MoneyObject>() : nullptr;

@@ -55,7 +55,7 @@ void MoneyFormation::SetLimit(int limit) {
     // Grid order is layer order, so the list in order is the grid's first `usable` points.
     for (int i = 0; i < usable; ++i)
         _free[static_cast<std::size_t>(usable - 1 - i)] = {_points[static_cast<std::size_t>(i)].coordinates.y,
-                                                            _nextBack++, i};
+                                                           _nextBack++, i};
 }
 
 const MoneyFormation::Point* MoneyFormation::GetPoint(ItemObject* item) {
@@ -73,7 +73,8 @@ void MoneyFormation::RemoveAll() {
     std::vector<FreeKey> freed;
     freed.reserve(_usedNodes.size());
     for (auto it = _usedNodes.rbegin(); it != _usedNodes.rend(); ++it)
-        freed.push_back({_points[static_cast<std::size_t>(it->second)].coordinates.y, --_nextFront, it->second});
+        freed.push_back(
+            {_points[static_cast<std::size_t>(it->second)].coordinates.y, --_nextFront, it->second});
     // Last to first, like the free list, for one merge of the two.
     std::sort(freed.begin(), freed.end(), [](const FreeKey& a, const FreeKey& b) { return b < a; });
     std::vector<FreeKey> merged;

@@ -46,7 +46,8 @@ public:
         const ItemManager* items = ItemManager::Instance();
         const Item* item = items ? items->GetItem(entry.key) : nullptr;
         if (!item || !item->TemplateObject()) return nullptr; // reported by the catalogue
-        engine::GameObject* go = engine::InstantiateCopy(item->TemplateObject(), at, engine::IdentityRotation());
+        engine::GameObject* go =
+            engine::InstantiateCopy(item->TemplateObject(), at, engine::IdentityRotation());
         if (!go) return nullptr; // reported by the instantiation
         auto* itemObject = go->GetComponent<ItemObject>();
         auto* stackObject = go->GetComponent<StackObject>();

@@ -80,8 +80,9 @@ class WakeProbe : public Component {
 public:
     CF_COMPONENT_NAME("WakeProbe")
     void Awake() override {
-        const bool below = transform()->ChildCount() > 0 &&
-                           transform()->GetChild(0)->gameObject()->GetComponentInChildren<WakeProbe>() != nullptr;
+        const bool below =
+            transform()->ChildCount() > 0 &&
+            transform()->GetChild(0)->gameObject()->GetComponentInChildren<WakeProbe>() != nullptr;
         g_wakes.push_back(Name() + ":Awake children=" + (below ? "active" : "not") +
                           " x=" + std::to_string(transform()->Position().x));
     }
@@ -265,12 +266,17 @@ TEST_F(PrototypeCopies, ACopyIsMadeAndWokenAsABuildFromTheContent) {
     };
     const Way ways[] = {
         {"at the template's place", [&] { return InstantiateCopy(waking); }},
-        {"placed", [&] { return InstantiateCopy(waking, Vector3(5, 0, 0), Mathf::Euler({0, 90, 0})); }},
+        {"placed",
+         [&] {
+             return InstantiateCopy(waking, Vector3(5, 0, 0), Mathf::Euler({0, 90, 0}));
+         }},
         {"under a parent", [&] { return InstantiateCopy(waking, outside->transform(), false); }},
     };
     const std::function<GameObject*()> built[] = {
         [&] { return Instantiate(*waking); },
-        [&] { return Instantiate(*waking, Vector3(5, 0, 0), Mathf::Euler({0, 90, 0})); },
+        [&] {
+            return Instantiate(*waking, Vector3(5, 0, 0), Mathf::Euler({0, 90, 0}));
+        },
         [&] { return Instantiate(*waking, outside->transform(), false); },
     };
     for (std::size_t i = 0; i < std::size(ways); ++i) {

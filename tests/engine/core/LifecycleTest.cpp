@@ -62,8 +62,8 @@ public:
     CF_COMPONENT_NAME("FreedProbe")
     ~FreedProbe() override {
         const GameObject* parent = up.Get();
-        g_calls.push_back(Name() + ":freed self=" + (self ? "alive" : "dead") + " parent=" +
-                          (parent ? "alive" : "dead"));
+        g_calls.push_back(Name() + ":freed self=" + (self ? "alive" : "dead") +
+                          " parent=" + (parent ? "alive" : "dead"));
     }
     Handle<GameObject> self;
     Handle<GameObject> up;
@@ -234,7 +234,8 @@ TEST_F(EngineLifecycle, HandlesToDestroyedObjectsStayEmptyWhileTokensAreReused) 
             if (i % 2 == 0) Object::DestroyImmediate(go);
         }
         // Some handles to the destroyed let go (their tokens can be reused), some are kept.
-        for (std::size_t i = 0; i < gone.size(); i += 3) gone[i] = Made{{}, {}, gone[i].id};
+        for (std::size_t i = 0; i < gone.size(); i += 3)
+            gone[i] = Made{{}, {}, gone[i].id};
         h.Step();
         for (const Made& m : gone) {
             ASSERT_FALSE(m.object) << "round " << round << ", object " << m.id;
@@ -250,8 +251,10 @@ TEST_F(EngineLifecycle, HandlesToDestroyedObjectsStayEmptyWhileTokensAreReused) 
     }
     // Destroying the living now empties exactly their handles, and copies made before.
     std::vector<Handle<GameObject>> copies;
-    for (const Made& m : living) copies.push_back(m.object);
-    for (std::size_t i = 0; i < living.size(); i += 2) Object::Destroy(living[i].object.Get());
+    for (const Made& m : living)
+        copies.push_back(m.object);
+    for (std::size_t i = 0; i < living.size(); i += 2)
+        Object::Destroy(living[i].object.Get());
     h.Step();
     for (std::size_t i = 0; i < living.size(); ++i) {
         EXPECT_EQ(static_cast<bool>(living[i].object), i % 2 == 1) << i;
@@ -288,8 +291,10 @@ TEST_F(EngineLifecycle, ATreeIsFreedWithItsObjectsAndAncestorsReadingGone) {
     for (const auto& call : g_calls)
         if (call.find(":freed ") != std::string::npos) freed.push_back(call);
     ASSERT_EQ(freed.size(), 14u) << ::testing::PrintToString(g_calls);
-    for (const auto& call : freed) EXPECT_NE(call.find("freed self=dead parent=dead"), std::string::npos) << call;
-    for (const auto& handle : all) EXPECT_FALSE(handle);
+    for (const auto& call : freed)
+        EXPECT_NE(call.find("freed self=dead parent=dead"), std::string::npos) << call;
+    for (const auto& handle : all)
+        EXPECT_FALSE(handle);
 }
 
 // A scene file changed on disk is read again at the next load of the scene.

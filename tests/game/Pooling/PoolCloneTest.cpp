@@ -2,19 +2,19 @@
 // ship, a clone equals a copy built from the content, field by field, and its references point
 // into the clone itself.
 #include "engine/content/Prototype.h"
+#include "engine/content/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/Headless.h"
 #include "game/Pooling/PoolParticle.h"
 #include "game/Pooling/PoolingSystem.h"
+#include "game/Production/Item.h"
+#include "game/Production/ItemManager.h"
 #include "game/Production/ItemObject.h"
 #include "game/Production/Money.h"
 #include "game/Production/MoneyObject.h"
-#include "engine/content/Template.h"
-#include "engine/physics/Collider.h"
-#include "game/Production/Item.h"
-#include "game/Production/ItemManager.h"
 #include "game/Stacking/StackContainer.h"
 #include "game/Stacking/StackObject.h"
 #include "game/Stacking/StackPoint.h"
@@ -73,7 +73,10 @@ const std::map<std::string, std::function<void(const Sides&)>, std::less<>>& Com
              EXPECT_EQ(s.A<MoneyObject>().Price(), s.B<MoneyObject>().Price());
              EXPECT_EQ(s.A<MoneyObject>().IsFlying(), s.B<MoneyObject>().IsFlying());
          }},
-        {"Money", [](const Sides& s) { s.Ref(s.A<Money>().meshTransform, s.B<Money>().meshTransform, "meshTransform"); }},
+        {"Money",
+         [](const Sides& s) {
+             s.Ref(s.A<Money>().meshTransform, s.B<Money>().meshTransform, "meshTransform");
+         }},
         {"MeshRenderer",
          [](const Sides& s) {
              const auto &a = s.A<MeshRenderer>(), &b = s.B<MeshRenderer>();

@@ -135,8 +135,10 @@ struct ReferenceFormation {
         const int layers = perLayer > 0 && limit > 0 ? (limit + perLayer - 1) / perLayer : 0;
         for (int y = 0; y < layers; ++y)
             for (int x = 0; x < columns; ++x)
-                for (int z = 0; z < rows; ++z) grid.emplace_back(x, y, z);
-        for (int i = 0; i < std::min(limit, static_cast<int>(grid.size())); ++i) free.push_back(i);
+                for (int z = 0; z < rows; ++z)
+                    grid.emplace_back(x, y, z);
+        for (int i = 0; i < std::min(limit, static_cast<int>(grid.size())); ++i)
+            free.push_back(i);
     }
     std::optional<Vector3Int> Take() {
         if (free.empty()) return std::nullopt;
@@ -183,10 +185,14 @@ TEST_F(MoneyFormationTest, HandsOutAndTakesBackPointsInTheOrderOfAPlainFreeList)
         int key = 0;
         auto same = [&](int step) {
             std::vector<Vector3Int> empty, expectedEmpty, used, expectedUsed;
-            for (const auto* p : f->EmptyNodes()) empty.push_back(p->coordinates);
-            for (int i : ref.free) expectedEmpty.push_back(ref.grid[static_cast<std::size_t>(i)]);
-            for (const auto* p : f->UsedNodes()) used.push_back(p->coordinates);
-            for (int i : ref.used) expectedUsed.push_back(ref.grid[static_cast<std::size_t>(i)]);
+            for (const auto* p : f->EmptyNodes())
+                empty.push_back(p->coordinates);
+            for (int i : ref.free)
+                expectedEmpty.push_back(ref.grid[static_cast<std::size_t>(i)]);
+            for (const auto* p : f->UsedNodes())
+                used.push_back(p->coordinates);
+            for (int i : ref.used)
+                expectedUsed.push_back(ref.grid[static_cast<std::size_t>(i)]);
             EXPECT_EQ(empty, expectedEmpty) << "free list after step " << step;
             EXPECT_EQ(used, expectedUsed) << "used list after step " << step;
             EXPECT_EQ(f->HasRoom(), !ref.free.empty()) << "after step " << step;
