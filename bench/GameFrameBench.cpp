@@ -4,7 +4,8 @@
 //   objects in the pile (all restored from a saved game, as a returning player's level would be);
 // - loading the game scene (the level template built, the pile and stack restored);
 // - a frame of the autopilot playing level 1 from a fresh start (its look at the level, its
-//   choices and routes, and the frame it steers).
+//   choices and routes, and the frame it steers), and its parts alone: a look at an unchanged
+//   level, the floor map, the navigator along a walk.
 #include "bench/BenchSupport.h"
 #include "engine/content/Template.h"
 #include "engine/core/GameObject.h"
@@ -20,8 +21,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <glm/geometric.hpp>
+
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -174,5 +179,100 @@ void BM_AutopilotFrame(benchmark::State& state) {
 }
 // 3,600 frames: the first minute of level 1.
 BENCHMARK(BM_AutopilotFrame)->Iterations(3600)->Unit(benchmark::kMicrosecond);
+
+// The autopilot's parts on their own, on level 1 after half a minute of its play (items picked up,
+// some on the stack, machines working): the look at a level where nothing changed since the last
+// one (what most frames cost), the floor map built for a level, and the navigator's choice of
+// where to head along a walk across the floor.
+[[gnu::noinline]] void ProbeLooks(benchmark::State& state, Autoplay::SceneProbe& probe,
+                                  Autoplay::WorldView& view) {
+    for (auto _ : state) {
+        probe.Observe(view);
+        benchmark::DoNotOptimize(view.items.data());
+    }
+}
+
+void BM_SceneProbeObserveUnchanged(benchmark::State& state) {
+    auto h = bench_support::GameOn({});
+    Autoplay::Autopilot pilot(Autoplay::PointerOf(*h));
+    for (int i = 0; i < 1800; ++i) {
+        pilot.Tick(h->FrameTime());
+        h->Step();
+    }
+    Autoplay::SceneProbe probe;
+    Autoplay::WorldView view;
+    probe.Observe(view);
+    ProbeLooks(state, probe, view);
+    state.counters["items"] = static_cast<double>(view.items.size());
+    state.counters["stack"] = view.stackCount;
+}
+BENCHMARK(BM_SceneProbeObserveUnchanged)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+
+void BM_SceneProbeBuildNavGrid(benchmark::State& state) {
+    auto h = bench_support::GameOn({});
+    Autoplay::SceneProbe probe;
+    probe.Observe();
+    int cells = 0;
+    for (auto _ : state) {
+        const Autoplay::NavGrid grid = probe.BuildNavGrid();
+        cells = grid.Width() * grid.Height();
+        benchmark::DoNotOptimize(cells);
+    }
+    state.counters["cells"] = cells;
+}
+BENCHMARK(BM_SceneProbeBuildNavGrid)->Iterations(500)->Unit(benchmark::kMillisecond);
+
+[[gnu::noinline]] void Waypoints(benchmark::State& state, Autoplay::Navigator& nav,
+                                 const std::vector<engine::Vector2>& walk,
+                                 const std::vector<Autoplay::Intent>& intents) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nav.Waypoint(walk[i], intents[i], 1.f / 60.f));
+        i = (i + 1) % walk.size();
+    }
+}
+
+void BM_NavigatorWaypoint(benchmark::State& state) {
+    auto h = bench_support::GameOn({});
+    Autoplay::SceneProbe probe;
+    const Autoplay::WorldView view = probe.Observe();
+    Autoplay::Navigator nav;
+    nav.SetGrid(probe.BuildNavGrid());
+    nav.Grid().SetTemporary(probe.ItemObstacles(view), probe.ItemObstacleRadius());
+    if (nav.Grid().Empty() || view.unloadZones.empty()) {
+        state.SkipWithError("level 1 has no map or no unload zone");
+        return;
+    }
+    // From the start through every zone, the money area and the door, and back, 3 cm a frame (a
+    // walk at 1.8 m/s), heading for the next stop: the plain sight tests, the route's corners and a
+    // plan every second.
+    std::vector<engine::Vector2> stops{view.playerPosition};
+    for (const auto& zone : view.unloadZones)
+        stops.push_back(zone.area.center);
+    for (const auto& zone : view.upgradeZones)
+        stops.push_back(zone.area.center);
+    if (view.hasMoneyArea) stops.push_back(view.moneyArea.center);
+    if (view.hasDoor) stops.push_back(view.doorEntrance);
+    stops.push_back(view.playerPosition);
+    std::vector<engine::Vector2> walk;
+    std::vector<Autoplay::Intent> intents;
+    for (std::size_t s = 1; s < stops.size(); ++s) {
+        Autoplay::Intent intent;
+        intent.task = Autoplay::Task::Collect;
+        intent.move = true;
+        intent.target = stops[s];
+        intent.arriveRadius = 0.5f;
+        const engine::Vector2 from = stops[s - 1], to = stops[s];
+        const int frames = std::max(2, static_cast<int>(glm::distance(from, to) / 0.03f));
+        for (int i = 0; i < frames; ++i) {
+            walk.push_back(from + (to - from) * (static_cast<float>(i) / static_cast<float>(frames)));
+            intents.push_back(intent);
+        }
+    }
+    Waypoints(state, nav, walk, intents);
+    state.counters["plans"] = nav.Plans();
+    state.counters["walk"] = static_cast<double>(walk.size());
+}
+BENCHMARK(BM_NavigatorWaypoint)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

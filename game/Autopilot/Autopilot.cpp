@@ -19,6 +19,7 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <iterator>
 
 namespace Autoplay {
 
@@ -86,6 +87,13 @@ std::optional<Vector2> Autopilot::FindClearAnchor(Vector2 preferred, float radiu
     static constexpr float D = 0.70710678f;
     static constexpr Vector2 around[] = {{0, 0}, {1, 0},  {-1, 0}, {0, 1},  {0, -1},
                                          {D, D}, {D, -D}, {-D, D}, {-D, -D}};
+    constexpr std::size_t Around = std::size(around);
+    // A point is clear when every one of its tests passes, so the order of the tests does not
+    // change the answer. The test that failed last is asked first: neighbouring candidates are
+    // mostly covered by the same thing, which then costs one hit test instead of several.
+    // (The tests that need no hit test, the screen's edges, go before all others.)
+    std::size_t failedLast = 0;
+    auto passes = [&](Vector2 p, std::size_t k) { return events->Raycast(p + around[k] * radius) == target; };
     auto clear = [&](Vector2 p) {
         if (quickSell && quickSell->IsActive())
             for (const Vector2 d : around)
@@ -93,8 +101,13 @@ std::optional<Vector2> Autopilot::FindClearAnchor(Vector2 preferred, float radiu
         for (const Vector2 d : around) {
             const Vector2 q = p + d * radius;
             if (q.x < 0 || q.y < 0 || q.x >= w || q.y >= h) return false;
-            if (events->Raycast(q) != target) return false;
         }
+        if (!passes(p, failedLast)) return false;
+        for (std::size_t k = 0; k < Around; ++k)
+            if (k != failedLast && !passes(p, k)) {
+                failedLast = k;
+                return false;
+            }
         return true;
     };
     if (clear(preferred)) return preferred;

@@ -13,6 +13,24 @@ bool Listed(const std::vector<std::string>& keys, const std::string& key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
+/// How many of the stack's keys `keys` lists; with `any`, stops at the first (1 or 0). The stack
+/// lists equal keys next to each other, so each run of them is looked up once.
+int CountListed(const std::vector<std::string>& stack, const std::vector<std::string>& keys,
+                bool any = false) {
+    int count = 0;
+    for (std::size_t i = 0; i < stack.size();) {
+        std::size_t end = i + 1;
+        while (end < stack.size() && stack[end] == stack[i])
+            ++end;
+        if (Listed(keys, stack[i])) {
+            if (any) return 1;
+            count += static_cast<int>(end - i);
+        }
+        i = end;
+    }
+    return count;
+}
+
 } // namespace
 
 std::string_view TaskName(Task task) {
@@ -49,9 +67,7 @@ int AutopilotBrain::ZoneFor(const WorldView& view) {
     float bestDistance = std::numeric_limits<float>::max();
     for (std::size_t i = 0; i < view.unloadZones.size(); ++i) {
         const auto& zone = view.unloadZones[i];
-        const int count = static_cast<int>(
-            std::count_if(view.stackKeys.begin(), view.stackKeys.end(),
-                          [&](const std::string& key) { return Listed(zone.acceptedKeys, key); }));
+        const int count = CountListed(view.stackKeys, zone.acceptedKeys);
         if (count == 0) continue;
         const float distance = glm::distance(view.playerPosition, zone.area.center);
         if (count > bestCount || (count == bestCount && distance < bestDistance)) {
@@ -64,13 +80,11 @@ int AutopilotBrain::ZoneFor(const WorldView& view) {
 }
 
 bool AutopilotBrain::CanUnloadNow(const UnloadZoneView& zone, const WorldView& view) {
-    return std::any_of(view.stackKeys.begin(), view.stackKeys.end(),
-                       [&](const std::string& key) { return Listed(zone.keysWithRoom, key); });
+    return CountListed(view.stackKeys, zone.keysWithRoom, true) > 0;
 }
 
 bool AutopilotBrain::TakesAnyOf(const UnloadZoneView& zone, const WorldView& view) {
-    return std::any_of(view.stackKeys.begin(), view.stackKeys.end(),
-                       [&](const std::string& key) { return Listed(zone.acceptedKeys, key); });
+    return CountListed(view.stackKeys, zone.acceptedKeys, true) > 0;
 }
 
 const ItemView* AutopilotBrain::NearestItem(const WorldView& view) {

@@ -4,17 +4,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
-#include <queue>
 
 namespace Autoplay {
+
+namespace {
+
+/// The cell coordinate of an offset from the map's corner, in cells, clamped to the map: what
+/// CellAt computes with floor. Truncation differs from floor only below zero, where both clamp to 0.
+inline int ClampedCell(float v, int last) {
+    return std::clamp(static_cast<int>(v), 0, last);
+}
+
+bool SameBits(Vector2 a, Vector2 b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
 
 NavGrid::NavGrid(Vector2 min, Vector2 max, float cellSize)
     : _min(min), _cell(cellSize > 0.f ? cellSize : 1.f) {
     _width = std::max(0, static_cast<int>(std::ceil((max.x - min.x) / _cell)));
     _height = std::max(0, static_cast<int>(std::ceil((max.y - min.y) / _cell)));
-    _fixed.assign(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height), 0);
-    _temporary = _fixed;
+    _cells.assign(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height), 0);
 }
 
 NavGrid::Cell NavGrid::CellAt(Vector2 p) const {
@@ -28,18 +41,26 @@ Vector2 NavGrid::CenterOf(Cell c) const {
             _min.y + (static_cast<float>(c.y) + 0.5f) * _cell};
 }
 
-void NavGrid::MarkFixed(const std::function<bool(Vector2)>& blocked) {
+void NavGrid::MarkFixed(CallableRef<bool(Vector2)> blocked) {
+    ++_generation;
     for (int y = 0; y < _height; ++y)
-        for (int x = 0; x < _width; ++x)
-            _fixed[Index({x, y})] = blocked(CenterOf({x, y})) ? 1 : 0;
+        for (int x = 0; x < _width; ++x) {
+            std::uint8_t& cell = _cells[static_cast<std::size_t>(Index({x, y}))];
+            cell = static_cast<std::uint8_t>((cell & ~FixedBit) | (blocked(CenterOf({x, y})) ? FixedBit : 0));
+        }
 }
 
 void NavGrid::SetFixed(Cell c, bool blocked) {
-    if (InBounds(c)) _fixed[Index(c)] = blocked ? 1 : 0;
+    if (!InBounds(c)) return;
+    ++_generation;
+    std::uint8_t& cell = _cells[static_cast<std::size_t>(Index(c))];
+    cell = static_cast<std::uint8_t>((cell & ~FixedBit) | (blocked ? FixedBit : 0));
 }
 
 void NavGrid::SetTemporary(const std::vector<Vector2>& points, float radius) {
-    std::fill(_temporary.begin(), _temporary.end(), 0);
+    ++_generation;
+    for (std::uint8_t& cell : _cells)
+        cell &= static_cast<std::uint8_t>(~TemporaryBit);
     if (Empty()) return;
     const int reach = static_cast<int>(std::ceil(radius / _cell)) + 1;
     for (const Vector2 p : points) {
@@ -47,27 +68,42 @@ void NavGrid::SetTemporary(const std::vector<Vector2>& points, float radius) {
         for (int y = c.y - reach; y <= c.y + reach; ++y)
             for (int x = c.x - reach; x <= c.x + reach; ++x) {
                 const Cell n{x, y};
-                if (InBounds(n) && glm::distance(CenterOf(n), p) <= radius) _temporary[Index(n)] = 1;
+                if (InBounds(n) && glm::distance(CenterOf(n), p) <= radius)
+                    _cells[static_cast<std::size_t>(Index(n))] |= TemporaryBit;
             }
     }
 }
 
-bool NavGrid::Blocked(Cell c) const {
-    if (!InBounds(c)) return true;
-    const int i = Index(c);
-    return _fixed[i] != 0 || _temporary[i] != 0;
-}
-
 bool NavGrid::LineFree(Vector2 a, Vector2 b) const {
     if (Empty()) return true;
+    for (const LineAnswer& known : _lines)
+        if (known.generation == _generation && SameBits(known.a, a) && SameBits(known.b, b))
+            return known.free;
+    const bool free = LineFreeSampled(a, b);
+    _lines[_nextLine] = {a, b, _generation, free};
+    _nextLine = (_nextLine + 1) % _lines.size();
+    return free;
+}
+
+bool NavGrid::LineFreeSampled(Vector2 a, Vector2 b) const {
+    // Samples every quarter cell. Which cells count is fixed by exactly these sample points
+    // (the same arithmetic as CellAt), so routes are followed the same way whatever the speed-ups:
+    // a repeated cell is not looked up again, and the cells are read from one array.
     const Cell ca = CellAt(a), cb = CellAt(b);
     const float length = glm::distance(a, b);
     const int steps = std::max(1, static_cast<int>(std::ceil(length / (_cell * 0.25f))));
+    const Vector2 d = b - a;
+    const int maxX = _width - 1, maxY = _height - 1;
+    int last = -1;
     for (int i = 1; i < steps; ++i) {
-        const Vector2 p = a + (b - a) * (static_cast<float>(i) / static_cast<float>(steps));
-        const Cell c = CellAt(p);
-        if (c == ca || c == cb) continue;
-        if (Blocked(c)) return false;
+        const Vector2 p = a + d * (static_cast<float>(i) / static_cast<float>(steps));
+        const int x = ClampedCell((p.x - _min.x) / _cell, maxX);
+        const int y = ClampedCell((p.y - _min.y) / _cell, maxY);
+        const int index = y * _width + x;
+        if (index == last) continue;
+        last = index;
+        if ((x == ca.x && y == ca.y) || (x == cb.x && y == cb.y)) continue;
+        if (_cells[static_cast<std::size_t>(index)] != 0) return false;
     }
     return true;
 }
@@ -88,26 +124,51 @@ std::optional<Vector2> NavGrid::NearestFree(Vector2 p) const {
     return best;
 }
 
-std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, const std::function<bool(Vector2)>& goal,
-                                                      const std::function<float(Vector2)>& heuristic,
+std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, CallableRef<bool(Vector2)> goal,
+                                                      CallableRef<float(Vector2)> heuristic,
                                                       int maxExpanded) const {
     if (Empty()) return std::nullopt;
-    const std::size_t count = _fixed.size();
-    std::vector<float> cost(count, std::numeric_limits<float>::max());
-    std::vector<int> parent(count, -1);
-    std::vector<std::uint8_t> closed(count, 0);
-
-    struct Open {
-        float f;
-        int index;
-        bool operator>(const Open& o) const { return f > o.f || (f == o.f && index > o.index); }
+    const std::size_t count = _cells.size();
+    Scratch& s = _scratch;
+    if (s.seen.size() != count) {
+        s.cost.assign(count, 0.f);
+        s.parent.assign(count, -1);
+        s.seen.assign(count, 0);
+        s.closed.assign(count, 0);
+        s.search = 0;
+    }
+    if (++s.search == 0) { // wrapped: forget every old mark
+        std::fill(s.seen.begin(), s.seen.end(), 0);
+        std::fill(s.closed.begin(), s.closed.end(), 0);
+        s.search = 1;
+    }
+    const std::uint32_t search = s.search;
+    const auto costOf = [&](int i) {
+        return s.seen[static_cast<std::size_t>(i)] == search ? s.cost[static_cast<std::size_t>(i)]
+                                                             : std::numeric_limits<float>::max();
     };
-    std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
+    const auto reach = [&](int i, float g, int from) {
+        s.seen[static_cast<std::size_t>(i)] = search;
+        s.cost[static_cast<std::size_t>(i)] = g;
+        s.parent[static_cast<std::size_t>(i)] = from;
+    };
+
+    // A binary heap, smallest f first, ties to the smaller index.
+    using Open = Scratch::Open;
+    const auto later = [](const Open& x, const Open& y) {
+        return x.f > y.f || (x.f == y.f && x.index > y.index);
+    };
+    std::vector<Open>& open = s.open;
+    open.clear();
+    const auto push = [&](Open o) {
+        open.push_back(o);
+        std::push_heap(open.begin(), open.end(), later);
+    };
 
     const Cell start = CellAt(from);
     const int startIndex = Index(start);
-    cost[startIndex] = 0.f;
-    open.push({heuristic(CenterOf(start)), startIndex});
+    reach(startIndex, 0.f, -1);
+    push({heuristic(CenterOf(start)), startIndex});
 
     // Leaving a blocked start is allowed, at a price that makes the shortest way out win.
     constexpr float BlockedPenalty = 20.f;
@@ -116,35 +177,38 @@ std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, const std::f
 
     int expanded = 0;
     while (!open.empty()) {
-        const Open top = open.top();
-        open.pop();
-        if (closed[top.index]) continue;
-        closed[top.index] = 1;
+        const Open top = open.front();
+        std::pop_heap(open.begin(), open.end(), later);
+        open.pop_back();
+        if (s.closed[static_cast<std::size_t>(top.index)] == search) continue;
+        s.closed[static_cast<std::size_t>(top.index)] = search;
         const Cell c{top.index % _width, top.index / _width};
         const bool here = Blocked(c);
         if (!here && goal(CenterOf(c))) {
             std::vector<Vector2> path;
-            for (int i = top.index; i != -1; i = parent[i])
+            for (int i = top.index; i != -1; i = s.parent[static_cast<std::size_t>(i)])
                 path.push_back(CenterOf({i % _width, i / _width}));
             std::reverse(path.begin(), path.end());
             return path;
         }
         if (++expanded > maxExpanded) break;
+        const float g0 = s.cost[static_cast<std::size_t>(top.index)];
+        const std::uint8_t* cells = _cells.data();
         for (int k = 0; k < 8; ++k) {
             const Cell n{c.x + Dx[k], c.y + Dy[k]};
             if (!InBounds(n)) continue;
-            const bool blocked = Blocked(n);
+            // In bounds, as are the two cells beside a diagonal step (they share its row or column).
+            const int ni = top.index + Dy[k] * _width + Dx[k];
+            const bool blocked = cells[ni] != 0;
             if (blocked && !here) continue; // never walk into an obstacle
-            if (k >= 4 && !here && (Blocked(Cell{c.x + Dx[k], c.y}) || Blocked(Cell{c.x, c.y + Dy[k]})))
+            if (k >= 4 && !here && (cells[top.index + Dx[k]] != 0 || cells[top.index + Dy[k] * _width] != 0))
                 continue; // no cutting past a corner
-            const int ni = Index(n);
-            if (closed[ni]) continue;
+            if (s.closed[static_cast<std::size_t>(ni)] == search) continue;
             const float step = (k >= 4 ? 1.41421356f : 1.f) * _cell * (blocked ? BlockedPenalty : 1.f);
-            const float g = cost[top.index] + step;
-            if (g < cost[ni]) {
-                cost[ni] = g;
-                parent[ni] = top.index;
-                open.push({g + heuristic(CenterOf(n)), ni});
+            const float g = g0 + step;
+            if (g < costOf(ni)) {
+                reach(ni, g, top.index);
+                push({g + heuristic(CenterOf(n)), ni});
             }
         }
     }

@@ -8,16 +8,40 @@
 // Two kinds of blocking: fixed obstacles (machines, walls, door posts), marked once per level, and
 // temporary ones (item piles that shrink as they are picked up), cleared and marked again whenever
 // the caller likes.
+//
+// Queries keep scratch space and recent answers inside the map, so one map is asked from one thread
+// at a time (each autopilot owns its own).
 #include "engine/math/Types.h"
 
+#include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Autoplay {
 
 using engine::Vector2;
+
+/// A borrowed callable: what a map query calls back for every cell it looks at, without the
+/// copy and the allocation a std::function may make. It refers to the callable, so it lives
+/// no longer than the call it is passed to.
+template <class Signature> class CallableRef;
+template <class R, class... Args> class CallableRef<R(Args...)> {
+public:
+    template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, CallableRef> && std::is_invocable_r_v<R, F&, Args...>)
+        CallableRef(F&& f) // NOLINT(google-explicit-constructor): passed like a std::function
+        : _object(const_cast<void*>(static_cast<const void*>(&f))), _call([](void* o, Args... args) -> R {
+              return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<Args>(args)...);
+          }) {}
+    R operator()(Args... args) const { return _call(_object, std::forward<Args>(args)...); }
+
+private:
+    void* _object;
+    R (*_call)(void*, Args...);
+};
 
 class NavGrid {
 public:
@@ -41,12 +65,12 @@ public:
     Vector2 CenterOf(Cell c) const;
 
     /// Fixed obstacles: `blocked(centre)` decides for every cell.
-    void MarkFixed(const std::function<bool(Vector2 center)>& blocked);
+    void MarkFixed(CallableRef<bool(Vector2 center)> blocked);
     void SetFixed(Cell c, bool blocked);
     /// Temporary obstacles: forgets them all, then blocks the cells whose centres lie within
     /// `radius` of each point.
     void SetTemporary(const std::vector<Vector2>& points, float radius);
-    bool Blocked(Cell c) const;
+    bool Blocked(Cell c) const { return !InBounds(c) || _cells[static_cast<std::size_t>(Index(c))] != 0; }
     bool Blocked(Vector2 p) const { return Blocked(CellAt(p)); }
 
     /// Whether a straight walk from `a` to `b` crosses only free cells (the cells of `a` and `b`
@@ -57,21 +81,54 @@ public:
     /// cell; `heuristic` estimates the remaining distance from a point (never more than the real
     /// one). Nothing when no such cell can be reached. A start on a blocked cell leaves through
     /// its nearest free neighbourhood.
-    std::optional<std::vector<Vector2>> FindPath(Vector2 from,
-                                                 const std::function<bool(Vector2 center)>& goal,
-                                                 const std::function<float(Vector2 p)>& heuristic,
+    std::optional<std::vector<Vector2>> FindPath(Vector2 from, CallableRef<bool(Vector2 center)> goal,
+                                                 CallableRef<float(Vector2 p)> heuristic,
                                                  int maxExpanded = 200000) const;
     /// The free cell nearest to `p` (its centre), or nothing on a fully blocked map.
     std::optional<Vector2> NearestFree(Vector2 p) const;
 
+    /// Grows whenever a cell's blocking changes (answers kept from before are stale then).
+    std::uint64_t Generation() const { return _generation; }
+
 private:
     int Index(Cell c) const { return c.y * _width + c.x; }
+    bool LineFreeSampled(Vector2 a, Vector2 b) const;
+
+    // Per cell: bit 0 a fixed obstacle, bit 1 a temporary one; any bit blocks.
+    static constexpr std::uint8_t FixedBit = 1;
+    static constexpr std::uint8_t TemporaryBit = 2;
 
     Vector2 _min{0.f};
     float _cell = 1.f;
     int _width = 0, _height = 0;
-    std::vector<std::uint8_t> _fixed;
-    std::vector<std::uint8_t> _temporary;
+    std::vector<std::uint8_t> _cells;
+    std::uint64_t _generation = 1;
+
+    // The last straight-walk answers. The character often stands still (unloading, waiting for a
+    // machine, buying) and asks the same walks frame after frame while the map stays the same.
+    struct LineAnswer {
+        Vector2 a{0.f}, b{0.f};
+        std::uint64_t generation = 0; // 0: empty
+        bool free = false;
+    };
+    mutable std::array<LineAnswer, 4> _lines{};
+    mutable std::size_t _nextLine = 0;
+
+    // Route search scratch, kept between searches so a search neither allocates nor clears
+    // the whole map: a cell's cost and parent count only when its mark is the current search's.
+    struct Scratch {
+        std::vector<float> cost;
+        std::vector<int> parent;
+        std::vector<std::uint32_t> seen;   // search number that reached the cell
+        std::vector<std::uint32_t> closed; // search number that closed the cell
+        std::uint32_t search = 0;
+        struct Open {
+            float f;
+            int index;
+        };
+        std::vector<Open> open;
+    };
+    mutable Scratch _scratch;
 };
 
 } // namespace Autoplay

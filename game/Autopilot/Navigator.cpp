@@ -76,7 +76,7 @@ Vector2 Navigator::Waypoint(Vector2 position, const Intent& intent, float dt) {
     _replanIn -= dt;
 
     // In plain sight: straight there, no route needed.
-    if (_grid.LineFree(position, aim) && !_grid.Blocked(aim)) {
+    if (!_grid.Blocked(aim) && _grid.LineFree(position, aim)) { // the cheap test first
         _route.clear();
         _found = true;
         return aim;

@@ -2,10 +2,15 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Geometry.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "game/Autopilot/UpgradeWatch.h"
 #include "game/GameFlow/LevelManager.h"
 #include "game/Input/JoystickInput.h"
+#include "game/Money/MoneySystem.h"
 #include "game/Production/AreaManager.h"
 #include "game/Production/Door.h"
 #include "game/Production/Ground.h"
@@ -15,18 +20,16 @@
 #include "game/Production/Player.h"
 #include "game/Production/SpawnPoint.h"
 #include "game/Production/UnloadArea.h"
-#include "game/Money/MoneySystem.h"
 #include "game/Stacking/StackSystem.h"
 #include "game/UI/GameCanvas.h"
 #include "game/Upgrades/UpgradeAreas.h"
 #include "game/Upgrades/UpgradeButton.h"
 #include "game/Upgrades/UpgradeStation.h"
 #include "game/Upgrades/UpgradeSystem.h"
-#include "game/Autopilot/UpgradeWatch.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/RectTransform.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -66,6 +69,17 @@ void AddUnique(std::vector<std::string>& list, const std::string& key) {
     if (std::find(list.begin(), list.end(), key) == list.end()) list.push_back(key);
 }
 
+bool SameOffer(const UpgradeOffer& a, const UpgradeOffer& b) {
+    return a.level == b.level && a.maxed == b.maxed && a.price == b.price && a.affordable == b.affordable &&
+           a.key == b.key;
+}
+
+/// A stamp no reading of any probe had before. (Only grows; nothing to reset between tests.)
+std::uint64_t NextStamp() {
+    static std::atomic<std::uint64_t> s_stamps{0};
+    return ++s_stamps;
+}
+
 } // namespace
 
 engine::GameObject* SceneProbe::CurrentLevel() {
@@ -86,6 +100,7 @@ void SceneProbe::LookOver(engine::GameObject* level) {
     _offers.clear();
     _spawnPoints.clear();
     _piles.clear();
+    _itemsStamp = 0;
     _zones.clear();
     _zoneAreas.clear();
     _machines.clear();
@@ -190,15 +205,63 @@ NavGrid SceneProbe::BuildNavGrid(bool avoidUpgradeStations) const {
     const float radius = _playerRadius + Clearance;
     const float low = _playerRadius;
     const float high = std::max(low, _playerHeight - _playerRadius);
+    // Most of a floor is open. One sphere round a square block of cells holds both test spheres of
+    // each of its cells, so when nothing in it stops the character, none of those cells is asked
+    // about one by one: blocks of 8 x 8 cells, then their quarters, then theirs, are asked as a cell
+    // needs them. A cell of a 2 x 2 block that may stop the character is tested against the shapes
+    // of that block's stopping colliders alone, as the physics world tests a query sphere against
+    // its colliders' shapes (same answers: whatever touches a cell's sphere touches its block's).
+    const float mid = 0.5f * (low + high);
+    struct Level {
+        int size = 1;
+        int across = 0;
+        std::vector<std::int8_t> mayStop;                       // -1: not asked yet
+        std::vector<std::vector<engine::geom::Shape>> stoppers; // the smallest blocks only
+    };
+    std::array<Level, 3> levels;
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+        Level& level = levels[l];
+        level.size = 8 >> l;
+        level.across = (grid.Width() + level.size - 1) / level.size;
+        const int down = (grid.Height() + level.size - 1) / level.size;
+        level.mayStop.assign(static_cast<std::size_t>(level.across) * static_cast<std::size_t>(down), -1);
+    }
+    levels.back().stoppers.resize(levels.back().mayStop.size());
+    const auto blockMayStop = [&](Level& level, NavGrid::Cell cell) -> std::size_t {
+        const int bx = cell.x / level.size, by = cell.y / level.size;
+        const std::size_t index = static_cast<std::size_t>(by * level.across + bx);
+        std::int8_t& known = level.mayStop[index];
+        if (known < 0) {
+            const float halfSpan = 0.5f * static_cast<float>(level.size - 1) * grid.CellSize();
+            // A little more than needed, so rounding cannot leave out what a cell's sphere touches.
+            const float reach =
+                std::sqrt(2.f * halfSpan * halfSpan + 0.25f * (high - low) * (high - low)) + radius + 0.05f;
+            const Vector2 centre = grid.CenterOf({bx * level.size, by * level.size}) + Vector2(halfSpan);
+            known = 0;
+            for (const engine::Collider* c :
+                 engine::Physics::OverlapSphere({centre.x, mid, centre.y}, reach, engine::Physics::AllLayers,
+                                                engine::QueryTriggerInteraction::Ignore)) {
+                if (!StopsPlayer(*c)) continue;
+                known = 1;
+                if (level.stoppers.empty()) break;
+                level.stoppers[index].push_back(c->WorldShape());
+            }
+        }
+        return known != 0 ? index + 1 : 0;
+    };
     grid.MarkFixed([&](Vector2 c) {
         if (avoidUpgradeStations)
             for (const FloorRect& pad : _stationPads)
                 if (pad.Contains(c, -radius)) return true;
+        const NavGrid::Cell cell = grid.CellAt(c);
+        std::size_t block = 0;
+        for (Level& level : levels)
+            if ((block = blockMayStop(level, cell)) == 0) return false;
+        const auto& shapes = levels.back().stoppers[block - 1];
         for (const float y : {low, high}) {
-            for (const auto* hit :
-                 engine::Physics::OverlapSphere({c.x, y, c.y}, radius, engine::Physics::AllLayers,
-                                                engine::QueryTriggerInteraction::Ignore))
-                if (StopsPlayer(*hit)) return true;
+            const engine::geom::Shape sphere = engine::geom::Shape::MakeSphere({c.x, y, c.y}, radius);
+            for (const engine::geom::Shape& shape : shapes)
+                if (engine::geom::Overlap(sphere, shape)) return true;
         }
         return false;
     });
@@ -245,21 +308,32 @@ WorldView SceneProbe::Observe() {
 
 namespace {
 
-/// `view` as a fresh WorldView, its lists emptied but keeping their storage.
+/// `view` as a fresh WorldView, its lists kept: the stack keys and items with their stamps (the
+/// probe decides whether they are still current), the zones to be overwritten in place (their key
+/// lists keep their storage too; the counts are set as they are filled).
 void ResetKeepingStorage(WorldView& view) {
     auto stackKeys = std::move(view.stackKeys);
     auto items = std::move(view.items);
     auto unloadZones = std::move(view.unloadZones);
     auto upgradeZones = std::move(view.upgradeZones);
+    const std::uint64_t stackKeysStamp = view.stackKeysStamp;
+    const std::uint64_t itemsStamp = view.itemsStamp;
     view = WorldView{};
-    stackKeys.clear();
-    items.clear();
-    // Zones are overwritten in place (their key lists keep their storage too); the counts are
-    // set as they are filled.
     view.stackKeys = std::move(stackKeys);
     view.items = std::move(items);
     view.unloadZones = std::move(unloadZones);
     view.upgradeZones = std::move(upgradeZones);
+    view.stackKeysStamp = stackKeysStamp;
+    view.itemsStamp = itemsStamp;
+}
+
+void ClearList(std::vector<std::string>& list, std::uint64_t& stamp) {
+    list.clear();
+    stamp = 0;
+}
+void ClearList(std::vector<ItemView>& list, std::uint64_t& stamp) {
+    list.clear();
+    stamp = 0;
 }
 
 /// The next element of `list` to fill (`used` so far), reusing the one already there.
@@ -274,15 +348,21 @@ void SceneProbe::Observe(WorldView& v) {
     ResetKeepingStorage(v);
     std::size_t unloadZones = 0;
     std::size_t upgradeZones = 0;
-    struct Trim { // whatever the way out, the zone lists end with what this frame filled
+    bool stackKeysRead = false;
+    bool itemsRead = false;
+    struct Trim { // whatever the way out, the lists end with what this frame filled
         WorldView& v;
         std::size_t& unload;
         std::size_t& upgrade;
+        bool& stackKeys;
+        bool& items;
         ~Trim() {
             v.unloadZones.resize(unload);
             v.upgradeZones.resize(upgrade);
+            if (!stackKeys) ClearList(v.stackKeys, v.stackKeysStamp);
+            if (!items) ClearList(v.items, v.itemsStamp);
         }
-    } trim{v, unloadZones, upgradeZones};
+    } trim{v, unloadZones, upgradeZones, stackKeysRead, itemsRead};
     engine::GameObject* level = CurrentLevel();
     if (level != _level.Get()) LookOver(level);
     auto* player = Player::Instance();
@@ -294,23 +374,47 @@ void SceneProbe::Observe(WorldView& v) {
     v.joystickHeld = joystick->IsDragging();
     v.playerPosition = Flat(player->transform()->Position());
     v.collectRadius = player->CollectionAreaSize();
-    if (const auto* stack = player->Stack()) {
+    if (auto* stack = player->Stack()) {
         v.stackCount = stack->GetTotalCount();
         v.stackLimit = stack->StackLimit();
-        v.stackKeys = stack->GetAllKeys();
+        if (_stackOf.Get() != stack || _stackVersion != stack->LandedVersion() || _stackKeysStamp == 0) {
+            _stackKeys = stack->GetAllKeys();
+            _stackOf = engine::Handle<Kaldor::Stacking::StackSystem>(stack);
+            _stackVersion = stack->LandedVersion();
+            _stackKeysStamp = NextStamp();
+        }
+        if (v.stackKeysStamp != _stackKeysStamp) {
+            v.stackKeys = _stackKeys;
+            v.stackKeysStamp = _stackKeysStamp;
+        }
+        stackKeysRead = true;
     }
 
-    v.items.reserve(_lastItemCount);
+    // The floor's items are the piles' items in spawn point order, put together again only when a
+    // pile changed, came or went.
+    bool pilesChanged = _itemsStamp == 0;
     for (std::size_t i = 0; i < _spawnPoints.size(); ++i) {
         const SpawnPoint* spawn = _spawnPoints[i].Get();
-        if (!spawn || spawn->IsDisabled()) continue;
-        // Activation from above is not in the version; the items are inactive with their parent.
-        if (!spawn->gameObject()->ActiveInHierarchy()) continue;
         PileCache& pile = _piles[i];
-        if (!pile.valid || pile.version != spawn->gameObject()->TreeVersion()) ReadPile(*spawn, pile);
-        v.items.insert(v.items.end(), pile.items.begin(), pile.items.end());
+        // Activation from above is not in the version; the items are inactive with their parent.
+        const bool shown = spawn && !spawn->IsDisabled() && spawn->gameObject()->ActiveInHierarchy();
+        if (shown != pile.shown) pilesChanged = true;
+        pile.shown = shown;
+        if (!shown) continue;
+        if (!pile.valid || pile.version != spawn->gameObject()->TreeVersion()) {
+            ReadPile(*spawn, pile);
+            pilesChanged = true;
+        }
     }
-
+    if (pilesChanged) _itemsStamp = NextStamp();
+    if (v.itemsStamp != _itemsStamp) {
+        v.items.clear();
+        v.items.reserve(_lastItemCount);
+        for (const PileCache& pile : _piles)
+            if (pile.shown) v.items.insert(v.items.end(), pile.items.begin(), pile.items.end());
+        v.itemsStamp = _itemsStamp;
+    }
+    itemsRead = true;
     _lastItemCount = v.items.size();
 
     for (std::size_t i = 0; i < _zones.size(); ++i) {
@@ -358,7 +462,7 @@ void SceneProbe::Observe(WorldView& v) {
     if (auto* money = MoneyArea::Instance()) {
         if (const engine::Collider* trigger = TriggerOf(*money->gameObject())) {
             v.hasMoneyArea = true;
-            v.moneyArea = Footprint(*trigger);
+            v.moneyArea = FootprintOf(*trigger, _moneyFootprint);
         }
         v.moneyCount = money->Count();
     }
@@ -366,7 +470,7 @@ void SceneProbe::Observe(WorldView& v) {
     if (auto* door = Door::Instance()) {
         if (const auto* trigger = door->col.Get()) {
             v.hasDoor = true;
-            v.doorEntrance = Flat(trigger->bounds().center);
+            v.doorEntrance = FootprintOf(*trigger, _doorFootprint).center;
         }
         v.doorOpen = door->IsOpen();
     }
@@ -380,7 +484,29 @@ void SceneProbe::Observe(WorldView& v) {
     upgradeZones = ObserveUpgradeZones(v);
 }
 
-const UpgradeOffer& SceneProbe::OfferFor(const std::string& key) {
+const FloorRect& SceneProbe::FootprintOf(const engine::Collider& c, Footprinted& cache) {
+    const engine::Matrix4x4& placed = c.transform()->LocalToWorldMatrix();
+    const auto* box = engine::ComponentAs<engine::BoxCollider>(&c);
+    const std::uint64_t version = c.gameObject()->TreeVersion();
+    if (!box || cache.collider.Get() != &c || cache.version != version ||
+        std::memcmp(&placed, &cache.placed, sizeof placed) != 0 || box->Center() != cache.center ||
+        box->Size() != cache.size) {
+        cache.area = Footprint(c);
+        cache.collider = engine::Handle<engine::Collider>(const_cast<engine::Collider*>(&c));
+        cache.version = version;
+        cache.placed = placed;
+        if (box) {
+            cache.center = box->Center();
+            cache.size = box->Size();
+        }
+    }
+    return cache.area;
+}
+
+const UpgradeOffer& SceneProbe::OfferFor(const std::string& key, std::size_t hint) {
+    // Buttons are looked at in the same order every frame, so the hint (the place the answer took
+    // when first asked) is nearly always right. Keys are listed once, so any match is the match.
+    if (hint < _offers.size() && _offers[hint].key == key) return _offers[hint];
     for (const UpgradeOffer& known : _offers)
         if (known.key == key) return known;
     UpgradeOffer offer;
@@ -403,6 +529,7 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
         _offersMoney = v.money;
     }
     bool laidOut = false;
+    std::size_t asked = 0;
     for (std::size_t i = 0; i < _upgradeAreas.size(); ++i) {
         const UpgradeAreaBase* area = _upgradeAreas[i].Get();
         if (!area || !area->IsActiveAndEnabled()) continue;
@@ -434,15 +561,15 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
             const UpgradeButton* button = b.Get();
             if (!button) continue;
             Vector2 point{-1.f, -1.f};
-            if (const auto* tap = button->button.Get())
-                if (const auto* rect = tap->gameObject()->GetComponent<engine::RectTransform>();
-                    rect && tap->gameObject()->ActiveInHierarchy())
+            if (const auto* tap = button->button.Get(); tap && tap->gameObject()->ActiveInHierarchy())
+                if (const auto* rect = tap->gameObject()->GetComponent<engine::RectTransform>())
                     point = rect->ScreenRect().Center();
+            const UpgradeOffer& offer = OfferFor(button->upgradeKey, asked++);
             if (offers < zone.offers.size()) {
-                zone.offers[offers] = OfferFor(button->upgradeKey);
+                if (!SameOffer(zone.offers[offers], offer)) zone.offers[offers] = offer;
                 zone.buttonPoints[offers] = point;
             } else {
-                zone.offers.push_back(OfferFor(button->upgradeKey));
+                zone.offers.push_back(offer);
                 zone.buttonPoints.push_back(point);
             }
             ++offers;

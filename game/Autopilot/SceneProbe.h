@@ -1,8 +1,8 @@
 #pragma once
 // Reads the running level into the autopilot's view: the player and its stack, the items lying
 // in the spawn areas, the unload zones with their machines, the money area, the door, the
-// level's goal, the balance and the upgrade zones with what their panels offer. It also maps the level's floor for route finding. It only looks; nothing here
-// changes the game.
+// level's goal, the balance and the upgrade zones with what their panels offer. It also maps the level's
+// floor for route finding. It only looks; nothing here changes the game.
 #include "engine/core/Object.h"
 #include "game/Autopilot/NavGrid.h"
 #include "game/Autopilot/WorldView.h"
@@ -18,6 +18,9 @@ namespace engine {
 class Collider;
 class GameObject;
 } // namespace engine
+namespace Kaldor::Stacking {
+class StackSystem;
+}
 class SpawnPoint;
 class UnloadArea;
 class UpgradeAreaBase;
@@ -48,7 +51,10 @@ public:
     /// points, zones and machines are remembered).
     WorldView Observe();
     /// The same, written over `view`: the lists keep their storage from the last frame, so a
-    /// caller that observes every frame does not allocate them again each time.
+    /// caller that observes every frame does not allocate them again each time. The stack's keys
+    /// and the floor's items are left as they are while nothing changed them (see the view's
+    /// stamps); they are written only after an item landed, was taken off, spawned, was picked
+    /// up or removed, or a pile came or went.
     void Observe(WorldView& view);
 
     /// The floor of the level just observed, with its fixed obstacles marked (machines, walls,
@@ -65,7 +71,8 @@ private:
     void LookOver(engine::GameObject* level);
     /// Fills the upgrade zones of `view` from its first entry on; returns how many it filled.
     std::size_t ObserveUpgradeZones(WorldView& view);
-    const UpgradeOffer& OfferFor(const std::string& key);
+    /// What the upgrade system answers for `key`, asked once per change (`hint`: where to look first).
+    const UpgradeOffer& OfferFor(const std::string& key, std::size_t hint);
     bool StopsPlayer(const engine::Collider& c) const;
 
     engine::Handle<engine::GameObject> _level;
@@ -87,10 +94,32 @@ private:
     /// again only then.
     struct PileCache {
         bool valid = false;
+        bool shown = false; // part of the floor's items at the last look
         std::uint64_t version = 0;
         std::vector<ItemView> items;
     };
     std::vector<PileCache> _piles; // one per entry of _spawnPoints
+    /// The stamp of the floor's items as last put together from the piles (0: to be done).
+    std::uint64_t _itemsStamp = 0;
+
+    /// The stack's landed keys as last read, from which stack and at which of its versions.
+    engine::Handle<Kaldor::Stacking::StackSystem> _stackOf;
+    std::uint64_t _stackVersion = 0;
+    std::uint64_t _stackKeysStamp = 0;
+    std::vector<std::string> _stackKeys;
+
+    /// A trigger's footprint as last read: read again when another collider is asked, its object's
+    /// tree changed, it moved, or its box changed (other shapes are read every time).
+    struct Footprinted {
+        engine::Handle<engine::Collider> collider;
+        std::uint64_t version = 0;
+        engine::Matrix4x4 placed{0.f};
+        Vector3 center{0.f}, size{0.f};
+        FloorRect area;
+    };
+    Footprinted _moneyFootprint;
+    Footprinted _doorFootprint;
+    static const FloorRect& FootprintOf(const engine::Collider& c, Footprinted& cache);
     struct ZoneArea {
         bool valid = false;
         bool found = false;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,12 @@ struct WorldView {
     std::vector<std::string> stackKeys;
 
     std::vector<ItemView> items;
+
+    /// Which of the scene probe's readings `stackKeys` and `items` hold (0: none of them). The probe
+    /// leaves a list alone while its reading is unchanged, so an observer that changes a list
+    /// itself sets its stamp to 0.
+    std::uint64_t stackKeysStamp = 0;
+    std::uint64_t itemsStamp = 0;
     std::vector<UnloadZoneView> unloadZones;
 
     bool hasMoneyArea = false;

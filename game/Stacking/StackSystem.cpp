@@ -236,6 +236,7 @@ void StackSystem::Stacked(StackContainer& stackContainer) {
     auto [it, added] = _stackMap.try_emplace(key);
     if (added) _keyOrder.push_back(key);
     it->second.emplace_back(&stackContainer);
+    ++_landedVersion;
     _stackContainers.emplace_back(&stackContainer);
     _onStacked.Invoke(key);
 }
@@ -245,6 +246,7 @@ StackContainer* StackSystem::GetLastContainer(std::string_view key) {
     if (!list || list->empty()) return nullptr;
     const engine::Handle<StackContainer> last = list->back();
     list->pop_back();
+    ++_landedVersion;
     if (auto it = std::find(_stackContainers.rbegin(), _stackContainers.rend(), last);
         it != _stackContainers.rend())
         _stackContainers.erase(std::next(it).base());

@@ -20,6 +20,7 @@
 #include "game/Stacking/StackSettings.h"
 #include "game/Stacking/StackUnloadTarget.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,6 +99,9 @@ public:
     std::string GetLastKey(const std::vector<std::string>& keys) const;
     /// Each stack key once per landed item, grouped by key, keys in the order they first landed.
     std::vector<std::string> GetAllKeys() const;
+    /// Grows whenever an item lands or a landed one is taken off, so a reader of GetAllKeys can
+    /// tell its copy is still current without asking again.
+    std::uint64_t LandedVersion() const { return _landedVersion; }
     /// (verticalIndex mod height) / height, in [0, 1).
     float GetStackHeightRatio(int verticalIndex) const;
     /// A container's item has landed.
@@ -122,6 +126,7 @@ private:
     // Landed containers per key; keys in the order they first landed, never removed.
     std::vector<std::string> _keyOrder;
     std::unordered_map<std::string, Containers> _stackMap;
+    std::uint64_t _landedVersion = 0;
     Containers _stackContainers;
     std::vector<engine::Handle<StackPoint>> _stackPoints;
     engine::Handle<engine::Transform> _stackHolder;

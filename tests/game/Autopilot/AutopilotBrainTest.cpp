@@ -225,6 +225,17 @@ TEST(AutopilotBrainTest, TheZoneTakingMostOfTheStackWins) {
     EXPECT_EQ(AutopilotBrain::ZoneFor(v), 1);
     v.stackKeys = {"Wood", "Glass"};
     EXPECT_EQ(AutopilotBrain::ZoneFor(v), 0) << "a tie goes to the nearer zone";
+    // Counted per item whatever the order: a stack listed by hand need not keep kinds together.
+    v.stackKeys = {"Glass", "Wood", "Glass", "Metal", "Glass"};
+    EXPECT_EQ(AutopilotBrain::ZoneFor(v), 1) << "three glass against two of the other zone";
+    v.stackKeys = {"Wood", "Glass", "Metal", "Glass", "Plastic"};
+    EXPECT_EQ(AutopilotBrain::ZoneFor(v), 0) << "three of the first zone's kinds against two glass";
+    v.unloadZones[1].keysWithRoom.clear();
+    EXPECT_FALSE(AutopilotBrain::CanUnloadNow(v.unloadZones[1], v));
+    EXPECT_TRUE(AutopilotBrain::TakesAnyOf(v.unloadZones[1], v));
+    v.stackKeys = {"Wood", "Wood", "Metal"};
+    EXPECT_FALSE(AutopilotBrain::TakesAnyOf(v.unloadZones[1], v));
+    EXPECT_TRUE(AutopilotBrain::CanUnloadNow(v.unloadZones[0], v));
     v.stackKeys = {"Plastic"};
     v.unloadZones[0].acceptedKeys = {"Wood"};
     EXPECT_EQ(AutopilotBrain::ZoneFor(v), -1);

@@ -7,6 +7,10 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+#include <string>
+
 using namespace Autoplay;
 
 namespace {
@@ -84,6 +88,119 @@ TEST(NavGridTest, TemporaryObstaclesComeAndGo) {
     g.SetTemporary({}, 1.f);
     EXPECT_FALSE(g.Blocked(Vector2(5.2f, 5.2f)));
     EXPECT_TRUE(g.LineFree({5, 2}, {5, 8}));
+}
+
+// A straight walk as plainly stated: sample every quarter cell between the points and fail on any
+// blocked cell other than the two end cells. The map's own test keeps answers and skips repeated
+// cells; it must agree with this on every line, also after the map changed under kept answers.
+bool PlainLineFree(const NavGrid& g, Vector2 a, Vector2 b) {
+    const NavGrid::Cell ca = g.CellAt(a), cb = g.CellAt(b);
+    const int steps = std::max(1, static_cast<int>(std::ceil(glm::distance(a, b) / (g.CellSize() * 0.25f))));
+    for (int i = 1; i < steps; ++i) {
+        const NavGrid::Cell c = g.CellAt(a + (b - a) * (static_cast<float>(i) / static_cast<float>(steps)));
+        if (c == ca || c == cb) continue;
+        if (g.Blocked(c)) return false;
+    }
+    return true;
+}
+
+TEST(NavGridTest, StraightWalksAgreeWithPlainSamplingAsTheMapChanges) {
+    NavGrid g({-10.3f, -7.9f}, {12.1f, 9.6f}, 0.5f);
+    std::mt19937 rng(14);
+    std::uniform_real_distribution<float> x(-12.f, 14.f), y(-9.f, 11.f), unit(0.f, 1.f);
+    // Lines end inside and outside the map; some are asked again unchanged, some cross exactly
+    // along cell edges.
+    std::vector<std::pair<Vector2, Vector2>> lines;
+    for (int i = 0; i < 300; ++i)
+        lines.push_back({{x(rng), y(rng)}, {x(rng), y(rng)}});
+    for (int i = 0; i < 20; ++i)
+        lines.push_back(
+            {{-10.3f + 0.5f * static_cast<float>(i), -7.9f}, {-10.3f + 0.5f * static_cast<float>(i), 9.6f}});
+    lines.push_back({{1.f, 1.f}, {1.f, 1.f}});
+    // Lines whose answers each change turns over; they are asked last before a change and first
+    // after it, so an answer kept from before the change would show.
+    const std::pair<Vector2, Vector2> watched[] = {{{0.f, 0.35f}, {6.f, 0.35f}},
+                                                   {{-3.f, 0.35f}, {1.f, 0.35f}},
+                                                   {{5.f, -6.f}, {5.f, 0.f}},
+                                                   {{-8.f, -6.f}, {-8.f, 8.f}}};
+    lines.insert(lines.begin(), std::begin(watched), std::end(watched));
+    lines.insert(lines.end(), std::begin(watched), std::end(watched));
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"an empty map", [] {}},
+        {"fixed walls",
+         [&] {
+             g.MarkFixed([](Vector2 c) { return std::abs(c.x - 2.f) < 0.6f || (c.y > 3.f && c.y < 4.f); });
+         }},
+        {"a pile of items",
+         [&] {
+             g.SetTemporary({{0.f, 0.f}, {5.f, -3.f}}, 1.2f);
+         }},
+        {"the pile picked up", [&] { g.SetTemporary({}, 1.2f); }},
+        {"a gap opened in a wall",
+         [&] {
+             for (const float gx : {1.45f, 1.95f, 2.45f})
+                 g.SetFixed(g.CellAt({gx, 0.35f}), false);
+         }},
+        {"and closed again",
+         [&] {
+             g.SetFixed(g.CellAt({1.95f, 0.35f}), true);
+         }},
+        {"walls rebuilt elsewhere",
+         [&] { g.MarkFixed([](Vector2 c) { return c.x + c.y > 4.f && c.x + c.y < 5.f; }); }},
+        {"random temporary cells",
+         [&] {
+             std::vector<Vector2> points;
+             for (int i = 0; i < 40; ++i)
+                 points.push_back({x(rng), y(rng)});
+             g.SetTemporary(points, 0.3f + unit(rng));
+         }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        int blocked = 0;
+        for (const auto& [a, b] : lines) {
+            const bool expected = PlainLineFree(g, a, b);
+            blocked += expected ? 0 : 1;
+            for (int ask = 0; ask < 2; ++ask) // the second answer is the one kept
+                ASSERT_EQ(g.LineFree(a, b), expected) << c.what << ", ask " << ask << ": (" << a.x << ", "
+                                                      << a.y << ") to (" << b.x << ", " << b.y << ")";
+        }
+        if (std::string(c.what) != "an empty map" && std::string(c.what) != "the pile picked up") {
+            EXPECT_GT(blocked, 0) << c.what << ": some lines are blocked";
+        }
+    }
+}
+
+TEST(NavGridTest, ARouteSearchLeavesNothingBehindForTheNext) {
+    // The same map searched many times (kept scratch) and a map searched for the first time agree.
+    const auto build = [] {
+        NavGrid g = Walled();
+        g.SetTemporary({{-7.f, 3.f}, {4.f, -4.f}}, 1.f);
+        return g;
+    };
+    NavGrid searched = build();
+    const Vector2 starts[] = {{0, -5}, {7.6f, 0}, {-9, 9}, {9, -9}, {0, 5}, {-7.f, 3.f}};
+    const Vector2 goals[] = {{0, 5}, {9, 5}, {9, -9}, {-9, 9}, {0, -5}, {5, 5}};
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < std::size(starts); ++i) {
+            const auto kept = searched.FindPath(starts[i], Near(goals[i], 0.4f), Towards(goals[i]));
+            const NavGrid first = build();
+            const auto fresh = first.FindPath(starts[i], Near(goals[i], 0.4f), Towards(goals[i]));
+            ASSERT_EQ(kept.has_value(), fresh.has_value()) << "round " << round << ", route " << i;
+            if (kept) {
+                EXPECT_EQ(*kept, *fresh) << "round " << round << ", route " << i;
+            }
+        }
+    // A search cut short by its budget leaves marks behind; the next full one must not see them.
+    EXPECT_FALSE(searched.FindPath({0, -5}, Near({0, 5}, 0.4f), Towards({0, 5}), 10));
+    const NavGrid first = build();
+    EXPECT_EQ(searched.FindPath({0, -5}, Near({0, 5}, 0.4f), Towards({0, 5})),
+              first.FindPath({0, -5}, Near({0, 5}, 0.4f), Towards({0, 5})));
 }
 
 TEST(NavigatorTest, HeadsStraightWhenClearAndForARouteCornerOtherwise) {

@@ -1,10 +1,16 @@
-// What the autopilot's probe reads of the upgrade panels in the shipped game: it keeps what the
-// panels offer between frames, so every change that matters (a level bought, a level granted, the
-// balance going up or down, another level loaded) must show in the next look.
+// What the autopilot's probe reads of the shipped game. It keeps what it read between frames (what
+// the panels offer, the stack's keys, the floor's items, trigger footprints) and writes its view
+// over the last frame's, so every change that matters must show in the next look exactly as a
+// probe that never saw the level before reads it.
 #include "tests/game/Upgrades/GameUiSupport.h"
 
+#include "engine/physics/Collider.h"
 #include "game/Autopilot/SceneProbe.h"
 #include "game/Money/MoneySystem.h"
+#include "game/Production/Door.h"
+#include "game/Production/MoneyArea.h"
+#include "game/Production/SpawnPoint.h"
+#include "game/Stacking/StackSystem.h"
 #include "game/Upgrades/UpgradeSystem.h"
 
 #include <cstdint>
@@ -18,6 +24,52 @@ using game_ui_testing::GameUiTest;
 constexpr const char* StackLimit = "Player_StackLimit";
 
 struct SceneProbeTest : GameUiTest {
+    /// A place of level 1 away from the items, the machines and every zone.
+    static constexpr engine::Vector3 Aside{8.f, 0.f, 22.f};
+
+    /// `kept` (observed over and over) against what a new probe sees now.
+    static void ExpectAsAFreshLook(const Autoplay::WorldView& kept, const std::string& what) {
+        Autoplay::SceneProbe newcomer;
+        const Autoplay::WorldView fresh = newcomer.Observe();
+        EXPECT_EQ(kept.levelRunning, fresh.levelRunning) << what;
+        EXPECT_EQ(kept.playerPosition, fresh.playerPosition) << what;
+        EXPECT_EQ(kept.stackCount, fresh.stackCount) << what;
+        EXPECT_EQ(kept.stackLimit, fresh.stackLimit) << what;
+        EXPECT_EQ(kept.stackKeys, fresh.stackKeys) << what;
+        ASSERT_EQ(kept.items.size(), fresh.items.size()) << what;
+        for (std::size_t i = 0; i < kept.items.size(); ++i) {
+            EXPECT_EQ(kept.items[i].position, fresh.items[i].position) << what << ", item " << i;
+            EXPECT_EQ(kept.items[i].key, fresh.items[i].key) << what << ", item " << i;
+        }
+        ASSERT_EQ(kept.unloadZones.size(), fresh.unloadZones.size()) << what;
+        for (std::size_t z = 0; z < kept.unloadZones.size(); ++z) {
+            EXPECT_EQ(kept.unloadZones[z].area.center, fresh.unloadZones[z].area.center) << what;
+            EXPECT_EQ(kept.unloadZones[z].acceptedKeys, fresh.unloadZones[z].acceptedKeys) << what;
+            EXPECT_EQ(kept.unloadZones[z].keysWithRoom, fresh.unloadZones[z].keysWithRoom) << what;
+        }
+        EXPECT_EQ(kept.hasMoneyArea, fresh.hasMoneyArea) << what;
+        EXPECT_EQ(kept.moneyArea.center, fresh.moneyArea.center) << what;
+        EXPECT_EQ(kept.moneyArea.halfSize, fresh.moneyArea.halfSize) << what;
+        EXPECT_EQ(kept.moneyCount, fresh.moneyCount) << what;
+        EXPECT_EQ(kept.hasDoor, fresh.hasDoor) << what;
+        EXPECT_EQ(kept.doorEntrance, fresh.doorEntrance) << what;
+        EXPECT_EQ(kept.productionPending, fresh.productionPending) << what;
+        EXPECT_EQ(kept.money, fresh.money) << what;
+        ASSERT_EQ(kept.upgradeZones.size(), fresh.upgradeZones.size()) << what;
+        for (std::size_t z = 0; z < kept.upgradeZones.size(); ++z) {
+            EXPECT_EQ(kept.upgradeZones[z].area.center, fresh.upgradeZones[z].area.center) << what;
+            ASSERT_EQ(kept.upgradeZones[z].offers.size(), fresh.upgradeZones[z].offers.size()) << what;
+            for (std::size_t o = 0; o < kept.upgradeZones[z].offers.size(); ++o) {
+                EXPECT_EQ(kept.upgradeZones[z].offers[o].key, fresh.upgradeZones[z].offers[o].key) << what;
+                EXPECT_EQ(kept.upgradeZones[z].offers[o].level, fresh.upgradeZones[z].offers[o].level)
+                    << what;
+                EXPECT_EQ(kept.upgradeZones[z].offers[o].affordable,
+                          fresh.upgradeZones[z].offers[o].affordable)
+                    << what;
+            }
+        }
+    }
+
     /// The offer of `key` on any panel of the view, if one shows it.
     static std::optional<Autoplay::UpgradeOffer> OfferOf(const Autoplay::WorldView& v,
                                                          const std::string& key) {
@@ -81,6 +133,109 @@ TEST_F(SceneProbeTest, UpgradeOffersFollowPurchasesGrantsTheBalanceAndANewLevel)
         }
         EXPECT_EQ(fresh.unloadZones.size(), view.unloadZones.size()) << s.what;
         EXPECT_EQ(fresh.items.size(), view.items.size()) << s.what;
+    }
+}
+
+TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChange) {
+    Launch();
+    Autoplay::SceneProbe probe;
+    Autoplay::WorldView view;
+    // Frames as the autopilot plays them: one look per frame.
+    const auto play = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            h->Step();
+            probe.Observe(view);
+        }
+    };
+    const auto spawnPoints = [this] { return Level()->GetComponentsInChildren<SpawnPoint>(); };
+    engine::GameObject* hidden = nullptr;
+    std::size_t itemsBefore = 0;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a fresh level", [&] { play(1); }},
+        {"items picked up, on their way to the stack",
+         [&] {
+             itemsBefore = view.items.size();
+             Stand(PositionOf("Areas/WoodArea/Wood1"), 1);
+             probe.Observe(view);
+             for (int i = 0; i < 1200 && Player::Instance()->Stack()->GetTotalCount() < 4; ++i)
+                 play(1);
+             EXPECT_LT(view.items.size(), itemsBefore) << "some items left the floor";
+         }},
+        {"items landed on the stack",
+         [&] {
+             Stand(Aside, 1);
+             play(60);
+             EXPECT_FALSE(view.stackKeys.empty());
+         }},
+        {"items unloaded into the machines",
+         [&] {
+             const std::size_t carried = view.stackKeys.size();
+             Stand(PositionOf("UnloadArea"), 1);
+             play(30);
+             EXPECT_LT(view.stackKeys.size(), carried);
+         }},
+        {"a pile hidden from above",
+         [&] {
+             Stand(Aside, 1);
+             hidden = spawnPoints().front()->gameObject();
+             hidden->SetActive(false);
+             play(1);
+         }},
+        {"the pile shown again",
+         [&] {
+             hidden->SetActive(true);
+             play(1);
+         }},
+        {"a spawn point done with (disabled, destroyed later)",
+         [&] {
+             spawnPoints().back()->Disable();
+             play(1);
+         }},
+        {"the money area moved",
+         [&] {
+             auto* t = MoneyArea::Instance()->transform();
+             t->SetPosition(t->Position() + engine::Vector3(1.5f, 0.f, -0.5f));
+             play(1);
+         }},
+        {"the door's entrance trigger made larger",
+         [&] {
+             auto* box = Door::Instance()->col.Get();
+             box->SetCenter(box->Center() + engine::Vector3(0.5f, 0.f, 0.25f));
+             box->SetSize(box->Size() * 2.f);
+             play(1);
+         }},
+        {"the observer emptied its own copy of the lists",
+         [&] {
+             view.items.clear();
+             view.itemsStamp = 0;
+             view.stackKeys.clear();
+             view.stackKeysStamp = 0;
+             probe.Observe(view);
+         }},
+        {"the next level",
+         [&] {
+             LevelManager::Instance()->NextLevel();
+             play(5);
+         }},
+        {"the next level, items picked up there",
+         [&] {
+             Stand(Aside, 1);
+             const auto* spawn = spawnPoints().front();
+             Stand(spawn->transform()->Position(), 1);
+             for (int i = 0; i < 600 && Player::Instance()->Stack()->GetTotalCount() < 2; ++i)
+                 play(1);
+             play(60);
+         }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        ASSERT_TRUE(view.levelRunning) << s.what;
+        ExpectAsAFreshLook(view, s.what);
+        if (HasFatalFailure()) return;
     }
 }
 
