@@ -1,9 +1,13 @@
 // Objects, hierarchy and the frame loop.
 #include "bench/BenchSupport.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/runtime/Headless.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
 
 using namespace engine;
 
@@ -51,5 +55,62 @@ void BM_HeadlessFrame1000Updaters(benchmark::State& state) {
         h.Step();
 }
 BENCHMARK(BM_HeadlessFrame1000Updaters)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// A carried pile: 40 items on a holder under a moving character. Every frame the character moves
+// and every item's world position is read, while the items' own placements stay as they are.
+void BM_MovingParentWith40StillChildren(benchmark::State& state) {
+    Headless h(bench_support::EngineOnly());
+    auto* character = (new GameObject("Character"))->transform();
+    auto* holder = (new GameObject("Holder"))->transform();
+    holder->SetParent(character, false);
+    holder->SetLocalPosition({0.f, 1.f, -0.5f});
+    std::vector<Transform*> items;
+    for (int i = 0; i < 40; ++i) {
+        auto* item = (new GameObject("Item"))->transform();
+        item->SetParent(holder, false);
+        item->SetLocalPosition({0.f, 0.25f * float(i), 0.f});
+        item->SetLocalEulerAngles({0.f, 7.f * float(i), 0.f});
+        items.push_back(item);
+    }
+    float x = 0.f;
+    for (auto _ : state) {
+        x += 0.01f;
+        character->SetLocalPosition({x, 0.f, 0.f});
+        for (auto* item : items)
+            benchmark::DoNotOptimize(item->Position());
+    }
+}
+BENCHMARK(BM_MovingParentWith40StillChildren);
+
+// A figure's five pivots posed every frame from angles about one or two axes; the first run of
+// each pose changes them, the second gives the same angles again (a figure standing still).
+void BM_PoseFivePivotsByEulerAngles(benchmark::State& state) {
+    Headless h(bench_support::EngineOnly());
+    auto* body = (new GameObject("Body"))->transform();
+    std::vector<Transform*> pivots;
+    for (int i = 0; i < 5; ++i) {
+        auto* p = (new GameObject("Pivot"))->transform();
+        p->SetParent(body, false);
+        pivots.push_back(p);
+    }
+    const bool still = state.range(0) != 0;
+    float phase = 0.f;
+    for (auto _ : state) {
+        if (!still) phase += 0.1f;
+        const float swing = 30.f * std::sin(phase);
+        pivots[0]->SetLocalEulerAngles({swing, 0.f, 0.f});
+        pivots[1]->SetLocalEulerAngles({-swing, 0.f, 0.f});
+        pivots[2]->SetLocalEulerAngles({145.f - swing, 0.f, -12.f});
+        pivots[3]->SetLocalEulerAngles({145.f + swing, 0.f, 12.f});
+        pivots[4]->SetLocalEulerAngles({8.f, 0.f, 0.f});
+        for (auto* p : pivots)
+            benchmark::DoNotOptimize(p->Position());
+    }
+}
+BENCHMARK(BM_PoseFivePivotsByEulerAngles)->Arg(0)->Arg(1);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace engine {
@@ -52,6 +53,7 @@ void AudioSystem::OnShutdown() {
         std::lock_guard lock(_snapshotMutex);
         _published.reset();
     }
+    _spare.reset();
     _sources.clear();
     _voices.clear();
 }
@@ -92,11 +94,25 @@ const std::vector<AudioSystem::Voice>& AudioSystem::ActiveVoices() {
 }
 
 void AudioSystem::PublishSnapshot() {
-    auto snap = std::make_shared<Snapshot>();
+    // A snapshot goes out every frame: the one published before last is refilled when the mixer
+    // has let go of it, so a frame allocates nothing once the voice lists have grown.
+    std::shared_ptr<Snapshot> snap = std::move(_spare);
+    if (!snap) snap = std::make_shared<Snapshot>();
     Build(snap->voices);
     snap->paused = _listenerPaused;
-    std::lock_guard lock(_snapshotMutex);
-    _published = std::move(snap);
+    std::shared_ptr<const Snapshot> old;
+    {
+        std::lock_guard lock(_snapshotMutex);
+        old = std::move(_published);
+        _published = std::move(snap);
+    }
+    // Mix takes its copy only under the lock, so once the old snapshot is out of _published a count
+    // of one stays one. The fence orders the mixer's last reads of it before the refill.
+    if (old && old.use_count() == 1) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        _spare = std::const_pointer_cast<Snapshot>(std::move(old));
+        _spare->voices.clear(); // let go of its clips now; the storage stays
+    }
 }
 
 void AudioSystem::Mix(float* out, int frames, int channels, int sampleRate) {

@@ -117,6 +117,7 @@ private:
 
     std::mutex _snapshotMutex;
     std::shared_ptr<const Snapshot> _published;
+    std::shared_ptr<Snapshot> _spare; // main thread: the next snapshot to fill
 
     std::mutex _mixMutex; // cursors belong to the mixing thread; the lock only guards misuse
     std::vector<Cursor> _cursors, _nextCursors;

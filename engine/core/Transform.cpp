@@ -6,6 +6,7 @@
 #include "engine/math/Mathf.h"
 
 #include <algorithm>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace engine {
@@ -34,10 +35,34 @@ void Transform::MarkDirty() {
     for (auto* c : _children) c->MarkDirty();
 }
 
+namespace {
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+} // namespace
+
+bool Transform::SamePlacement(const Vector3& p, const Quaternion& q, const Vector3& s) const {
+    // Bitwise, so that -0 and +0 (or two NaNs) are told apart exactly as the matrix would.
+    return SameBits(p, _localPosition) && SameBits(q, _localRotation) && SameBits(s, _localScale);
+}
+
+const Matrix4x4& Transform::LocalMatrix() const {
+    if (!_localCached || !SameBits(_cachedPosition, _localPosition) || !SameBits(_cachedRotation, _localRotation) ||
+        !SameBits(_cachedScale, _localScale)) {
+        _localMatrix = glm::translate(Matrix4x4(1.f), _localPosition) * glm::mat4_cast(_localRotation) *
+                       glm::scale(Matrix4x4(1.f), _localScale);
+        _cachedPosition = _localPosition;
+        _cachedRotation = _localRotation;
+        _cachedScale = _localScale;
+        _localCached = true;
+    }
+    return _localMatrix;
+}
+
 void Transform::UpdateWorld() const {
     if (!_dirty) return;
-    Matrix4x4 local = glm::translate(Matrix4x4(1.f), _localPosition) * glm::mat4_cast(_localRotation) *
-                      glm::scale(Matrix4x4(1.f), _localScale);
+    const Matrix4x4& local = LocalMatrix();
     if (_parent) {
         _parent->UpdateWorld();
         _localToWorld = _parent->_localToWorld * local;
@@ -50,26 +75,32 @@ void Transform::UpdateWorld() const {
 }
 
 void Transform::SetLocalPosition(const Vector3& p) {
+    if (SameBits(p, _localPosition)) return;
     _localPosition = p;
     _dirty = false; // force the walk below to reach the children
     MarkDirty();
 }
 
 void Transform::SetLocalRotation(const Quaternion& q) {
-    _localRotation = Mathf::Normalize(q);
+    const Quaternion n = Mathf::Normalize(q);
+    if (SameBits(n, _localRotation)) return;
+    _localRotation = n;
     _dirty = false;
     MarkDirty();
 }
 
 void Transform::SetLocalScale(const Vector3& s) {
+    if (SameBits(s, _localScale)) return;
     _localScale = s;
     _dirty = false;
     MarkDirty();
 }
 
 void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    const Quaternion n = Mathf::Normalize(q);
+    if (SamePlacement(p, n, _localScale)) return;
     _localPosition = p;
-    _localRotation = Mathf::Normalize(q);
+    _localRotation = n;
     _dirty = false;
     MarkDirty();
 }

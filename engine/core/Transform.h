@@ -108,6 +108,11 @@ private:
     friend class Engine;
     void MarkDirty();
     void UpdateWorld() const;
+    /// The matrix of the local placement, kept while position, rotation and scale stay the same:
+    /// most transforms whose world placement is recomputed only moved with a parent.
+    const Matrix4x4& LocalMatrix() const;
+    /// A local placement set to what it already is changes nothing, so it dirties nothing.
+    bool SamePlacement(const Vector3& p, const Quaternion& q, const Vector3& s) const;
     void RemoveChild(Transform* child);
     void SetSceneBelow(Scene* scene);
     /// SetParent's work; with `position` set the world position becomes that (worldPositionStays).
@@ -121,9 +126,15 @@ private:
     std::vector<Transform*> _children;
 
     mutable bool _dirty = true;
+    mutable bool _localCached = false;
     std::uint64_t _placedAt = 0;
     mutable Matrix4x4 _localToWorld{1.f};
     mutable Quaternion _worldRotation{1, 0, 0, 0};
+    // The placement _localMatrix was built from.
+    mutable Vector3 _cachedPosition{0.f};
+    mutable Quaternion _cachedRotation{1, 0, 0, 0};
+    mutable Vector3 _cachedScale{1.f};
+    mutable Matrix4x4 _localMatrix{1.f};
 };
 
 } // namespace engine

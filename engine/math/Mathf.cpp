@@ -149,8 +149,39 @@ Quaternion AngleAxis(float degrees, const Vector3& axis) {
     return glm::angleAxis(degrees * Deg2Rad, n);
 }
 
+namespace {
+// AngleAxis about one of the unit axes, with the same bits: normalising a unit axis gives it back
+// unchanged, so that step is left out, and so is the sine and cosine of a zero angle (sin(+-0) is +-0
+// and cos(+-0) is 1, which is what the library returns for them).
+Quaternion AboutUnitAxis(float degrees, const Vector3& axis) {
+    const float angle = degrees * Deg2Rad;
+    if (angle == 0.f) return Quaternion(1.f, axis * (angle * 0.5f));
+    return glm::angleAxis(angle, axis);
+}
+
+
+bool IsPlusZero(float v) { return v == 0.f && !std::signbit(v); }
+
+} // namespace
+
 Quaternion Euler(float x, float y, float z) {
-    return AngleAxis(y, Vectors::Up) * AngleAxis(x, Vectors::Right) * AngleAxis(z, Vectors::Forward);
+    // Turning a figure's limbs and spinning objects asks for this several hundred thousand times a
+    // minute of play; most calls turn about one axis only. A turn about one axis composed with two
+    // turns by +0 keeps its cosine and sine and gets +0 in the other two parts, whatever the signs
+    // (worked through term by term, and checked against the full product in the tests), as long as
+    // neither the cosine nor the sine is zero (or not a number).
+    if (IsPlusZero(z)) {
+        if (IsPlusZero(y)) {
+            const float half = (x * Deg2Rad) * 0.5f;
+            const float s = std::sin(half), c = std::cos(half);
+            if (std::fabs(s) > 0.f && std::fabs(c) > 0.f) return Quaternion(c, s, 0.f, 0.f);
+        } else if (IsPlusZero(x)) {
+            const float half = (y * Deg2Rad) * 0.5f;
+            const float s = std::sin(half), c = std::cos(half);
+            if (std::fabs(s) > 0.f && std::fabs(c) > 0.f) return Quaternion(c, 0.f, s, 0.f);
+        }
+    }
+    return AboutUnitAxis(y, Vectors::Up) * AboutUnitAxis(x, Vectors::Right) * AboutUnitAxis(z, Vectors::Forward);
 }
 
 Quaternion Euler(const Vector3& d) { return Euler(d.x, d.y, d.z); }

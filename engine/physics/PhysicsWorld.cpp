@@ -57,20 +57,39 @@ int LayerOf(const Collider* c) {
     return c->gameObject()->Layer();
 }
 
+// floor() for a finite value well inside the int range, without the library's general case: every
+// query and every moved collider asks for six of these.
+int FloorToInt(float v) {
+    const int i = static_cast<int>(v); // towards zero
+    return static_cast<float>(i) > v ? i - 1 : i;
+}
+
 geom::Aabb Inflate(const geom::Aabb& b, float r) {
     return {b.min - Vector3(r), b.max + Vector3(r)};
 }
+
+// The world of the engine that asked last. Every query and every collider that wakes asks for the
+// world, and finding a system in the engine's list is a type test per system. The world clears it
+// when it goes away, so an engine built later at the same address never finds a stale one.
+const Engine* g_worldEngine = nullptr;
+PhysicsWorld* g_world = nullptr;
 
 } // namespace
 
 // ---- life ----------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : _engine(engine) {
+    g_worldEngine = &engine;
+    g_world = this;
     _layerNames[0] = "Default";
     LoadProjectSettings();
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    if (g_world == this) {
+        g_world = nullptr;
+        g_worldEngine = nullptr;
+    }
     for (auto* c : _colliders) {
         c->_world = nullptr;
         c->_index = -1;
@@ -84,8 +103,13 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 PhysicsWorld* PhysicsWorld::Current() {
-    auto* e = Engine::Current();
-    return e ? e->GetSystem<PhysicsWorld>() : nullptr;
+    const Engine* e = Engine::Current();
+    if (!e) return nullptr;
+    if (e != g_worldEngine) {
+        g_worldEngine = e;
+        g_world = e->GetSystem<PhysicsWorld>();
+    }
+    return g_world;
 }
 
 void PhysicsWorld::LoadProjectSettings() {
@@ -396,8 +420,8 @@ long long PhysicsWorld::CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) co
     for (int i = 0; i < 3; ++i) {
         const float a = box.min[i] / _cellSize, b = box.max[i] / _cellSize;
         if (!std::isfinite(a) || !std::isfinite(b)) return -1;
-        lo[i] = static_cast<int>(std::floor(std::clamp(a, -kCellLimit, kCellLimit)));
-        hi[i] = static_cast<int>(std::floor(std::clamp(b, -kCellLimit, kCellLimit)));
+        lo[i] = FloorToInt(std::clamp(a, -kCellLimit, kCellLimit));
+        hi[i] = FloorToInt(std::clamp(b, -kCellLimit, kCellLimit));
         count *= static_cast<long long>(hi[i] - lo[i] + 1);
     }
     return count;
@@ -524,11 +548,16 @@ void PhysicsWorld::SyncTransforms() {
     // Colliders that stood still keep their shape and grid cells without a look at their
     // matrices: every collider's transform was read at the last sync (here, or as it joined),
     // so one that has moved since carries a later placement number.
-    for (std::size_t i = 0; i < _sync.size(); ++i) {
-        const SyncEntry& e = _sync[i];
-        if (e.transform->PlacedAt() <= _syncedPlacement) continue;
-        if (std::memcmp(&e.transform->LocalToWorldMatrix(), &e.matrix, sizeof(Matrix4x4)) != 0)
-            UpdateCollider(_colliders[i]);
+    // This loop visits every collider at every query and step. UpdateCollider neither adds nor
+    // removes colliders, so the list and the last synced number can be held in locals: otherwise
+    // both are read again from the world on every turn.
+    const std::uint64_t synced = _syncedPlacement;
+    const SyncEntry* const first = _sync.data();
+    const SyncEntry* const end = first + _sync.size();
+    for (const SyncEntry* e = first; e != end; ++e) {
+        if (e->transform->PlacedAt() <= synced) continue;
+        if (std::memcmp(&e->transform->LocalToWorldMatrix(), &e->matrix, sizeof(Matrix4x4)) != 0)
+            UpdateCollider(_colliders[static_cast<std::size_t>(e - first)]);
     }
     _syncedPlacement = placement;
 }
@@ -843,12 +872,9 @@ void PhysicsWorld::CompactContacts() {
 }
 
 void PhysicsWorld::DispatchContacts() {
-    struct Event {
-        Message message;
-        std::size_t contact;
-    };
-    std::vector<Event> events;
-    events.reserve(_pairs.size());
+    // Only the step calls this, and a step does not start inside another: the member lists are free.
+    std::vector<ContactEvent>& events = _events;
+    events.clear();
     for (auto [c, s] : _pairs) {
         const auto key = std::minmax(c->_seq, s->_seq);
         if (auto it = _contactIndex.find(key); it != _contactIndex.end()) {
@@ -867,7 +893,8 @@ void PhysicsWorld::DispatchContacts() {
         _contacts.push_back(std::move(k));
     }
 
-    std::vector<ExitNote> exits;
+    std::vector<ExitNote>& exits = _stepExits;
+    exits.clear();
     for (std::size_t i = 0; i < _contacts.size(); ++i) {
         Contact& k = _contacts[i];
         if (k.dead || k.seen == _stepCount) continue;
@@ -879,7 +906,7 @@ void PhysicsWorld::DispatchContacts() {
 
     // Only this loop appends contacts, so indices stay valid while callbacks run;
     // a contact that ends during them is marked dead and skipped.
-    for (const Event& e : events) {
+    for (const ContactEvent& e : events) {
         if (_contacts[e.contact].dead) continue;
         Collider* a = _contacts[e.contact].a.Get();
         Collider* b = _contacts[e.contact].b.Get();
@@ -913,7 +940,17 @@ void PhysicsWorld::Deliver(Collider* self, Collider* other, Message m, std::size
     Handle<GameObject> targets[2] = {Handle<GameObject>(own),
                                      Handle<GameObject>(body && body != own ? body : nullptr)};
     const Handle<Collider> otherHandle(other);
-    std::vector<Handle<Component>> receivers;
+    // A message may send messages (a collider disabled from a callback ends its contacts at once):
+    // each level has its own list.
+    struct Level {
+        explicit Level(std::size_t& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+        std::size_t& depth;
+    } level(_deliverDepth);
+    if (_receivers.size() < _deliverDepth) _receivers.emplace_back();
+    std::vector<Handle<Component>>& receivers = _receivers[_deliverDepth - 1];
     for (const auto& target : targets) {
         GameObject* go = target.Get();
         if (!go || BeingDestroyed(go)) continue;

@@ -42,6 +42,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -135,6 +136,10 @@ private:
     struct ExitNote {
         Handle<Collider> self, other;
     };
+    struct ContactEvent {
+        Message message;
+        std::size_t contact;
+    };
 
     void LoadProjectSettings();
     void ReadLayerNames(const Json& project, const std::string& file);
@@ -186,6 +191,13 @@ private:
     std::vector<Collider*> _scratch;
 
     std::vector<std::pair<Collider*, Collider*>> _pairs; // overlaps found this step
+    // Lists every step reuses instead of allocating: the messages of the step, its exits, and one
+    // list of receivers per level of messages sent from inside messages (a deque keeps each
+    // level's list in place while deeper ones are added).
+    std::vector<ContactEvent> _events;
+    std::vector<ExitNote> _stepExits;
+    std::deque<std::vector<Handle<Component>>> _receivers;
+    std::size_t _deliverDepth = 0;
     std::vector<Contact> _contacts;
     std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, PairHash> _contactIndex;
     std::uint64_t _stepCount = 0;

@@ -11,6 +11,19 @@ namespace Kaldor::Stacking {
 
 using Wexa::Utilities::MyPrefs;
 
+namespace {
+// A key of printable ASCII without quote or backslash is written by the JSON library exactly as
+// it stands, between quotes. Item keys are such names, and a stack is saved at every pick-up and
+// drop, so they skip the library; anything else goes through it.
+bool NeedsNoEscape(std::string_view key) {
+    for (const char ch : key) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+} // namespace
+
 std::string StackSave::ToJson(const StackSaveObject& data) {
     // Written by hand so that the member order ("key" before "price") and the absence of
     // white space do not depend on the JSON library's object ordering.
@@ -20,7 +33,13 @@ std::string StackSave::ToJson(const StackSaveObject& data) {
         if (!first) out += ',';
         first = false;
         out += "{\"key\":";
-        out += engine::Json(entry.key).dump(-1, ' ', false, engine::Json::error_handler_t::replace);
+        if (NeedsNoEscape(entry.key)) {
+            out += '"';
+            out += entry.key;
+            out += '"';
+        } else {
+            out += engine::Json(entry.key).dump(-1, ' ', false, engine::Json::error_handler_t::replace);
+        }
         out += ",\"price\":";
         out += std::to_string(entry.price);
         out += '}';

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
 using namespace engine;
 
 TEST(Mathf, RoundHalfToEven) {
@@ -36,4 +42,39 @@ TEST(Mathf, LookRotationPointsForward) {
     const Vector3 f = q * Vectors::Forward;
     EXPECT_NEAR(glm::dot(f, dir), 1.f, 1e-5f);
     EXPECT_NEAR(Mathf::EulerAngles(q).y, 45.f, 1e-3f);
+}
+
+TEST(Mathf, EulerHasTheBitsOfThreeAxisTurns) {
+    // Euler leaves out steps that cannot change a bit (normalising unit axes, the sine of a zero
+    // angle); its result must be the very bits of the three turns composed the general way.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vector3 cases[] = {
+        {0, 0, 0},       {-0.f, 0, 0},    {0, -0.f, 0},     {0, 0, -0.f},  {-0.f, -0.f, -0.f},
+        {0, 90, 0},      {0, -180, 0},    {0, 180, 0},      {145, 0, -12}, {-38, 0, 0},
+        {8.5f, 0, 0},    {10, 20, 30},    {360, 720, -360}, {1e-40f, 0, 0}, {0, -1e-44f, 0},
+        {1e30f, 0, 0},   {0, 0, 1e-7f},   {nan, 0, 0},      {0, inf, 0},   {-90, 270, 45},
+    };
+    std::vector<Vector3> all(std::begin(cases), std::end(cases));
+    // Turns about one axis (with +0 and -0 in the other two), at the quarter turns and between them.
+    for (float k = -8.f; k <= 8.f; k += 0.5f) {
+        const float a = 45.f * k;
+        for (const Vector3& v : {Vector3(a, 0, 0), Vector3(0, a, 0), Vector3(0, 0, a), Vector3(a, -0.f, 0),
+                                 Vector3(-0.f, a, 0), Vector3(a, 0, -0.f), Vector3(0, a, -0.f)})
+            all.push_back(v);
+    }
+    std::mt19937 rng(20261224);
+    std::uniform_real_distribution<float> angle(-720.f, 720.f);
+    for (int i = 0; i < 3000; ++i) {
+        const float a = angle(rng), b = angle(rng), c = angle(rng);
+        all.insert(all.end(), {Vector3(a, 0, 0), Vector3(0, a, 0), Vector3(a, b, 0), Vector3(a, 0, c), Vector3(a, b, c)});
+    }
+    for (const Vector3& a : all) {
+        const Quaternion general = Mathf::AngleAxis(a.y, Vectors::Up) * Mathf::AngleAxis(a.x, Vectors::Right) *
+                                   Mathf::AngleAxis(a.z, Vectors::Forward);
+        const Quaternion fast = Mathf::Euler(a);
+        EXPECT_EQ(std::memcmp(&fast, &general, sizeof(Quaternion)), 0)
+            << a.x << ", " << a.y << ", " << a.z << ": " << fast.w << " " << fast.x << " " << fast.y << " " << fast.z
+            << " against " << general.w << " " << general.x << " " << general.y << " " << general.z;
+    }
 }

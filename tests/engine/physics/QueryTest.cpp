@@ -351,3 +351,20 @@ TEST_F(PhysicsFixture, ColliderShapeHelpers) {
 }
 
 } // namespace
+
+TEST_F(PhysicsFixture, EachEngineFindsItsOwnWorld) {
+    // The world is remembered per engine; engines that follow one another (and may reuse an
+    // address) must each find their own, and its colliders.
+    for (int round = 0; round < 3; ++round) {
+        Boot();
+        PhysicsWorld* world = PhysicsWorld::Current();
+        ASSERT_NE(world, nullptr) << round;
+        EXPECT_EQ(world, h->GetEngine().GetSystem<PhysicsWorld>()) << round;
+        Box("Crate", {0.f, 0.f, 0.f}, Vector3(1.f));
+        h->Step(1);
+        EXPECT_EQ(world->ColliderCount(), 1u) << round;
+        EXPECT_EQ(Physics::OverlapSphere({0.f, 0.f, 0.f}, 0.5f).size(), 1u) << round;
+        h.reset();
+        EXPECT_EQ(PhysicsWorld::Current(), nullptr) << round;
+    }
+}

@@ -1,6 +1,7 @@
 // The stored text of a stack's contents and how damaged text is read back.
 #include "game/Stacking/StackSave.h"
 
+#include "engine/content/Json.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/Framework/MyPrefs.h"
@@ -31,6 +32,19 @@ TEST(StackSaveText, CompactJsonInStackOrder) {
         const auto back = StackSave::FromJson(c.text, "test");
         ASSERT_TRUE(back.has_value()) << c.text;
         EXPECT_EQ(*back, c.data) << c.text;
+    }
+}
+
+TEST(StackSaveText, KeysAreWrittenAsTheJsonLibraryEscapesThem) {
+    // Plain names take a shorter way than the library; every kind of key must come out the same.
+    const std::string keys[] = {"",         "Wood",          "Box_Red 2",      "~!#$%&'()*+,-./:;<=>?@[]^`{|}",
+                                "a\"b",     "back\\slash",   "tab\there",      std::string("nul\0in", 6),
+                                "\x1f",     "\x7f",           "caf\xc3\xa9",    "bad \xff byte",
+                                "\xe2\x82", "emoji \xf0\x9f\x93\xa6"};
+    for (const std::string& key : keys) {
+        const std::string library =
+            R"({"data":[{"key":)" + Json(key).dump(-1, ' ', false, Json::error_handler_t::replace) + R"(,"price":5}]})";
+        EXPECT_EQ(StackSave::ToJson({{{key, 5}}}), library) << key;
     }
 }
 

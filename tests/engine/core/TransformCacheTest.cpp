@@ -1,0 +1,117 @@
+// World placements read through the transform's caches (the local matrix kept while the local
+// placement is unchanged, and setters that leave an unchanged placement alone) must be the very
+// bits the plain composition of the parent chain gives, after every kind of change.
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/math/Mathf.h"
+#include "support/EngineOnTempDir.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+// Composed from scratch every time, root first, exactly as the world matrix is defined.
+Matrix4x4 Uncached(const Transform& t) {
+    const Matrix4x4 local = glm::translate(Matrix4x4(1.f), t.LocalPosition()) * glm::mat4_cast(t.LocalRotation()) *
+                            glm::scale(Matrix4x4(1.f), t.LocalScale());
+    return t.Parent() ? Uncached(*t.Parent()) * local : local;
+}
+
+bool SameBits(const Matrix4x4& a, const Matrix4x4& b) {
+    return std::memcmp(&a, &b, sizeof(Matrix4x4)) == 0;
+}
+
+using TransformCache = testing_support::EngineOnTempDir;
+
+} // namespace
+
+TEST_F(TransformCache, EveryChangeShowsThroughTheCachedMatrices) {
+    auto* root = (new GameObject("Root"))->transform();
+    auto* mid = (new GameObject("Mid"))->transform();
+    auto* leaf = (new GameObject("Leaf"))->transform();
+    auto* other = (new GameObject("Other"))->transform();
+    mid->SetParent(root, false);
+    leaf->SetParent(mid, false);
+    other->SetLocalPosition({5.f, 0.f, -2.f});
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"nothing yet", [] {}},
+        {"leaf moved", [&] { leaf->SetLocalPosition({1.f, 2.f, 3.f}); }},
+        {"mid turned (the leaf's own placement unchanged)", [&] { mid->Rotate({0.f, 30.f, 0.f}); }},
+        {"root scaled", [&] { root->SetLocalScale({2.f, 1.f, 0.5f}); }},
+        {"root moved", [&] { root->SetLocalPosition({-4.f, 0.f, 7.f}); }},
+        {"leaf set to where it is", [&] { leaf->SetLocalPosition(leaf->LocalPosition()); }},
+        {"leaf at -0", [&] { leaf->SetLocalPosition({-0.f, 2.f, 3.f}); }},
+        {"leaf at +0 again", [&] { leaf->SetLocalPosition({0.f, 2.f, 3.f}); }},
+        {"leaf turned by euler angles", [&] { leaf->SetLocalEulerAngles({10.f, 0.f, -5.f}); }},
+        {"leaf given the same angles", [&] { leaf->SetLocalEulerAngles({10.f, 0.f, -5.f}); }},
+        {"mid placed in one call", [&] { mid->SetLocalPositionAndRotation({0.f, 1.f, 0.f}, Mathf::Euler(0, 90, 0)); }},
+        {"mid placed in one call, unchanged", [&] { mid->SetLocalPositionAndRotation(mid->LocalPosition(), mid->LocalRotation()); }},
+        {"leaf scaled to what it is", [&] { leaf->SetLocalScale(leaf->LocalScale()); }},
+        {"leaf mirrored", [&] { leaf->SetLocalScale({-1.f, 1.f, 1.f}); }},
+        {"leaf moved in world space", [&] { leaf->SetPosition({3.f, 3.f, 3.f}); }},
+        {"leaf turned in world space", [&] { leaf->SetRotation(Mathf::Euler(0, 45, 0)); }},
+        {"leaf looks at the other object", [&] { leaf->LookAt(*other); }},
+        {"leaf reparented, keeping its world placement", [&] { leaf->SetParent(other, true); }},
+        {"leaf reparented, keeping its local placement", [&] { leaf->SetParent(root, false); }},
+        {"leaf made a root, keeping its world placement", [&] { leaf->SetParent(nullptr, true); }},
+        {"leaf back under mid", [&] { leaf->SetParent(mid, true); }},
+        {"mid rotated about the world", [&] { mid->Rotate({0.f, 0.f, 15.f}, Space::World); }},
+        {"root turned to where it already is", [&] { root->SetLocalRotation(root->LocalRotation()); }},
+    };
+    Transform* all[] = {root, mid, leaf, other};
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        changes[i].apply();
+        // Read children first on odd rows and parents first on even ones: both orders fill the caches.
+        for (std::size_t k = 0; k < std::size(all); ++k) {
+            Transform* t = all[i % 2 ? std::size(all) - 1 - k : k];
+            EXPECT_TRUE(SameBits(t->LocalToWorldMatrix(), Uncached(*t)))
+                << changes[i].what << ": " << t->Name();
+            EXPECT_EQ(t->Position(), Vector3(Uncached(*t)[3])) << changes[i].what << ": " << t->Name();
+        }
+    }
+}
+
+TEST_F(TransformCache, OnlyARealChangeCountsAsMovement) {
+    auto* parent = (new GameObject("Parent"))->transform();
+    auto* child = (new GameObject("Child"))->transform();
+    child->SetParent(parent, false);
+    parent->SetLocalPosition({1.f, 0.f, 0.f});
+    (void)child->Position();
+
+    struct Case {
+        const char* what;
+        std::function<void()> apply;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"same position", [&] { parent->SetLocalPosition({1.f, 0.f, 0.f}); }, false},
+        {"same rotation, given unnormalised", [&] { parent->SetLocalRotation(Quaternion(2, 0, 0, 0)); }, false},
+        {"same scale", [&] { parent->SetLocalScale({1.f, 1.f, 1.f}); }, false},
+        {"same position and rotation", [&] { parent->SetLocalPositionAndRotation({1.f, 0.f, 0.f}, Quaternion(1, 0, 0, 0)); }, false},
+        {"-0 for +0", [&] { parent->SetLocalPosition({1.f, -0.f, 0.f}); }, true},
+        {"another position", [&] { parent->SetLocalPosition({1.f, 0.f, 2.f}); }, true},
+        {"another scale", [&] { parent->SetLocalScale({1.f, 3.f, 1.f}); }, true},
+        {"another rotation", [&] { parent->SetLocalEulerAngles({0.f, 10.f, 0.f}); }, true},
+    };
+    for (const Case& c : cases) {
+        const auto version = Transform::PlacementVersion();
+        const auto placed = child->PlacedAt();
+        c.apply();
+        EXPECT_EQ(Transform::PlacementVersion() != version, c.moves) << c.what;
+        EXPECT_EQ(child->PlacedAt() != placed, c.moves) << c.what;
+        EXPECT_TRUE(SameBits(child->LocalToWorldMatrix(), Uncached(*child))) << c.what;
+    }
+}
