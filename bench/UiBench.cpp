@@ -1,6 +1,6 @@
-// Cost of the screen UI per frame: the layout pass over every canvas, one
-// raycast through a full screen of widgets, and a whole frame with a finger
-// dragging over them.
+// Cost of the screen UI per frame: the layout pass over every canvas, raycasts
+// through a full screen of widgets, and whole frames with a finger held still,
+// with a finger dragging, and with no finger at all (the layout checks alone).
 #include "engine/runtime/Headless.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -70,6 +70,37 @@ void BM_UiRaycast(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0) * 21);
 }
 BENCHMARK(BM_UiRaycast)->Arg(1)->Arg(10);
+
+// A point that moves every time: the canvas's targets are kept, the answer is not.
+void BM_UiRaycastMovingPoint(benchmark::State& state) {
+    auto h = MakeUi(static_cast<int>(state.range(0)));
+    auto* es = EventSystem::Current();
+    float y = 1500;
+    for (auto _ : state) {
+        y = y > 300 ? y - 1 : 1500;
+        benchmark::DoNotOptimize(es->Raycast({540, y}));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 21);
+}
+BENCHMARK(BM_UiRaycastMovingPoint)->Arg(1)->Arg(10);
+
+// A finger held still on a button: every frame asks what is under it again.
+void BM_UiFrameWithHeldFinger(benchmark::State& state) {
+    auto h = MakeUi(static_cast<int>(state.range(0)));
+    h->TouchDown(0, {540, 1500});
+    h->Step();
+    for (auto _ : state)
+        h->Step();
+}
+BENCHMARK(BM_UiFrameWithHeldFinger)->Arg(1)->Arg(10);
+
+// No finger and nothing changing: what is left is the layout's check that nothing changed.
+void BM_UiFrameUnchanged(benchmark::State& state) {
+    auto h = MakeUi(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        h->Step();
+}
+BENCHMARK(BM_UiFrameUnchanged)->Arg(1)->Arg(10);
 
 void BM_UiFrameWithDrag(benchmark::State& state) {
     auto h = MakeUi(static_cast<int>(state.range(0)));

@@ -8,6 +8,7 @@
 #include "engine/ui/RectTransform.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -40,6 +41,30 @@ RectTransform* Canvas::rectTransform() const {
     return EnsureRectTransform(gameObject());
 }
 
+void Canvas::FindOwn() {
+    // A component joining or leaving the object changes its tree version. One whose
+    // destruction is only asked for is still listed, but GetComponent passes over it.
+    if (_own.stamp == StampNow() && !(_own.rect && _own.rect->IsDestroyRequested()) &&
+        !(_own.scaler && _own.scaler->IsDestroyRequested()))
+        return;
+    LookUpOwn();
+}
+
+void Canvas::LookUpOwn() {
+    _own.rect = GetComponent<RectTransform>();
+    _own.scaler = GetComponent<CanvasScaler>();
+    _own.stamp = StampNow();
+}
+
+RectTransform* Canvas::OwnRect() {
+    FindOwn();
+    if (!_own.rect) {
+        _own.rect = EnsureRectTransform(gameObject());
+        _own.stamp = StampNow();
+    }
+    return _own.rect;
+}
+
 bool Canvas::IsRootCanvas() const {
     for (GameObject* g = gameObject()->Parent(); g; g = g->Parent())
         if (auto* c = g->GetComponent<Canvas>(); c && c->Enabled()) return false;
@@ -56,9 +81,39 @@ Canvas* Canvas::RootCanvas() {
 float Canvas::ScaleFactor() {
     Canvas* root = RootCanvas();
     if (root != this) return root->ScaleFactor();
-    if (renderMode != RenderMode::ScreenSpaceOverlay) return 1.f;
-    auto* scaler = GetComponent<CanvasScaler>();
-    return scaler && scaler->Enabled() ? scaler->ComputeScaleFactor() : 1.f;
+    return RootScaleFactor();
+}
+
+float Canvas::RootScaleFactor() {
+    FindOwn();
+    return ScaleFor(Screen::Width(), Screen::Height());
+}
+
+float Canvas::ScaleFor(int w, int h) {
+    const CanvasScaler* scaler = _own.scaler;
+    ScaleInputs& in = _scaleInputs;
+    const bool scaled = scaler && scaler->Enabled();
+    if (_scaleKnown && in.width == w && in.height == h && in.renderMode == renderMode &&
+        in.scaled == scaled &&
+        (!scaled ||
+         (in.mode == scaler->uiScaleMode && in.scaleFactor == scaler->scaleFactor &&
+          in.referenceResolution == scaler->referenceResolution && in.match == scaler->screenMatchMode &&
+          in.matchWidthOrHeight == scaler->matchWidthOrHeight)))
+        return _rootScale;
+    in = {w, h, renderMode, scaled};
+    if (scaled) {
+        in.mode = scaler->uiScaleMode;
+        in.scaleFactor = scaler->scaleFactor;
+        in.referenceResolution = scaler->referenceResolution;
+        in.match = scaler->screenMatchMode;
+        in.matchWidthOrHeight = scaler->matchWidthOrHeight;
+    }
+    _scaleKnown = true;
+    if (renderMode != RenderMode::ScreenSpaceOverlay)
+        _rootScale = 1.f;
+    else
+        _rootScale = scaled ? scaler->ComputeScaleFactor(static_cast<float>(w), static_cast<float>(h)) : 1.f;
+    return _rootScale;
 }
 
 Vector2 Canvas::Size() const {
@@ -77,24 +132,36 @@ void Canvas::UpdateLayout() {
     Layout(true);
 }
 
-void Canvas::LayoutIfChanged() {
-    Layout(false);
-}
-
 Canvas::TreeStamp Canvas::StampNow() const {
     return gameObject()->TreeVersion();
 }
 
 void Canvas::Layout(bool force) {
-    RectTransform* rt = rectTransform();
-    Transform* t = transform();
     if (!IsRootCanvas()) {
-        rt->ForceUpdate();
+        rectTransform()->ForceUpdate();
         return;
     }
-    if (renderMode == RenderMode::ScreenSpaceOverlay) {
-        const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
-        _scaleFactor = ScaleFactor();
+    LayoutRoot(force);
+}
+
+void Canvas::LayoutRoot(bool force) {
+    RectTransform* rt = OwnRect();
+    Transform* t = transform();
+    const int sw = Screen::Width(), sh = Screen::Height();
+    const float scaleNow = ScaleFor(sw, sh);
+    // When every input is as the last pass left it, the pass would write nothing. The canvas's
+    // placement was read at the end of the last pass, so a move of it or of anything above it
+    // since shows in its PlacedAt(). (A world-space canvas is placed by its own Transform:
+    // only its rectangle and its tree count.)
+    const bool overlay = renderMode == RenderMode::ScreenSpaceOverlay;
+    if (!force && _layoutKey.valid && _laidOut && _layoutKey.renderMode == renderMode &&
+        rt->_version == _layoutKey.rectVersion && StampNow() == _layoutStamp &&
+        (!overlay || (_layoutKey.width == sw && _layoutKey.height == sh &&
+                      t->PlacedAt() <= _layoutKey.placedAt && scaleNow == _scaleFactor)))
+        return;
+    if (overlay) {
+        const float w = static_cast<float>(sw), h = static_cast<float>(sh);
+        _scaleFactor = scaleNow;
         // The canvas is driven: placement, scale and rectangle follow the screen.
         const Vector3 centre(w * 0.5f, h * 0.5f, 0.f);
         Transform* parent = t->Parent();
@@ -109,9 +176,13 @@ void Canvas::Layout(bool force) {
             if (ps.x != 0.f && ps.y != 0.f && ps.z != 0.f) scale /= ps;
         }
         if (t->LocalScale() != scale) t->SetLocalScale(scale);
+        const Vector2 canvasSize = Vector2(w, h) / _scaleFactor;
+        if (rt->_anchorMin != Vector2(0.f) || rt->_anchorMax != Vector2(0.f) || rt->_pivot != Vector2(0.5f) ||
+            rt->_sizeDelta != canvasSize)
+            ++rt->_version;
         rt->_anchorMin = rt->_anchorMax = Vector2(0.f);
         rt->_pivot = Vector2(0.5f);
-        rt->_sizeDelta = Vector2(w, h) / _scaleFactor;
+        rt->_sizeDelta = canvasSize;
     } else {
         _scaleFactor = 1.f;
     }
@@ -120,11 +191,14 @@ void Canvas::Layout(bool force) {
     // new canvas size or a change in the tree (an element added, moved or reparented).
     const TreeStamp stamp = StampNow();
     const Vector2 size = rt->_sizeDelta;
-    if (!force && _laidOut && size == _laidOutSize && stamp == _layoutStamp) return;
-    rt->ForceUpdate();
-    _laidOut = true;
-    _laidOutSize = size;
-    _layoutStamp = StampNow();
+    if (force || !_laidOut || size != _laidOutSize || stamp != _layoutStamp) {
+        rt->ForceUpdate();
+        _laidOut = true;
+        _laidOutSize = size;
+        _layoutStamp = StampNow();
+    }
+    if (overlay) t->LocalToWorldMatrix(); // read now, so that a later move shows in PlacedAt()
+    _layoutKey = {true, sw, sh, renderMode, Transform::PlacementVersion(), rt->_version};
 }
 
 const Canvas::HitList& Canvas::HitTargets() {
@@ -181,6 +255,143 @@ const Canvas::HitList& Canvas::HitTargets() {
     _hits.valid = true;
     _hits.stamp = stamp;
     return _hits;
+}
+
+namespace {
+
+bool Live(const GameObject* go) {
+    return go->ActiveInHierarchy() && !go->IsDestroyRequested();
+}
+
+bool Targetable(const Graphic* g) {
+    return g->raycastTarget && g->IsActiveAndEnabled() && !g->IsDestroyRequested();
+}
+
+std::uint8_t StateOf(const CanvasGroup* g) {
+    return static_cast<std::uint8_t>((g->Enabled() ? 1 : 0) | (g->blocksRaycasts ? 2 : 0) |
+                                     (g->ignoreParentGroups ? 4 : 0));
+}
+
+bool SameRect(const engine::Rect& a, const engine::Rect& b) {
+    // Bit for bit: the walk would carry exactly these values down.
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+bool Canvas::TargetsCurrent() const {
+    const TargetCache& c = _targets;
+    if (!c.valid || c.stamp != StampNow() || !_hits.valid || _hits.stamp != c.stamp) return false;
+    if (!SameRect(c.parentRect, RectTransform::ParentRectOf(transform()->Parent()))) return false;
+    // (Activity inside the canvas and reparenting change its tree version; a destruction
+    // asked for does not until it happens.)
+    for (const Seen& s : c.seen) {
+        if (Live(s.go) != s.active) return false;
+        const RectTransform* r = s.rect;
+        if (!r || !s.active) continue;
+        // As the walk left it: taking in a move and placing it again would change nothing.
+        const Vector3& local = s.go->transform()->LocalPosition();
+        if (r->_version != s.rectVersion || local.x != r->_written.x || local.y != r->_written.y)
+            return false;
+    }
+    for (const auto& [group, state] : c.groups)
+        if (StateOf(group) != state) return false;
+    for (const auto& [graphic, targetable] : c.graphics)
+        if (Targetable(graphic) != targetable) return false;
+    return true;
+}
+
+/// The walk down the hit list in drawing order. Rectangles are carried down from parent to
+/// child, and each element's Transform is brought in step with its rectangle on the way, as
+/// the layout would.
+void Canvas::WalkTargets() {
+    const HitList& list = HitTargets();
+    TargetCache& c = _targets;
+    const std::size_t n = list.nodes.size();
+    c.rects.resize(n);
+    c.blocks.resize(n);
+    c.seen.clear();
+    c.groups.clear();
+    c.graphics.clear();
+    c.targets.clear();
+    c.parentRect = RectTransform::ParentRectOf(transform()->Parent());
+    for (std::size_t i = 0; i < n;) {
+        const HitNode& node = list.nodes[i];
+        GameObject* go = node.go;
+        const bool live = Live(go);
+        c.seen.push_back({go, node.rect, 0, live});
+        if (!live) {
+            i = node.end;
+            continue;
+        }
+        bool blocks = node.parent < 0 ? true : c.blocks[static_cast<std::size_t>(node.parent)];
+        for (std::uint32_t k = 0; k < node.groupCount; ++k) {
+            const CanvasGroup* group = list.groups[node.firstGroup + k];
+            c.groups.emplace_back(group, StateOf(group));
+            if (!group->Enabled()) continue;
+            blocks = group->ignoreParentGroups ? group->blocksRaycasts : (blocks && group->blocksRaycasts);
+        }
+        const engine::Rect& parentRect =
+            node.parent < 0 ? c.parentRect : c.rects[static_cast<std::size_t>(node.parent)];
+        // An object without a rectangle gives its children an empty one at its origin.
+        const engine::Rect rect = node.rect ? node.rect->LayoutInParent(parentRect) : engine::Rect{};
+        c.rects[i] = rect;
+        c.blocks[i] = blocks;
+        for (std::uint32_t k = 0; k < node.graphicCount; ++k) {
+            Graphic* g = list.graphics[node.firstGraphic + k];
+            const bool targetable = Targetable(g);
+            c.graphics.emplace_back(g, targetable);
+            if (blocks && targetable) c.targets.push_back({go, g, rect});
+        }
+        ++i;
+    }
+    // The rectangles as the walk left them (placing a child never changes its parent's).
+    for (Seen& s : c.seen)
+        if (s.active && s.rect) s.rectVersion = s.rect->_version;
+    c.stamp = list.stamp;
+    c.valid = true;
+    c.hasLast = false;
+}
+
+const Canvas::TargetCache& Canvas::CurrentTargets() {
+    if (!TargetsCurrent()) WalkTargets();
+    return _targets;
+}
+
+GameObject* Canvas::TopHitAt(Vector2 point) {
+    const TargetCache& c = CurrentTargets();
+    const std::size_t count = c.targets.size();
+    if (c.hasLast && c.lastPoint == point) {
+        // A held finger asks the same question every frame. The targets above the last answer
+        // missed and the answer hit; while none of them moved, that stands.
+        bool moved = false;
+        for (std::size_t i = c.lastTop < 0 ? 0 : static_cast<std::size_t>(c.lastTop); i < count && !moved;
+             ++i)
+            moved = c.targets[i].go->transform()->PlacedAt() > c.lastPlacedAt;
+        if (!moved) return c.lastTop < 0 ? nullptr : c.targets[static_cast<std::size_t>(c.lastTop)].go;
+    }
+    int top = -1;
+    for (std::size_t i = count; i-- > 0;) {
+        const Target& t = c.targets[i];
+        const bool hit = t.graphic->Raycast(point, t.rect);
+        t.go->transform()->LocalToWorldMatrix(); // read, so that a later move shows in PlacedAt()
+        if (hit) {
+            top = static_cast<int>(i);
+            break;
+        }
+    }
+    _targets.hasLast = true;
+    _targets.lastPoint = point;
+    _targets.lastTop = top;
+    _targets.lastPlacedAt = Transform::PlacementVersion();
+    return top < 0 ? nullptr : c.targets[static_cast<std::size_t>(top)].go;
+}
+
+void Canvas::HitsAt(Vector2 point, std::vector<RaycastResult>& out) {
+    const TargetCache& c = CurrentTargets();
+    for (const Target& t : c.targets)
+        if (t.graphic->Raycast(point, t.rect))
+            out.push_back({Handle<GameObject>(t.go), Handle<Graphic>(t.graphic), sortingOrder});
 }
 
 void Canvas::ForceUpdateCanvases() {

@@ -12,6 +12,7 @@
 #include "engine/math/Types.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -20,12 +21,30 @@ class RectTransform;
 class Graphic;
 class CanvasGroup;
 class GameObject;
+class CanvasScaler;
+struct RaycastResult;
 
 enum class RenderMode {
     /// Drawn over everything, in screen pixels; takes pointer events.
     ScreenSpaceOverlay,
     /// Placed in the 3D world by its Transform; laid out, drawn by the renderer, no pointer events.
     WorldSpace,
+};
+
+enum class ScaleMode {
+    /// One canvas unit is `scaleFactor` pixels whatever the screen.
+    ConstantPixelSize,
+    /// The UI is designed for `referenceResolution` and scaled to the screen.
+    ScaleWithScreenSize,
+};
+
+enum class ScreenMatchMode {
+    /// Blend of width and height ratios (in log space) by `matchWidthOrHeight`: 0 width, 1 height.
+    MatchWidthOrHeight,
+    /// The smaller ratio: the reference area fits inside the screen.
+    Expand,
+    /// The larger ratio: the reference area covers the screen.
+    Shrink,
 };
 
 class Canvas final : public Component {
@@ -63,13 +82,30 @@ public:
 private:
     friend class EventSystem;
 
-    /// UpdateLayout, but the walk over the tree only when something it depends on changed.
-    void LayoutIfChanged();
     void Layout(bool force);
+    /// Layout of a canvas known to have no enabled canvas above it. Without `force` it returns
+    /// at once when nothing it reads changed since the last time: the screen, the scale
+    /// settings, the canvas's placement (its own or its parents'), its rectangle and its tree.
+    void LayoutRoot(bool force);
 
     /// The canvas's subtree version (see GameObject::TreeVersion) a cache was made from.
     using TreeStamp = std::uint64_t;
     TreeStamp StampNow() const;
+
+    /// The canvas object's own RectTransform (added when missing) and CanvasScaler, looked up
+    /// again when its tree changes.
+    RectTransform* OwnRect();
+    void FindOwn();
+    void LookUpOwn();
+    /// ScaleFactor() of a root canvas, computed again only when the screen or the scaler changed.
+    float RootScaleFactor();
+    /// The same for a screen of this size, the canvas's own components being current.
+    float ScaleFor(int width, int height);
+
+    /// The topmost raycast target under a screen point, or null (a screen-space root canvas).
+    GameObject* TopHitAt(Vector2 point);
+    /// Appends every raycast target under the point, bottom first.
+    void HitsAt(Vector2 point, std::vector<RaycastResult>& out);
 
     /// The canvas's objects in drawing order, for hit tests: rebuilt when the tree changes.
     struct HitNode {
@@ -89,27 +125,82 @@ private:
     };
     const HitList& HitTargets();
 
+    /// What the last walk over the hit list found: the raycast targets in drawing order with
+    /// their rectangles, and what each node it looked at was like. The walk also brings every
+    /// element's Transform in step with its rectangle (taking in direct moves), so it is only
+    /// skipped when it would find the same targets and change nothing: no node changed its
+    /// activity, rectangle (RectTransform::Version) or local position since, no group or
+    /// graphic its flags.
+    struct Target {
+        GameObject* go;
+        Graphic* graphic;
+        engine::Rect rect;
+    };
+    struct Seen {
+        GameObject* go;
+        RectTransform* rect;           // null for a node without one
+        std::uint64_t rectVersion = 0; // RectTransform::Version() after the walk
+        bool active;                   // walked into; else its subtree was passed over
+    };
+    struct TargetCache {
+        bool valid = false;
+        TreeStamp stamp = 0;
+        engine::Rect parentRect; // the rectangle the canvas was laid out in
+        std::vector<Seen> seen;
+        // The groups and graphics of the nodes walked into, with their flags then.
+        std::vector<std::pair<const CanvasGroup*, std::uint8_t>> groups;
+        std::vector<std::pair<const Graphic*, bool>> graphics;
+        std::vector<Target> targets;
+        // The last point asked about, its topmost target (index into targets, -1 none), and
+        // Transform::PlacementVersion() after the targets it tested were read: while none of
+        // those moved, the answer stands.
+        bool hasLast = false;
+        Vector2 lastPoint{0.f};
+        int lastTop = -1;
+        std::uint64_t lastPlacedAt = 0;
+        // Per-node values of the walk, kept to spare allocations.
+        std::vector<engine::Rect> rects;
+        std::vector<char> blocks;
+    };
+    /// The targets, walked again when something the walk reads changed.
+    const TargetCache& CurrentTargets();
+    bool TargetsCurrent() const;
+    void WalkTargets();
+
     float _scaleFactor = 1.f;
     bool _laidOut = false;
     Vector2 _laidOutSize{0.f};
     TreeStamp _layoutStamp = 0;
     HitList _hits;
-};
+    TargetCache _targets;
 
-enum class ScaleMode {
-    /// One canvas unit is `scaleFactor` pixels whatever the screen.
-    ConstantPixelSize,
-    /// The UI is designed for `referenceResolution` and scaled to the screen.
-    ScaleWithScreenSize,
-};
-
-enum class ScreenMatchMode {
-    /// Blend of width and height ratios (in log space) by `matchWidthOrHeight`: 0 width, 1 height.
-    MatchWidthOrHeight,
-    /// The smaller ratio: the reference area fits inside the screen.
-    Expand,
-    /// The larger ratio: the reference area covers the screen.
-    Shrink,
+    struct Own {
+        TreeStamp stamp = ~TreeStamp{0};
+        RectTransform* rect = nullptr;
+        CanvasScaler* scaler = nullptr;
+    } _own;
+    /// What the scale factor was computed from.
+    struct ScaleInputs {
+        int width = -1, height = -1;
+        RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+        bool scaled = false; // an enabled scaler
+        ScaleMode mode = ScaleMode::ScaleWithScreenSize;
+        float scaleFactor = 0.f;
+        Vector2 referenceResolution{0.f};
+        ScreenMatchMode match = ScreenMatchMode::MatchWidthOrHeight;
+        float matchWidthOrHeight = 0.f;
+    };
+    ScaleInputs _scaleInputs;
+    bool _scaleKnown = false;
+    float _rootScale = 1.f;
+    /// What the last full layout of a root canvas left, for the early return.
+    struct LaidOut {
+        bool valid = false;
+        int width = 0, height = 0;
+        RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+        std::uint64_t placedAt = 0;    // Transform::PlacementVersion() after it
+        std::uint64_t rectVersion = 0; // the canvas RectTransform's Version() after it
+    } _layoutKey;
 };
 
 class CanvasScaler final : public Component {

@@ -59,45 +59,6 @@ PointerButton ButtonFor(int pointerId) {
 
 } // namespace
 
-/// One canvas's hits in drawing order (later hits are on top), from its cached list of
-/// objects. Rectangles are carried down the list from parent to child, and each element's
-/// Transform is brought in step with its rectangle on the way, as the layout would.
-void EventSystem::CollectCanvas(Canvas* c, Vector2 point, std::vector<RaycastResult>& out) const {
-    const Canvas::HitList& list = c->HitTargets();
-    const std::size_t n = list.nodes.size();
-    _scratchRects.resize(n);
-    _scratchBlocks.resize(n);
-    const engine::Rect canvasParentRect = RectTransform::ParentRectOf(c->transform()->Parent());
-    for (std::size_t i = 0; i < n;) {
-        const Canvas::HitNode& node = list.nodes[i];
-        GameObject* go = node.go;
-        if (!go->ActiveInHierarchy() || go->IsDestroyRequested()) {
-            i = node.end;
-            continue;
-        }
-        bool blocks = node.parent < 0 ? true : _scratchBlocks[static_cast<std::size_t>(node.parent)];
-        for (std::uint32_t k = 0; k < node.groupCount; ++k) {
-            const CanvasGroup* group = list.groups[node.firstGroup + k];
-            if (!group->Enabled()) continue;
-            blocks = group->ignoreParentGroups ? group->blocksRaycasts : (blocks && group->blocksRaycasts);
-        }
-        const engine::Rect& parentRect =
-            node.parent < 0 ? canvasParentRect : _scratchRects[static_cast<std::size_t>(node.parent)];
-        // An object without a rectangle gives its children an empty one at its origin.
-        const engine::Rect rect = node.rect ? node.rect->LayoutInParent(parentRect) : engine::Rect{};
-        _scratchRects[i] = rect;
-        _scratchBlocks[i] = blocks;
-        if (blocks)
-            for (std::uint32_t k = 0; k < node.graphicCount; ++k) {
-                Graphic* g = list.graphics[node.firstGraphic + k];
-                if (g->raycastTarget && g->IsActiveAndEnabled() && !g->IsDestroyRequested() &&
-                    g->Raycast(point, rect))
-                    out.push_back({Handle<GameObject>(go), Handle<Graphic>(g), c->sortingOrder});
-            }
-        ++i;
-    }
-}
-
 namespace {
 
 /// Where an object stands in the hierarchy: scene, root index, then sibling indices.
@@ -136,21 +97,63 @@ void EventSystem::RemoveCanvas(Canvas* canvas) {
 }
 
 std::vector<Canvas*> EventSystem::OrderedCanvases() const {
-    // The order only changes with the set of canvases, their sorting orders or the hierarchy
-    // around them; anything that moves a canvas in its hierarchy changes its root's tree version.
-    std::vector<OrderKey> key;
-    key.reserve(_canvases.size());
-    for (auto& h : _canvases) {
-        Canvas* c = h.Get();
-        if (!c || !c->IsActiveAndEnabled() || c->IsDestroyRequested()) continue;
-        if (c->renderMode != RenderMode::ScreenSpaceOverlay || !c->IsRootCanvas()) continue;
+    return Ordered();
+}
+
+const std::vector<Canvas*>& EventSystem::Ordered() const {
+    // The order only changes with the set of canvases, their sorting orders or, between
+    // canvases of the same order, the hierarchy around them; anything that moves a canvas in
+    // its hierarchy changes its root's tree version.
+    const auto rootOf = [](const Canvas* c) {
         const GameObject* root = c->gameObject();
         while (const GameObject* up = root->Parent())
             root = up;
-        key.push_back({c, c->sortingOrder, root, root->TreeVersion(), root->GetScene()});
+        return root;
+    };
+    const auto takesPointers = [](const Canvas* c) {
+        return c && c->IsActiveAndEnabled() && !c->IsDestroyRequested() &&
+               c->renderMode == RenderMode::ScreenSpaceOverlay && c->IsRootCanvas();
+    };
+    // Compared as it is read: in the usual case nothing changed and nothing is stored.
+    std::size_t same = 0;
+    bool differs = false;
+    for (auto& h : _canvases) {
+        const Canvas* c = h.Get();
+        if (!takesPointers(c)) continue;
+        if (same == _orderKey.size()) {
+            differs = true;
+            break;
+        }
+        const OrderKey& k = _orderKey[same];
+        if (k.canvas != c || k.sortingOrder != c->sortingOrder) {
+            differs = true;
+            break;
+        }
+        if (k.root) {
+            const GameObject* root = rootOf(c);
+            if (root != k.root || root->TreeVersion() != k.rootVersion || root->GetScene() != k.scene) {
+                differs = true;
+                break;
+            }
+        }
+        ++same;
     }
-    if (key == _orderKey) return _ordered;
+    if (!differs && same == _orderKey.size()) return _ordered;
 
+    std::vector<OrderKey>& key = _orderKeyNow;
+    key.clear();
+    for (auto& h : _canvases)
+        if (Canvas* c = h.Get(); takesPointers(c)) key.push_back({c, c->sortingOrder, nullptr, 0, nullptr});
+    for (OrderKey& k : key) {
+        const bool tied = std::count_if(key.begin(), key.end(), [&](const OrderKey& o) {
+                              return o.sortingOrder == k.sortingOrder;
+                          }) > 1;
+        if (!tied) continue;
+        const GameObject* root = rootOf(k.canvas);
+        k.root = root;
+        k.rootVersion = root->TreeVersion();
+        k.scene = root->GetScene();
+    }
     struct Entry {
         Canvas* canvas;
         std::vector<int> key;
@@ -163,19 +166,17 @@ std::vector<Canvas*> EventSystem::OrderedCanvases() const {
             return a.canvas->sortingOrder < b.canvas->sortingOrder;
         return a.key < b.key;
     });
-    std::vector<Canvas*> out;
-    out.reserve(list.size());
+    _ordered.clear();
     for (auto& e : list)
-        out.push_back(e.canvas);
-    _orderKey = std::move(key);
-    _ordered = out;
-    return out;
+        _ordered.push_back(e.canvas);
+    std::swap(_orderKey, _orderKeyNow);
+    return _ordered;
 }
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) const {
     std::vector<RaycastResult> hits;
-    for (Canvas* c : OrderedCanvases())
-        CollectCanvas(c, point, hits);
+    for (Canvas* c : Ordered())
+        c->HitsAt(point, hits);
     std::reverse(hits.begin(), hits.end());
     return hits;
 }
@@ -185,12 +186,9 @@ GameObject* EventSystem::Raycast(Vector2 point) const {
 }
 
 Handle<GameObject> EventSystem::HitAt(Vector2 point) const {
-    const auto canvases = OrderedCanvases();
-    std::vector<RaycastResult> hits;
-    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-        CollectCanvas(*it, point, hits);
-        if (!hits.empty()) return hits.back().gameObject;
-    }
+    const auto& canvases = Ordered();
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+        if (GameObject* hit = (*it)->TopHitAt(point)) return Handle<GameObject>(hit);
     return {};
 }
 
@@ -210,10 +208,10 @@ void EventSystem::UpdateLayout() {
 
 void EventSystem::Layout(bool force) {
     std::erase_if(_canvases, [](const Handle<Canvas>& h) { return !h; });
-    const auto canvases = _canvases;
-    for (auto& h : canvases) {
-        Canvas* c = h.Get();
-        if (c && c->IsActiveAndEnabled() && c->IsRootCanvas()) c->Layout(force);
+    // Laying out runs no component code, so no canvas joins or leaves the list meanwhile.
+    for (std::size_t i = 0; i < _canvases.size(); ++i) {
+        Canvas* c = _canvases[i].Get();
+        if (c && c->IsActiveAndEnabled() && c->IsRootCanvas()) c->LayoutRoot(force);
     }
 }
 
@@ -242,6 +240,7 @@ void EventSystem::OnShutdown() {
     _pointers.clear();
     _canvases.clear();
     _orderKey.clear();
+    _orderKeyNow.clear();
     _ordered.clear();
 }
 

@@ -98,7 +98,8 @@ private:
     void Release(Pointer& p, bool cancelled);
     Handle<GameObject> HitAt(Vector2 position) const;
     void Layout(bool force);
-    void CollectCanvas(Canvas* c, Vector2 point, std::vector<RaycastResult>& out) const;
+    /// OrderedCanvases without the copy: valid until the next call.
+    const std::vector<Canvas*>& Ordered() const;
 
     Engine& _engine;
     std::vector<Handle<Canvas>> _canvases;
@@ -114,10 +115,8 @@ private:
         bool operator==(const OrderKey&) const = default;
     };
     mutable std::vector<OrderKey> _orderKey;
+    mutable std::vector<OrderKey> _orderKeyNow; // kept to spare an allocation per call
     mutable std::vector<Canvas*> _ordered;
-    // Per-node values of the hit walk, kept to spare allocations.
-    mutable std::vector<engine::Rect> _scratchRects;
-    mutable std::vector<char> _scratchBlocks;
 };
 
 } // namespace engine

@@ -32,7 +32,9 @@ public:
     float InheritedAlpha() const;
     /// Whether a screen point hits this graphic. Only the shape: the event system
     /// checks raycastTarget, active state and canvas groups. `localRect` is the
-    /// element's rectangle; override for shapes other than the whole rectangle.
+    /// element's rectangle; override for shapes other than the whole rectangle. The event
+    /// system keeps the answer for a point until the rectangle or the placement changes, so
+    /// an override must depend on nothing else.
     virtual bool Raycast(Vector2 screenPoint, const engine::Rect& localRect) const;
 };
 

@@ -37,6 +37,7 @@ engine::Rect RectIn(const engine::Rect& parent, Vector2 aMin, Vector2 aMax, Vect
 void RectTransform::Serialize(Fields& f) {
     f("anchorMin", _anchorMin)("anchorMax", _anchorMax)("pivot", _pivot)(
         "anchoredPosition", _anchoredPosition)("sizeDelta", _sizeDelta);
+    ++_version;
 }
 
 void RectTransform::Awake() {
@@ -79,8 +80,11 @@ void RectTransform::Adopt() const {
         return;
     }
     if (local != _written) {
+        // The next layout places the element at anchor + anchoredPosition, which may be a
+        // rounding away from where it was moved to: it has a change to make.
         _anchoredPosition += local - _written;
         _written = local;
+        ++_version;
     }
 }
 
@@ -129,18 +133,21 @@ Vector2 RectTransform::AnchoredPosition() const {
 
 void RectTransform::SetAnchorMin(Vector2 v) {
     Adopt();
+    ++_version;
     _anchorMin = v;
     ForceUpdate();
 }
 
 void RectTransform::SetAnchorMax(Vector2 v) {
     Adopt();
+    ++_version;
     _anchorMax = v;
     ForceUpdate();
 }
 
 void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
     Adopt();
+    ++_version;
     _anchorMin = min;
     _anchorMax = max;
     ForceUpdate();
@@ -148,6 +155,7 @@ void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
 
 void RectTransform::SetPivot(Vector2 v) {
     Adopt();
+    ++_version;
     _pivot = v;
     ForceUpdate();
 }
@@ -161,6 +169,7 @@ void RectTransform::SetAnchoredPosition(Vector2 v) {
 
 void RectTransform::SetSizeDelta(Vector2 v) {
     Adopt();
+    ++_version;
     _sizeDelta = v;
     ForceUpdate();
 }
@@ -176,6 +185,7 @@ void RectTransform::SetOffsetMin(Vector2 v) {
     const Vector2 d = v - OffsetMin();
     _sizeDelta -= d;
     _anchoredPosition += d * (Vector2(1.f) - _pivot);
+    ++_version;
     ForceUpdate();
 }
 
@@ -183,6 +193,7 @@ void RectTransform::SetOffsetMax(Vector2 v) {
     const Vector2 d = v - OffsetMax();
     _sizeDelta += d;
     _anchoredPosition += d * _pivot;
+    ++_version;
     ForceUpdate();
 }
 
@@ -198,6 +209,7 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     const int i = static_cast<int>(axis);
     const Vector2 parentSize = SizeOf(ParentRectOf(transform()->Parent()));
     Adopt();
+    ++_version;
     _sizeDelta[i] = size - parentSize[i] * (_anchorMax[i] - _anchorMin[i]);
     ForceUpdate();
 }
@@ -206,6 +218,7 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
     const int i = (edge == Edge::Top || edge == Edge::Bottom) ? 1 : 0;
     const bool fromEnd = edge == Edge::Top || edge == Edge::Right;
     Adopt();
+    ++_version;
     _anchorMin[i] = _anchorMax[i] = fromEnd ? 1.f : 0.f;
     _sizeDelta[i] = size;
     _anchoredPosition[i] = fromEnd ? -inset - size * (1.f - _pivot[i]) : inset + size * _pivot[i];

@@ -19,6 +19,7 @@
 #include "engine/math/Types.h"
 
 #include <array>
+#include <cstdint>
 
 namespace engine {
 
@@ -100,6 +101,14 @@ public:
     /// rectangle, or an empty one at the parent's origin for objects without one.
     static engine::Rect ParentRectOf(const Transform* parent);
 
+    /// Grows whenever the element's rectangle or its place changes in a way its Transform does
+    /// not show: anchors, pivot or size changed (by a setter, content, or the canvas driving its
+    /// own rectangle), or a direct move of the Transform was taken into anchoredPosition (the
+    /// next layout may then place it a rounding away). A new anchoredPosition from the setter
+    /// is written to the Transform at once, so it shows there. Caches of laid-out rectangles (a
+    /// canvas's raycast targets) compare it together with the Transform's local position.
+    std::uint64_t Version() const { return _version; }
+
 private:
     friend class Canvas;
     /// Takes a direct move of the Transform into anchoredPosition.
@@ -120,6 +129,7 @@ private:
 
     // What was last written to the Transform, to tell our writes from moves by others.
     mutable bool _synced = false;
+    mutable std::uint64_t _version = 0;
     mutable Vector2 _written{0.f};
     mutable const Transform* _writtenParent = nullptr;
 };

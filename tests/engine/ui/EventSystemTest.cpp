@@ -6,6 +6,9 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 
+#include <array>
+#include <cstring>
+
 using namespace engine;
 using namespace ui_test;
 
@@ -538,86 +541,426 @@ TEST_F(UiSlider, ToggleFlipsOnClick) {
 
 namespace {
 
-// The event system keeps each canvas's list of raycast targets and lays a canvas out only when
-// its screen or its tree changed. Each case changes the UI between two frames, in a way no
-// rectangle setter reports, and the next frame's hits must show it.
-struct CacheCase {
-    const char* name;
-    std::function<void(engine::Headless&, GameObject* canvas, GameObject* button)> change;
-    const char* hitAfter; // at the button's place
+// The event system keeps, per canvas, the raycast targets its last walk found and the answer
+// for the last point asked about, and lays a canvas out only when something it reads changed.
+// Each case changes the UI, with a finger held still on it, and every answer afterwards must be
+// the one the rules give from scratch (FreshHit, below), while a forced layout must find
+// nothing left to move. Each case is checked at once (a hit test in the same frame) and after
+// the next frame (the held finger's own test).
+struct Ui {
+    GameObject* holder; // plain object above the main canvas
+    GameObject* canvas; // order 0, scaled with the screen
+    GameObject* back;   // stretched over the canvas
+    GameObject* panel;  // 600 x 600 at the centre, no graphic
+    GameObject* button; // 200 x 200 at the panel's centre
+    GameObject* label;  // stretched over the button, not a target
+    GameObject* plain;  // an object without a rectangle, 400 below the centre
+    GameObject* inner;  // 100 x 100 at the plain object's origin
+    GameObject* top;    // order 1
+    GameObject* badge;  // 100 x 100, 300 right of the centre, on the top canvas
+    GameObject* world;  // a world-space canvas: laid out, never hit
+    GameObject* sign;   // on it, 40 x 40, 30 right of its lower left corner
+    GameObject* post;   // on it, 60 x 60 at its lower left corner
 };
 
-class UiCaches : public UiFixture, public ::testing::WithParamInterface<CacheCase> {};
+struct CacheCase {
+    const char* name;
+    std::function<void(Headless&, const Ui&)> change;
+    const char* hitAfter; // at the centre, where the finger is
+    /// Shows only once the frame has laid the canvases out (screen, scaler, a driven canvas).
+    bool needsLayout = false;
+    /// Checked within the frame only: the state it makes does not last a layout.
+    bool withinFrameOnly = false;
+};
 
-TEST_P(UiCaches, HitsFollowChangesMadeBetweenFrames) {
-    auto* holder = new GameObject("Holder");
-    auto* canvas = MakeCanvas("Canvas");
-    canvas->transform()->SetParent(holder->transform(), false);
-    MakeStretched(canvas, "Back");
-    auto* button = MakeElement(canvas, "Button", {0, 0}, {200, 200});
-    h->Step();
-    ASSERT_EQ(HitName(Events(), Centre), "Button") << "the lists are built";
-    GetParam().change(*h, canvas, button);
-    h->Step();
-    EXPECT_EQ(HitName(Events(), Centre), GetParam().hitAfter);
+/// The topmost target under p by the rules alone: overlay root canvases by sorting order, then
+/// by when they were made; in a canvas, later in drawing order is on top.
+GameObject* FreshHit(const std::vector<GameObject*>& canvasObjects, Vector2 p) {
+    std::vector<Canvas*> canvases;
+    for (GameObject* go : canvasObjects)
+        if (auto* c = go->GetComponent<Canvas>();
+            c && c->IsActiveAndEnabled() && c->renderMode == RenderMode::ScreenSpaceOverlay)
+            canvases.push_back(c);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::function<void(GameObject*, GameObject*&)> visit = [&](GameObject* go, GameObject*& top) {
+        if (!go->ActiveInHierarchy() || go->IsDestroyRequested()) return;
+        if (auto* rt = go->GetComponent<RectTransform>())
+            for (auto* g : go->GetComponents<Graphic>())
+                if (g->raycastTarget && g->IsActiveAndEnabled() && CanvasGroup::AllowsRaycasts(go) &&
+                    rt->ContainsScreenPoint(p))
+                    top = go;
+        for (Transform* child : go->transform()->Children())
+            visit(child->gameObject(), top);
+    };
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        GameObject* top = nullptr;
+        visit((*it)->gameObject(), top);
+        if (top) return top;
+    }
+    return nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, UiCaches,
-    ::testing::Values(
-        CacheCase{"ElementAdded",
-                  [](Headless&, GameObject* canvas, GameObject*) {
-                      auto* go = new GameObject("Over");
-                      go->transform()->SetParent(canvas->transform(), false);
-                      go->AddComponent<Image>(); // 100 x 100 at the centre by default
-                  },
-                  "Over"},
-        CacheCase{"ElementDeactivated", [](Headless&, GameObject*, GameObject* b) { b->SetActive(false); },
-                  "Back"},
-        CacheCase{"ElementDestroyed", [](Headless&, GameObject*, GameObject* b) { Object::Destroy(b); },
-                  "Back"},
-        CacheCase{
-            "TargetSwitchedOff",
-            [](Headless&, GameObject*, GameObject* b) { b->GetComponent<Image>()->raycastTarget = false; },
-            "Back"},
-        CacheCase{"ImageDisabled",
-                  [](Headless&, GameObject*, GameObject* b) { b->GetComponent<Image>()->SetEnabled(false); },
-                  "Back"},
-        CacheCase{"ReorderedUnderItsSibling",
-                  [](Headless&, GameObject*, GameObject* b) { b->transform()->SetAsFirstSibling(); }, "Back"},
-        CacheCase{"GroupStopsBlocking",
-                  [](Headless&, GameObject*, GameObject* b) {
-                      b->AddComponent<CanvasGroup>()->blocksRaycasts = false;
-                  },
-                  "Back"},
-        CacheCase{"MovedByItsTransform",
-                  [](Headless&, GameObject*, GameObject* b) {
-                      b->transform()->SetPosition({100, 100, 0});
-                  },
-                  "Back"},
-        CacheCase{"ReparentedUnderAnotherElement",
-                  [](Headless&, GameObject* canvas, GameObject* b) {
-                      // Into a corner panel: the button's anchored position now counts from there.
-                      auto* corner = UiFixture::MakeElement(canvas, "Corner", {0, 0}, {300, 300}, false, {0, 0});
-                      b->transform()->SetParent(corner->transform(), false);
-                  },
-                  "Back"},
-        CacheCase{"CanvasHiddenAndShownFromAbove",
-                  [](Headless& h, GameObject* canvas, GameObject*) {
-                      GameObject* holder = canvas->Parent();
-                      holder->SetActive(false);
-                      h.Step();
-                      holder->SetActive(true);
-                  },
-                  "Button"},
-        CacheCase{"ScreenTurned",
-                  [](Headless& h, GameObject*, GameObject*) {
-                      // The centre moves; the button, anchored at the centre, goes with it.
-                      h.GetEngine().App().screenWidth = 1920;
-                      h.GetEngine().App().screenHeight = 1080;
-                  },
-                  "Back"}),
-    [](const ::testing::TestParamInfo<CacheCase>& i) { return std::string(i.param.name); });
+std::string NameOf(const GameObject* go) {
+    return go ? go->Name() : "none";
+}
+
+/// Every placement under the canvases, in hierarchy order, bit for bit: the local position
+/// (a rounding there may vanish in screen pixels) and the world matrix.
+std::vector<std::array<float, 19>> Placements(const std::vector<GameObject*>& canvases) {
+    std::vector<std::array<float, 19>> out;
+    std::function<void(const Transform*)> add = [&](const Transform* t) {
+        std::array<float, 19> m;
+        std::memcpy(m.data(), &t->LocalPosition(), 3 * sizeof(float));
+        std::memcpy(m.data() + 3, &t->LocalToWorldMatrix(), 16 * sizeof(float));
+        out.push_back(m);
+        for (const Transform* c : t->Children())
+            add(c);
+    };
+    for (const GameObject* c : canvases)
+        add(c->transform());
+    return out;
+}
+
+class UiCaches : public UiFixture, public ::testing::WithParamInterface<std::tuple<CacheCase, bool>> {
+protected:
+    Ui ui{};
+    std::vector<GameObject*> canvases;
+
+    void Build() {
+        ui.holder = new GameObject("Holder");
+        ui.canvas = MakeCanvas("Canvas");
+        ui.canvas->AddComponent<CanvasScaler>();
+        ui.canvas->transform()->SetParent(ui.holder->transform(), false);
+        ui.back = MakeStretched(ui.canvas, "Back");
+        ui.panel = MakeElement(ui.canvas, "Panel", {0, 0}, {600, 600}, false);
+        ui.button = MakeElement(ui.panel, "Button", {0, 0}, {200, 200});
+        ui.label = MakeStretched(ui.button, "Label");
+        ui.label->GetComponent<Image>()->raycastTarget = false;
+        ui.plain = new GameObject("Plain");
+        ui.plain->transform()->SetParent(ui.canvas->transform(), false);
+        ui.plain->transform()->SetLocalPosition({0, -400, 0});
+        ui.inner = MakeElement(ui.plain, "Inner", {0, 0}, {100, 100});
+        ui.top = MakeCanvas("Top", 1);
+        ui.badge = MakeElement(ui.top, "Badge", {300, 0}, {100, 100});
+        ui.world = MakeCanvas("World");
+        ui.world->GetComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+        ui.sign = MakeElement(ui.world, "Sign", {30, 0}, {40, 40}, true, {0, 0});
+        ui.post = MakeElement(ui.world, "Post", {0, 0}, {60, 60}, true, {0, 0});
+        canvases = {ui.canvas, ui.top, ui.world};
+    }
+
+    /// Points worth asking about: the finger, every element's centre, and a few between.
+    static std::vector<Vector2> Probes() {
+        std::vector<Vector2> out;
+        for (float x : {-450.f, -250.f, -150.f, -95.f, 0.f, 95.f, 150.f, 300.f, 450.f})
+            for (float y : {-400.f, -95.f, 0.f, 95.f, 250.f})
+                out.push_back(Centre + Vector2(x, y));
+        return out;
+    }
+
+    /// With `laidOut`, the frame has laid the canvases out: a forced layout must find nothing to do.
+    void ExpectFresh(const std::string& when, bool laidOut) {
+        // The answers first, as the caches give them; the fresh walk reads and places too.
+        const PointerEventData* finger = Events().GetPointer(0);
+        ASSERT_NE(finger, nullptr);
+        const std::string held = NameOf(finger->pointerCurrentRaycast.Get());
+        std::vector<std::string> cached;
+        for (Vector2 p : Probes())
+            cached.push_back(NameOf(Events().Raycast(p)));
+        if (laidOut) {
+            const auto placed = Placements(canvases);
+            Canvas::ForceUpdateCanvases();
+            EXPECT_EQ(Placements(canvases), placed) << when << ": a forced layout moved something";
+            // The scale from the scaler's own rule, not from anything the canvas kept.
+            const auto* scaler = ui.canvas->GetComponent<CanvasScaler>();
+            const float scale = scaler->Enabled() ? scaler->ComputeScaleFactor() : 1.f;
+            EXPECT_EQ(ui.canvas->transform()->LossyScale(), Vector3(scale)) << when;
+            EXPECT_EQ(ui.canvas->GetComponent<Canvas>()->ScaleFactor(), scale) << when;
+        }
+        std::size_t i = 0;
+        for (Vector2 p : Probes())
+            EXPECT_EQ(cached[i++], NameOf(FreshHit(canvases, p)))
+                << when << ": at " << p.x - Centre.x << ", " << p.y - Centre.y << " from the centre";
+        if (laidOut) {
+            EXPECT_EQ(held, NameOf(FreshHit(canvases, Centre))) << when << ": the held finger";
+        }
+    }
+};
+
+TEST_P(UiCaches, AnswersAreThoseOfAFreshWalk) {
+    const auto& [c, atOnce] = GetParam();
+    Build();
+    h->TouchDown(0, Centre);
+    h->Step(2);
+    ASSERT_EQ(NameOf(Events().GetPointer(0)->pointerCurrentRaycast.Get()), "Button") << "the caches are warm";
+    c.change(*h, ui);
+    if (atOnce) {
+        if (!c.needsLayout) {
+            EXPECT_EQ(NameOf(Events().Raycast(Centre)), c.hitAfter);
+        }
+        ExpectFresh("at once", false);
+        if (c.withinFrameOnly) return;
+    }
+    h->Step();
+    EXPECT_EQ(NameOf(Events().GetPointer(0)->pointerCurrentRaycast.Get()), c.hitAfter);
+    ExpectFresh("next frame", true);
+    h->Step();
+    ExpectFresh("a frame later", true);
+}
+
+const CacheCase kCacheCases[] = {
+    {"Unchanged", [](Headless&, const Ui&) {}, "Button"},
+    {"ElementAdded",
+     [](Headless&, const Ui& ui) {
+         auto* go = new GameObject("Over");
+         go->transform()->SetParent(ui.panel->transform(), false);
+         go->AddComponent<Image>(); // 100 x 100 at the centre by default
+     },
+     "Over"},
+    {"ElementDeactivated", [](Headless&, const Ui& ui) { ui.button->SetActive(false); }, "Back"},
+    {"ParentDeactivated", [](Headless&, const Ui& ui) { ui.panel->SetActive(false); }, "Back"},
+    {"ElementDestroyed", [](Headless&, const Ui& ui) { Object::Destroy(ui.button); }, "Back"},
+    {"ImageRemoved", [](Headless&, const Ui& ui) { Object::Destroy(ui.button->GetComponent<Image>()); },
+     "Back"},
+    {"TargetSwitchedOff",
+     [](Headless&, const Ui& ui) { ui.button->GetComponent<Image>()->raycastTarget = false; }, "Back"},
+    {"LabelBecomesATarget",
+     [](Headless&, const Ui& ui) { ui.label->GetComponent<Image>()->raycastTarget = true; }, "Label"},
+    {"ImageDisabled", [](Headless&, const Ui& ui) { ui.button->GetComponent<Image>()->SetEnabled(false); },
+     "Back"},
+    {"ReorderedUnderItsSibling", [](Headless&, const Ui& ui) { ui.panel->transform()->SetAsFirstSibling(); },
+     "Back"},
+    {"GroupStopsBlocking",
+     [](Headless&, const Ui& ui) { ui.button->AddComponent<CanvasGroup>()->blocksRaycasts = false; }, "Back"},
+    {"ExistingGroupStopsBlocking",
+     [](Headless& h, const Ui& ui) {
+         auto* group = ui.panel->AddComponent<CanvasGroup>();
+         h.Step();
+         group->blocksRaycasts = false; // a field: nothing is told
+     },
+     "Back"},
+    {"GroupBelowIgnoresItsParents",
+     [](Headless& h, const Ui& ui) {
+         ui.panel->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+         auto* own = ui.button->AddComponent<CanvasGroup>();
+         h.Step();
+         own->ignoreParentGroups = true;
+     },
+     "Button"},
+    {"MovedByItsTransform",
+     [](Headless&, const Ui& ui) {
+         ui.button->transform()->SetPosition({100, 100, 0});
+     },
+     "Back"},
+    {"NudgedByItsTransform",
+     [](Headless& h, const Ui& ui) {
+         auto* rt = ui.button->GetComponent<RectTransform>();
+         rt->SetAnchors({0, 0}, {0, 0});
+         rt->SetAnchoredPosition({300, 300}); // the same place, counted from the panel's corner
+         h.Step();
+         // Taken in, -300 + (300 + 1.1) is a rounding away from 1.1: the next walk moves it.
+         ui.button->transform()->SetLocalPosition({1.1f, 0, 0});
+     },
+     "Button"},
+    {"NudgedAndReadBack",
+     [](Headless& h, const Ui& ui) {
+         auto* rt = ui.button->GetComponent<RectTransform>();
+         rt->SetAnchors({0, 0}, {0, 0});
+         rt->SetAnchoredPosition({300, 300});
+         h.Step();
+         ui.button->transform()->SetLocalPosition({1.1f, 0, 0});
+         // Reading takes the move in; the placing that follows is still to come.
+         EXPECT_FLOAT_EQ(rt->AnchoredPosition().x, 301.1f);
+     },
+     "Button"},
+    {"MovedByItsAnchoredPosition",
+     [](Headless&, const Ui& ui) {
+         ui.button->GetComponent<RectTransform>()->SetAnchoredPosition({150, 0});
+     },
+     "Back"},
+    {"ParentMoved",
+     [](Headless&, const Ui& ui) {
+         ui.panel->transform()->SetLocalPosition({0, 300, 0});
+     },
+     "Back"},
+    {"ParentShrunk",
+     [](Headless&, const Ui& ui) {
+         // The button follows the panel's top edge: a smaller panel moves it without moving itself.
+         auto* rt = ui.button->GetComponent<RectTransform>();
+         rt->SetAnchors({0.5f, 1.f}, {0.5f, 1.f});
+         rt->SetAnchoredPosition({0, -300});
+         ui.panel->GetComponent<RectTransform>()->SetSizeDelta({600, 200});
+     },
+     "Back"},
+    {"Resized",
+     [](Headless&, const Ui& ui) {
+         ui.button->GetComponent<RectTransform>()->SetSizeDelta({20, 20});
+     },
+     "Button"},
+    {"StretchedTargetShrinksWithItsParent",
+     [](Headless& h, const Ui& ui) {
+         ui.label->GetComponent<Image>()->raycastTarget = true;
+         h.Step();
+         // The label keeps its place and its own values; only its parent's size changes.
+         ui.button->GetComponent<RectTransform>()->SetSizeDelta({20, 20});
+     },
+     "Label"},
+    {"PivotMoved", // the rectangle moves up and right of the centre, which stays on its corner
+     [](Headless&, const Ui& ui) {
+         ui.button->GetComponent<RectTransform>()->SetPivot({0, 0});
+     },
+     "Button"},
+    {"ScaledToNothing",
+     [](Headless&, const Ui& ui) {
+         ui.button->transform()->SetLocalScale({0, 0, 1});
+     },
+     "Back"},
+    {"TurnedOnItsSide",
+     [](Headless&, const Ui& ui) {
+         // A tall thin button, turned: the centre stays covered, the sides change.
+         ui.button->GetComponent<RectTransform>()->SetSizeDelta({40, 400});
+         ui.button->transform()->SetLocalEulerAngles({0, 0, 90});
+     },
+     "Button"},
+    {"ReparentedUnderAnotherElement",
+     [](Headless&, const Ui& ui) {
+         // Into a corner panel: the button's anchored position now counts from there.
+         auto* corner = UiFixture::MakeElement(ui.canvas, "Corner", {0, 0}, {300, 300}, false, {0, 0});
+         ui.button->transform()->SetParent(corner->transform(), false);
+     },
+     "Back"},
+    {"MovedToTheTopCanvas",
+     [](Headless&, const Ui& ui) { ui.button->transform()->SetParent(ui.top->transform(), false); },
+     "Button"},
+    {"PlainParentMoved",
+     [](Headless&, const Ui& ui) {
+         ui.plain->transform()->SetLocalPosition({0, 0, 0});
+     },
+     "Inner"},
+    {"HolderGivenARectangle",
+     [](Headless& h, const Ui& ui) {
+         // The canvas is laid out in its parent's rectangle, which it does not see change.
+         auto* rt = ui.holder->AddComponent<RectTransform>();
+         h.Step();
+         rt->SetSizeDelta({500, 500});
+     },
+     "Button", true},
+    {"HolderResizedUnderAStretchedCanvas",
+     [](Headless& h, const Ui& ui) {
+         // Until the frame drives it again, a canvas stretched by hand takes its parent's size.
+         // (Once driven, its placement and a parent's rectangle pull it different ways.)
+         auto* rt = ui.holder->AddComponent<RectTransform>();
+         rt->SetSizeDelta({1080, 1920});
+         h.Step();
+         ui.canvas->GetComponent<RectTransform>()->SetAnchors({0, 0}, {1, 1});
+         ui.canvas->GetComponent<RectTransform>()->SetSizeDelta({0, 0});
+         EventSystem::Current()->Raycast(Centre); // the targets, for this canvas
+         rt->SetSizeDelta({200, 200});
+     },
+     "Button", true, true},
+    {"CanvasRectangleSetByHand",
+     [](Headless&, const Ui& ui) {
+         // The setter lays the tree out in a small canvas; the next frame's layout undoes it.
+         ui.canvas->GetComponent<RectTransform>()->SetSizeDelta({100, 100});
+     },
+     "Button"},
+    {"ReparentedInAWorldCanvas", // nothing hits it: only the layout places it in its new parent
+     [](Headless&, const Ui& ui) { ui.sign->transform()->SetParent(ui.post->transform(), false); }, "Button"},
+    {"CanvasHiddenAndShownFromAbove",
+     [](Headless& h, const Ui& ui) {
+         ui.holder->SetActive(false);
+         h.Step();
+         ui.holder->SetActive(true);
+     },
+     "Button"},
+    {"TopCanvasRaised",
+     [](Headless&, const Ui& ui) {
+         ui.badge->GetComponent<RectTransform>()->SetAnchoredPosition({0, 0});
+         ui.top->GetComponent<Canvas>()->sortingOrder = -1; // under the main canvas now
+     },
+     "Button"},
+    {"TopCanvasCovers",
+     [](Headless&, const Ui& ui) {
+         ui.badge->GetComponent<RectTransform>()->SetAnchoredPosition({0, 0});
+     },
+     "Badge"},
+    {"TopCanvasDisabled",
+     [](Headless&, const Ui& ui) {
+         ui.badge->GetComponent<RectTransform>()->SetAnchoredPosition({0, 0});
+         ui.top->GetComponent<Canvas>()->SetEnabled(false);
+     },
+     "Button"},
+    {"CanvasTurnedToWorldSpace",
+     [](Headless&, const Ui& ui) {
+         ui.badge->GetComponent<RectTransform>()->SetAnchoredPosition({0, 0});
+         ui.top->GetComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+     },
+     "Button"},
+    {"HolderMovedAndScaled",
+     [](Headless&, const Ui& ui) {
+         // The canvas is driven: it keeps covering the screen whatever is above it.
+         ui.holder->transform()->SetPosition({5000, -300, 7});
+         ui.holder->transform()->SetLocalScale({2, 2, 2});
+     },
+     "Button", true},
+    {"ScreenTurned",
+     [](Headless& h, const Ui&) {
+         // The centre moves; the button, anchored at the centre, goes with it.
+         h.GetEngine().App().screenWidth = 1920;
+         h.GetEngine().App().screenHeight = 1080;
+     },
+     "Back", true},
+    {"ScreenHalved",
+     [](Headless& h, const Ui&) {
+         // Same centre: the scaler halves the canvas scale, so everything shrinks around it.
+         h.GetEngine().App().screenWidth = 540;
+         h.GetEngine().App().screenHeight = 960;
+     },
+     "none", true}, // the finger, at the old centre, is now off the screen
+    {"ScalerMatchesTheHeight",
+     [](Headless& h, const Ui& ui) {
+         h.GetEngine().App().screenWidth = 2160; // twice the width, the same height
+         h.Step();
+         ui.canvas->GetComponent<CanvasScaler>()->matchWidthOrHeight = 1.f; // scale 2 becomes 1
+     },
+     "Back", true},
+    {"ScalerReferenceHalved",
+     [](Headless&, const Ui& ui) {
+         ui.canvas->GetComponent<CanvasScaler>()->referenceResolution = {540, 960}; // twice the size
+     },
+     "Button", true},
+    {"ScalerSetToAConstantSize",
+     [](Headless&, const Ui& ui) {
+         auto* scaler = ui.canvas->GetComponent<CanvasScaler>();
+         scaler->uiScaleMode = ScaleMode::ConstantPixelSize;
+         scaler->scaleFactor = 0.25f; // the button shrinks to 50 x 50 around the centre
+     },
+     "Button", true},
+    {"ScalerDisabled",
+     [](Headless& h, const Ui& ui) {
+         h.GetEngine().App().screenWidth = 2160;
+         h.GetEngine().App().screenHeight = 3840;
+         h.Step();
+         ui.canvas->GetComponent<CanvasScaler>()->SetEnabled(false); // scale 2 becomes 1
+     },
+     "Back", true},
+};
+
+std::vector<std::tuple<CacheCase, bool>> CacheParams() {
+    std::vector<std::tuple<CacheCase, bool>> out;
+    for (const CacheCase& c : kCacheCases) {
+        out.emplace_back(c, true);
+        if (!c.withinFrameOnly) out.emplace_back(c, false);
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, UiCaches, ::testing::ValuesIn(CacheParams()),
+                         [](const ::testing::TestParamInfo<std::tuple<CacheCase, bool>>& i) {
+                             return std::string(std::get<0>(i.param).name) +
+                                    (std::get<1>(i.param) ? "_AtOnce" : "_NextFrame");
+                         });
 
 TEST_F(UiRaycast, ATurnedScreenLaysTheCanvasOutAgain) {
     auto* canvas = MakeCanvas("Canvas");
