@@ -121,6 +121,21 @@ void BM_LoadGameSceneWithPile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGameSceneWithPile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Starting the game with a pile of 1,000 and of 10,000 money objects in a fresh engine: the boot,
+// the first load of the game scene and its first frames, where no earlier pile is torn down and no
+// original to clone from exists yet (what a returning player waits for once per session).
+void BM_StartGameWithPile(benchmark::State& state) {
+    const int pile = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto h = bench_support::GameOn(FullPlaySave(pile));
+        state.PauseTiming();
+        state.counters["pile"] = MoneyArea::Instance() ? MoneyArea::Instance()->Count() : 0;
+        h.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartGameWithPile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // A frame of full play with 1, 4, 16 and 64 copies of level 1 side by side (the copies' own
 // singletons step down, so one player plays; the others are scenery that works: piles,
 // machines, colliders, renderers). The frame should grow no worse than linearly.

@@ -1,6 +1,7 @@
 #include "engine/content/Prototype.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
@@ -174,6 +175,78 @@ GameObject* Prototype::Clone() {
         link.repoint(reinterpret_cast<char*>(copies[link.holder]) + link.offset, target);
     }
     return made.front();
+}
+
+namespace {
+// The prototypes InstantiateCopy clones from, one per template, for the engine's lifetime. Each
+// entry keeps its template, so the key's address cannot be reused by another.
+class CopyPrototypes final : public EngineSystem {
+public:
+    explicit CopyPrototypes(Engine&) {}
+
+    struct Entry {
+        TemplateRef kept;
+        std::unique_ptr<Prototype> prototype; // null: copies are built from the content
+        bool active = true;                   // the template root's own activity
+    };
+
+    Entry& For(const TemplateRef& t) {
+        auto [it, added] = _entries.try_emplace(t.get());
+        Entry& e = it->second;
+        if (!added) return e;
+        e.kept = t;
+        const Json& data = t->Data();
+        if (!data.is_object()) return e;
+        if (auto a = data.find("active"); a != data.end()) {
+            if (!a->is_boolean()) return e; // the content build reports it
+            e.active = a->get<bool>();
+        }
+        Json inactive = data;
+        inactive["active"] = false;
+        std::string error;
+        auto prototype =
+            Prototype::Build(std::make_shared<const Template>(t->Path(), std::move(inactive)), &error);
+        if (prototype && prototype->Clones()) e.prototype = std::move(prototype);
+        return e;
+    }
+
+private:
+    std::unordered_map<const Template*, Entry> _entries;
+};
+CF_REGISTER_SYSTEM(CopyPrototypes, 900);
+
+GameObject* Copy(const TemplateRef& t, Transform* parent, bool stays, const Vector3* position,
+                 const Quaternion* rotation) {
+    if (!t) {
+        Log::Error("Cannot instantiate: no template");
+        return nullptr;
+    }
+    auto& engine = Engine::Get();
+    auto& entry = engine.GetSystem<CopyPrototypes>()->For(t);
+    if (!entry.prototype || !entry.prototype->Original())
+        return position ? engine::Instantiate(*t, *position, *rotation, parent)
+                        : engine::Instantiate(*t, parent, stays);
+    // As a build from the content: placed first, then woken once the whole copy is active.
+    engine.BeginDeferredActivation();
+    Handle<GameObject> root(entry.prototype->Instantiate());
+    if (GameObject* go = root.Get()) {
+        if (parent) go->transform()->SetParent(parent, stays);
+        if (position) go->transform()->SetPosition(*position);
+        if (rotation) go->transform()->SetRotation(*rotation);
+        go->SetActive(entry.active);
+    }
+    engine.EndDeferredActivation();
+    return root.Get();
+}
+} // namespace
+
+GameObject* InstantiateCopy(const TemplateRef& t, Transform* parent, bool worldPositionStays) {
+    return Copy(t, parent, worldPositionStays, nullptr, nullptr);
+}
+
+GameObject* InstantiateCopy(const TemplateRef& t, const Vector3& position, const Quaternion& rotation,
+                            Transform* parent) {
+    return Copy(t, parent, false, &position, &rotation);
 }
 
 } // namespace engine

@@ -18,6 +18,7 @@
 #include "engine/content/Registry.h"
 #include "engine/content/Template.h"
 #include "engine/core/Object.h"
+#include "engine/math/Types.h"
 
 #include <cstddef>
 #include <memory>
@@ -29,6 +30,7 @@ namespace engine {
 class Component;
 class Engine;
 class GameObject;
+class Transform;
 
 class Prototype {
 public:
@@ -81,5 +83,14 @@ private:
     std::vector<std::size_t> _first;
     std::vector<Component*> _copies;
 };
+
+/// engine::Instantiate for templates that are copied again and again (the items a level lays out at
+/// every load): cloned from a prototype of `t` the engine keeps, then placed and woken as a build
+/// from the content is (every object of the copy active before the first Awake). Built from the
+/// content instead when the template cannot be cloned (see Prototype::WhyNotCloned).
+GameObject* InstantiateCopy(const TemplateRef& t, Transform* parent = nullptr,
+                            bool worldPositionStays = false);
+GameObject* InstantiateCopy(const TemplateRef& t, const Vector3& position, const Quaternion& rotation,
+                            Transform* parent = nullptr);
 
 } // namespace engine

@@ -330,14 +330,25 @@ void Engine::DestroyCallbacks(GameObject* go) {
     for (std::size_t i = 0; i < children.size(); ++i) DestroyCallbacks(children[i]->gameObject());
 }
 
-void Engine::MarkTreeDead(GameObject* go) {
+void Engine::FreeTreeBelow(GameObject* go) {
+    // One walk that marks and frees, rather than a walk marking the whole tree and another freeing
+    // it: tearing down a scene with thousands of objects is bound by fetching each one from memory,
+    // and a second walk fetched it all again. Every callback has run by now; what remains is the
+    // objects' own destructors, which see their object, its components and its ancestors dead.
     go->_destroyRequested = true;
     for (auto& c : go->_components) {
         c->_destroyRequested = true;
         c->MarkDead();
     }
-    for (auto* c : go->_transform->_children) MarkTreeDead(c->gameObject());
     go->MarkDead();
+    auto& children = go->_transform->_children;
+    for (Transform* child : children) {
+        GameObject* below = child->gameObject();
+        FreeTreeBelow(below);
+        child->_parent = nullptr;
+        delete below;
+    }
+    children.clear();
 }
 
 void Engine::DestroyObjectTree(GameObject* go) {
@@ -355,7 +366,7 @@ void Engine::DestroyObjectTree(GameObject* go) {
     } else {
         UnregisterRoot(go);
     }
-    MarkTreeDead(go);
+    FreeTreeBelow(go);
     delete go;
 }
 

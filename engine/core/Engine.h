@@ -155,7 +155,9 @@ private:
     void WakeObject(GameObject* go);
     void DisableTree(GameObject* go);
     void DestroyCallbacks(GameObject* go);
-    void MarkTreeDead(GameObject* go);
+    /// Marks `go` and its components dead, then marks and frees each child's subtree in turn;
+    /// `go` itself is left for the caller to free, childless.
+    void FreeTreeBelow(GameObject* go);
     void CompactList(int which);
     void SendApplication(const std::function<void(Component&)>& f);
 

@@ -11,9 +11,62 @@ namespace engine {
 class GameObject;
 
 namespace detail {
-/// Shared between an object and every handle to it; cleared when the object is destroyed.
+/// Shared between an object and every handle to it; cleared when the object is destroyed. Counted
+/// by hand (objects and handles live on their engine's thread) and kept in blocks that are reused,
+/// since a load makes tens of thousands of them: an allocation and atomic counts each were a
+/// measurable part of making and tearing down a big scene.
 struct LifeToken {
+    std::uint32_t refs = 0;
     bool alive = true;
+    LifeToken* nextFree = nullptr;
+};
+LifeToken* NewLifeToken(bool alive);
+void FreeLifeToken(LifeToken* t);
+
+/// One counted reference to a life token (what a handle holds).
+class LifeRef {
+public:
+    LifeRef() = default;
+    LifeRef(std::nullptr_t) {}
+    /// Adopts a token whose count already includes this reference.
+    static LifeRef Adopt(LifeToken* t) {
+        LifeRef r;
+        r._t = t;
+        return r;
+    }
+    LifeRef(const LifeRef& o) : _t(o._t) {
+        if (_t) ++_t->refs;
+    }
+    LifeRef(LifeRef&& o) noexcept : _t(o._t) { o._t = nullptr; }
+    LifeRef& operator=(const LifeRef& o) {
+        if (o._t) ++o._t->refs;
+        Drop();
+        _t = o._t;
+        return *this;
+    }
+    LifeRef& operator=(LifeRef&& o) noexcept {
+        if (this != &o) {
+            Drop();
+            _t = o._t;
+            o._t = nullptr;
+        }
+        return *this;
+    }
+    ~LifeRef() { Drop(); }
+
+    void reset() {
+        Drop();
+        _t = nullptr;
+    }
+    LifeToken* get() const { return _t; }
+    LifeToken* operator->() const { return _t; }
+    explicit operator bool() const { return _t != nullptr; }
+
+private:
+    void Drop() {
+        if (_t && --_t->refs == 0) FreeLifeToken(_t);
+    }
+    LifeToken* _t = nullptr;
 };
 } // namespace detail
 
@@ -30,11 +83,8 @@ public:
     std::uint64_t InstanceId() const { return _id; }
     /// Shared with every handle to this object; made on first use, since most
     /// objects (placeholders, pool slots) are never referred to by a handle.
-    const std::shared_ptr<detail::LifeToken>& LifeToken() const {
-        if (!_life) {
-            _life = std::make_shared<detail::LifeToken>();
-            _life->alive = _alive;
-        }
+    const detail::LifeRef& LifeToken() const {
+        if (!_life) _life = detail::LifeRef::Adopt(detail::NewLifeToken(_alive));
         return _life;
     }
 
@@ -57,7 +107,7 @@ protected:
         if (_life) _life->alive = false;
     }
 
-    mutable std::shared_ptr<detail::LifeToken> _life;
+    mutable detail::LifeRef _life;
     bool _alive = true;
     std::uint64_t _id;
     bool _destroyRequested = false;
@@ -96,7 +146,7 @@ public:
 
 private:
     T* _p = nullptr;
-    std::shared_ptr<detail::LifeToken> _life;
+    detail::LifeRef _life;
 };
 
 /// Handle of another type pointing at the same object, empty when the object is not a U.

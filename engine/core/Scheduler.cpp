@@ -64,7 +64,7 @@ void Scheduler::CancelAll(const Object* owner) {
         if (e.ownerPtr == owner && !e.coroutine) e.fn = nullptr, e.id = 0;
 }
 
-void Scheduler::Resume(coro::coroutine_handle<> h, std::shared_ptr<detail::LifeToken> owner, bool owned, double due,
+void Scheduler::Resume(coro::coroutine_handle<> h, detail::LifeRef owner, bool owned, double due,
                        bool unscaled, std::function<bool()> until) {
     const long long frame = Engine::Get().TimeData().frameCount + 1;
     Add(Entry{0, due, unscaled, frame, {}, h, std::move(until), std::move(owner), owned, nullptr});

@@ -38,8 +38,8 @@ public:
     static void CancelAll(const Object* owner);
 
     // Coroutine plumbing (used by the awaiters below).
-    void Resume(coro::coroutine_handle<> h, std::shared_ptr<detail::LifeToken> owner, bool owned, double due,
-                bool unscaled, std::function<bool()> until);
+    void Resume(coro::coroutine_handle<> h, detail::LifeRef owner, bool owned, double due, bool unscaled,
+                std::function<bool()> until);
 
     void OnUpdate(float) override;
     void OnShutdown() override;
@@ -53,7 +53,7 @@ private:
         std::function<void()> fn;
         coro::coroutine_handle<> coroutine;
         std::function<bool()> until;
-        std::shared_ptr<detail::LifeToken> owner;
+        detail::LifeRef owner;
         bool owned;
         const Object* ownerPtr;
     };
@@ -70,7 +70,7 @@ private:
 /// freed, its locals destroyed) and never resumes.
 struct Task {
     struct promise_type {
-        std::shared_ptr<detail::LifeToken> owner;
+        detail::LifeRef owner;
         bool owned = false;
 
         promise_type() = default;

@@ -282,6 +282,18 @@ void Transform::SetSceneBelow(Scene* scene) {
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    Reparent(parent, worldPositionStays, nullptr);
+}
+
+void Transform::SetParentAndPosition(Transform* parent, const Vector3& position) {
+    if (parent == _parent) {
+        SetPosition(position);
+        return;
+    }
+    Reparent(parent, true, &position);
+}
+
+void Transform::Reparent(Transform* parent, bool worldPositionStays, const Vector3* position) {
     if (parent == _parent) return;
     if (parent && parent->IsChildOf(this)) {
         Log::Error("Cannot parent '" + Name() + "' under its own descendant '" + parent->Name() + "'");
@@ -290,8 +302,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vector3 worldPos{}, worldScale{};
     Quaternion worldRot{};
     if (worldPositionStays) {
-        worldPos = Position();
-        worldRot = Rotation();
+        if (position) {
+            worldPos = *position;
+            // A root's world rotation is its local one: no matrix to work out for it.
+            worldRot = _parent ? Rotation() : _localRotation;
+        } else {
+            worldPos = Position();
+            worldRot = Rotation();
+        }
         worldScale = LossyScale();
     }
     GameObject* go = gameObject();

@@ -73,6 +73,10 @@ public:
     /// Reparents. With worldPositionStays the world placement is kept, otherwise the
     /// local values are kept. A null parent makes the object a root of its scene.
     void SetParent(Transform* parent, bool worldPositionStays = true);
+    /// Reparents keeping the world rotation and scale and puts the transform at world position
+    /// `position`: SetParent(parent, true) followed by SetPosition(position), with the world
+    /// placement worked out once.
+    void SetParentAndPosition(Transform* parent, const Vector3& position);
     Transform* Root();
     int ChildCount() const { return static_cast<int>(_children.size()); }
     Transform* GetChild(int index) const;
@@ -111,6 +115,8 @@ private:
     bool SamePlacement(const Vector3& p, const Quaternion& q, const Vector3& s) const;
     void RemoveChild(Transform* child);
     void SetSceneBelow(Scene* scene);
+    /// SetParent's work; with `position` set the world position becomes that (worldPositionStays).
+    void Reparent(Transform* parent, bool worldPositionStays, const Vector3* position);
 
     Vector3 _localPosition{0.f};
     Quaternion _localRotation{1, 0, 0, 0};

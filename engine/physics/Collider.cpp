@@ -12,7 +12,8 @@
 
 namespace engine {
 
-CF_REGISTER_COMPONENT(engine::BoxCollider);
+// A copy of a collider that never joined a world (a prototype's) is its settings only.
+CF_REGISTER_CLONEABLE_COMPONENT(engine::BoxCollider);
 CF_REGISTER_COMPONENT(engine::SphereCollider);
 CF_REGISTER_COMPONENT(engine::CapsuleCollider);
 

@@ -6,7 +6,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
+#include <memory>
 
 namespace engine {
 
@@ -59,7 +62,8 @@ public:
         bool ok = true;
         _engine.SwitchScene(entry.name, entry.path, index, [&]() {
             try {
-                const Json j = ReadJsonFile(file);
+                const std::shared_ptr<const Json> read = ReadScene(file);
+                const Json& j = *read;
                 ContentContext ctx(file.string());
                 Fields f(j, "", ctx, ReferenceScope{{}, true});
                 if (!j.is_object()) f.Fail("(top)", "a scene must be a JSON object");
@@ -127,7 +131,26 @@ public:
         }
     }
 
+    // A scene file is read and parsed again only when it has changed on disk since the last load:
+    // the game scene is loaded at every level and reading it was a part of every load.
+    std::shared_ptr<const Json> ReadScene(const std::filesystem::path& file) {
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time(file, error);
+        const auto size = error ? 0 : std::filesystem::file_size(file, error);
+        if (error) return std::make_shared<const Json>(ReadJsonFile(file)); // reports what is wrong
+        auto& kept = _read[file.string()];
+        if (!kept.json || kept.time != time || kept.size != size)
+            kept = {std::make_shared<const Json>(ReadJsonFile(file)), time, size};
+        return kept.json;
+    }
+    struct ReadFile {
+        std::shared_ptr<const Json> json;
+        std::filesystem::file_time_type time;
+        std::uintmax_t size = 0;
+    };
+
     Engine& _engine;
+    std::map<std::string, ReadFile> _read;
     std::vector<BuildEntry> _build;
     int _pendingSync = -1;
     std::vector<std::shared_ptr<AsyncOperation>> _async;

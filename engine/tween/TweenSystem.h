@@ -85,8 +85,8 @@ struct TweenData {
     double elapsed = 0.0;  ///< played seconds after the delay, over all loops
     double position = 0.0; ///< played seconds within the current loop
     Transform* transform = nullptr;
-    std::shared_ptr<detail::LifeToken> life; ///< the transform it writes
-    std::shared_ptr<detail::LifeToken> link; ///< the object given to SetTarget
+    detail::LifeRef life; ///< the transform it writes
+    detail::LifeRef link; ///< the object given to SetTarget
     std::unique_ptr<TweenExtra> extra;
     Vector4 start{0.f}, change{0.f};
 

@@ -1,5 +1,6 @@
 #include "game/Production/MachineFormation.h"
 
+#include "engine/content/Prototype.h"
 #include "engine/content/Template.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
@@ -62,7 +63,7 @@ void MachineFormation::Restore(const Recipe& recipe) {
     for (auto& [item, n] : counts) {
         const engine::TemplateRef t = ProductionItems::TemplateOf(*item);
         for (int i = 0; i < n; ++i) {
-            engine::GameObject* go = t ? engine::Instantiate(*t) : nullptr;
+            engine::GameObject* go = t ? engine::InstantiateCopy(t) : nullptr;
             ItemObject* itemObject = go ? go->GetComponent<ItemObject>() : nullptr;
             if (!itemObject) {
                 engine::Log::Error("Machine slots \"" + _uniqueKey + "\": the template of item \"" +

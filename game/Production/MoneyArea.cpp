@@ -9,6 +9,7 @@
 #include "game/Pooling/PoolingSystem.h"
 #include "game/Production/MoneyObject.h"
 
+#include <algorithm>
 #include <limits>
 
 using Wexa::Utilities::MyPrefs;
@@ -80,6 +81,10 @@ void MoneyArea::AddMoney(int count, std::int64_t price) {
     if (!_initialized) Init();
     auto* formation = moneyFormation.Get();
     const int value = ToObjectPrice(price);
+    // Summed in 64 bits and added to the big total once: at most 2^31 objects of at most 2^31 each.
+    std::int64_t added = 0;
+    if (count > 0)
+        _moneyList.reserve(_moneyList.size() + static_cast<std::size_t>(std::min(count, PileLimit)));
     for (int i = 0; i < count; ++i) {
         auto* pooled = Kaldor::Pooling::PoolingSystem::GetPoolObject(MoneyObject::PoolTag);
         MoneyObject* money = pooled ? pooled->GetComponent<MoneyObject>() : nullptr;
@@ -98,8 +103,9 @@ void MoneyArea::AddMoney(int count, std::int64_t price) {
             money->Init(nullptr, value);
         }
         _moneyList.emplace_back(money);
-        _totalMoneyPrice += value;
+        added += value;
     }
+    _totalMoneyPrice += added;
     MyPrefs::SetInt(CountKey, static_cast<int>(_moneyList.size()));
     MyPrefs::SetString(PriceKey, _totalMoneyPrice.str());
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 void MoneyFormation::Serialize(engine::Fields& f) {
     ProductionFields::ReadInt2(f, "gridSize", gridSize);
@@ -27,8 +28,7 @@ void MoneyFormation::SetLimit(int limit) {
 
     // A new grid: the old holder (and whatever hangs on it) goes.
     ReleasePoints();
-    _pointMap.clear();
-    _emptyNodes.clear();
+    _free.clear();
     _usedNodes.clear();
     _points.clear();
     _nextFront = 0;
@@ -51,32 +51,42 @@ void MoneyFormation::SetLimit(int limit) {
                 _points.push_back({c, start + _cellSize * engine::Vector3(c)});
             }
     const int usable = std::min(limit, static_cast<int>(_points.size()));
+    _free.resize(static_cast<std::size_t>(std::max(0, usable)));
+    // Grid order is layer order, so the list in order is the grid's first `usable` points.
     for (int i = 0; i < usable; ++i)
-        _emptyNodes.insert(_emptyNodes.end(),
-                           {_points[static_cast<std::size_t>(i)].coordinates.y, _nextBack++, i});
+        _free[static_cast<std::size_t>(usable - 1 - i)] = {_points[static_cast<std::size_t>(i)].coordinates.y,
+                                                           _nextBack++, i};
 }
 
 const MoneyFormation::Point* MoneyFormation::GetPoint(ItemObject* item) {
-    if (_emptyNodes.empty()) return nullptr;
-    const auto first = _emptyNodes.begin();
-    const int index = first->point;
-    _emptyNodes.erase(first);
-    _usedNodes.push_back(index);
-    _pointMap[item] = index;
+    if (_free.empty()) return nullptr;
+    const int index = _free.back().point;
+    _free.pop_back();
+    _usedNodes.emplace_back(item, index);
     return &_points[static_cast<std::size_t>(index)];
 }
 
 void MoneyFormation::RemoveAll() {
     // Walking the used list backwards and putting each point in front leaves them first, in the
-    // order they were taken.
+    // order they were taken; within the free list's layers they come before the points still free.
+    if (_usedNodes.empty()) return;
+    std::vector<FreeKey> freed;
+    freed.reserve(_usedNodes.size());
     for (auto it = _usedNodes.rbegin(); it != _usedNodes.rend(); ++it)
-        _emptyNodes.insert({_points[static_cast<std::size_t>(*it)].coordinates.y, --_nextFront, *it});
+        freed.push_back(
+            {_points[static_cast<std::size_t>(it->second)].coordinates.y, --_nextFront, it->second});
+    // Last to first, like the free list, for one merge of the two.
+    std::sort(freed.begin(), freed.end(), [](const FreeKey& a, const FreeKey& b) { return b < a; });
+    std::vector<FreeKey> merged;
+    merged.reserve(freed.size() + _free.size());
+    std::merge(_free.begin(), _free.end(), freed.begin(), freed.end(), std::back_inserter(merged),
+               [](const FreeKey& a, const FreeKey& b) { return b < a; });
+    _free = std::move(merged);
     _usedNodes.clear();
-    _pointMap.clear();
 }
 
 std::vector<const MoneyFormation::Point*> MoneyFormation::EmptyNodes() const {
-    std::vector<FreeKey> keys(_emptyNodes.begin(), _emptyNodes.end());
+    std::vector<FreeKey> keys(_free.begin(), _free.end());
     std::sort(keys.begin(), keys.end(), [](const FreeKey& a, const FreeKey& b) { return a.order < b.order; });
     std::vector<const Point*> out;
     out.reserve(keys.size());
@@ -88,14 +98,17 @@ std::vector<const MoneyFormation::Point*> MoneyFormation::EmptyNodes() const {
 std::vector<const MoneyFormation::Point*> MoneyFormation::UsedNodes() const {
     std::vector<const Point*> out;
     out.reserve(_usedNodes.size());
-    for (int i : _usedNodes)
-        out.push_back(&_points[static_cast<std::size_t>(i)]);
+    for (const auto& used : _usedNodes)
+        out.push_back(&_points[static_cast<std::size_t>(used.second)]);
     return out;
 }
 
 const MoneyFormation::Point* MoneyFormation::NodeOf(ItemObject* item) const {
-    auto it = _pointMap.find(item);
-    return it == _pointMap.end() ? nullptr : &_points[static_cast<std::size_t>(it->second)];
+    // The newest first: an item given a second point is on that one. (A lookup for tests and tools;
+    // the pile itself never asks.)
+    for (auto it = _usedNodes.rbegin(); it != _usedNodes.rend(); ++it)
+        if (it->first == item) return &_points[static_cast<std::size_t>(it->second)];
+    return nullptr;
 }
 
 engine::Transform* MoneyFormation::PileHolder() const {

@@ -16,8 +16,7 @@
 #include "engine/math/Types.h"
 
 #include <cstdint>
-#include <set>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class ItemObject;
@@ -48,7 +47,7 @@ public:
     /// Frees every point.
     void RemoveAll();
 
-    bool HasRoom() const { return !_emptyNodes.empty(); }
+    bool HasRoom() const { return !_free.empty(); }
     int Limit() const { return _limit; }
     const engine::Vector3& CellSize() const { return _cellSize; }
     /// Every point of the grid, in grid order (whole layers, so possibly more than the limit).
@@ -74,9 +73,11 @@ private:
     };
     void ReleasePoints();
 
-    std::unordered_map<ItemObject*, int> _pointMap;
-    std::set<FreeKey> _emptyNodes;
-    std::vector<int> _usedNodes;
+    // The free points sorted from last to first, so the next one handed out is at the back: a
+    // pile of thousands is placed and laid out again without a heap node per point.
+    std::vector<FreeKey> _free;
+    // The used points in the order they were taken, with what took them.
+    std::vector<std::pair<ItemObject*, int>> _usedNodes;
     std::vector<Point> _points;
     int _limit = 0;
     engine::Vector3 _cellSize{0.f};

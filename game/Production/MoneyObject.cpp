@@ -35,8 +35,10 @@ void MoneyObject::Init(engine::Transform* parent, int price) {
 }
 
 void MoneyObject::Init(engine::Transform* holder, const engine::Vector3& position, int price) {
-    if (holder) transform()->SetParent(holder, true);
-    transform()->SetPosition(position);
+    if (holder)
+        transform()->SetParentAndPosition(holder, position);
+    else
+        transform()->SetPosition(position);
     _price = price;
 }
 

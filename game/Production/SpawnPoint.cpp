@@ -1,5 +1,6 @@
 #include "game/Production/SpawnPoint.h"
 
+#include "engine/content/Prototype.h"
 #include "engine/content/Template.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -45,7 +46,7 @@ void SpawnPoint::Spawn(int price) {
     } else {
         for (const auto& [point, pickedUp] : _points) {
             if (pickedUp) continue;
-            engine::GameObject* go = engine::Instantiate(*_item->TemplateObject());
+            engine::GameObject* go = engine::InstantiateCopy(_item->TemplateObject());
             if (!go) break; // the instantiation has logged the content problem
             auto* itemObject = go->GetComponent<ItemObject>();
             if (!itemObject) {

@@ -1,5 +1,6 @@
 // What the piles of Stacking know of items: the level's item kinds, the catalogue's templates and
 // each item object's key and price. Installed at start-up.
+#include "engine/content/Prototype.h"
 #include "engine/content/Template.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -45,7 +46,8 @@ public:
         const ItemManager* items = ItemManager::Instance();
         const Item* item = items ? items->GetItem(entry.key) : nullptr;
         if (!item || !item->TemplateObject()) return nullptr; // reported by the catalogue
-        engine::GameObject* go = engine::Instantiate(*item->TemplateObject(), at, engine::IdentityRotation());
+        engine::GameObject* go =
+            engine::InstantiateCopy(item->TemplateObject(), at, engine::IdentityRotation());
         if (!go) return nullptr; // reported by the instantiation
         auto* itemObject = go->GetComponent<ItemObject>();
         auto* stackObject = go->GetComponent<StackObject>();

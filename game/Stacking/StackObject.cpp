@@ -3,7 +3,7 @@
 #include "engine/core/Transform.h"
 #include "game/Audio/AudioManager.h"
 
-CF_REGISTER_COMPONENT(Kaldor::Stacking::StackObject);
+CF_REGISTER_CLONEABLE_COMPONENT(Kaldor::Stacking::StackObject);
 
 namespace Kaldor::Stacking {
 

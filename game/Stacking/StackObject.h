@@ -18,6 +18,12 @@ class StackObject final : public engine::Component {
 public:
     CF_COMPONENT_NAME("StackObject")
 
+    StackObject() = default;
+    /// A copy has the settings, not the listeners (a clone of a built item, see Prototype.h).
+    StackObject(const StackObject& o)
+        : Component(o), stackScale(o.stackScale), stackKey(o.stackKey), defaultScale(o.defaultScale),
+          bounds(o.bounds) {}
+
     /// The sound played when an object lands on a stack or arrives at its target.
     static constexpr std::string_view CoinSfxKey = "Coin";
 

@@ -6,12 +6,15 @@
 #include "engine/content/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/math/Mathf.h"
 #include "engine/runtime/Headless.h"
 #include "support/ObjectPath.h"
 #include "support/TempContent.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +72,24 @@ public:
 };
 CF_REGISTER_COMPONENT(OptionalRef);
 
+std::vector<std::string> g_wakes;
+
+/// Notes its wake-up: whether the copy's children are already active (found by an active-only
+/// search) and where its object stands at that moment.
+class WakeProbe : public Component {
+public:
+    CF_COMPONENT_NAME("WakeProbe")
+    void Awake() override {
+        const bool below =
+            transform()->ChildCount() > 0 &&
+            transform()->GetChild(0)->gameObject()->GetComponentInChildren<WakeProbe>() != nullptr;
+        g_wakes.push_back(Name() + ":Awake children=" + (below ? "active" : "not") +
+                          " x=" + std::to_string(transform()->Position().x));
+    }
+    void OnEnable() override { g_wakes.push_back(Name() + ":OnEnable"); }
+};
+CF_REGISTER_CLONEABLE_COMPONENT(WakeProbe);
+
 const char* kCoin = R"({"name": "Coin", "tag": "Money", "layer": 3, "active": false,
   "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
   "components": [{"type": "CloneProbe", "number": 7, "label": "gold", "offset": [0, 1, 0],
@@ -90,6 +111,13 @@ struct PrototypeFixture : ::testing::Test {
         dir.Write("Templates/Coin.json", kCoin);
         dir.Write("Templates/ActiveCoin.json", R"({"name": "Coin", "components": [{"type": "CloneProbe"}]})");
         dir.Write("Templates/Mixed.json", R"({"name": "Mixed", "active": false, "children": [
+            {"name": "Part", "components": [{"type": "UnclonedProbe", "number": 4}]}]})");
+        dir.Write("Templates/Waking.json", R"({"name": "Waking", "position": [1, 0, 0],
+            "components": [{"type": "WakeProbe"}, {"type": "CloneProbe", "number": 3, "child": {"ref": "Arm"}}],
+            "children": [{"name": "Arm", "components": [{"type": "WakeProbe"}],
+                          "children": [{"name": "Hand", "components": [{"type": "WakeProbe"}]}]},
+                         {"name": "Idle", "active": false, "components": [{"type": "WakeProbe"}]}]})");
+        dir.Write("Templates/MixedActive.json", R"({"name": "Mixed", "children": [
             {"name": "Part", "components": [{"type": "UnclonedProbe", "number": 4}]}]})");
         dir.Write("Templates/Listed.json", R"({"name": "Listed", "active": false,
             "components": [{"type": "ListedRefs", "refs": [{"ref": "Part"}]}], "children": [{"name": "Part"}]})");
@@ -226,6 +254,59 @@ TEST_P(PrototypeFallback, TemplatesACloneCannotCopyAreBuiltFromTheContent) {
 INSTANTIATE_TEST_SUITE_P(Cases, PrototypeFallback,
                          ::testing::Values(FallbackCase{"Templates/Mixed", "UnclonedProbe on \"Mixed/Part\""},
                                            FallbackCase{"Templates/Listed", "in a list"}));
+
+// InstantiateCopy stands in for Instantiate: the same copy, woken in the same order with every
+// object of it already active, placed before it wakes; one original kept per template; a template
+// a clone cannot copy is built from the content.
+TEST_F(PrototypeCopies, ACopyIsMadeAndWokenAsABuildFromTheContent) {
+    auto waking = Load("Templates/Waking");
+    struct Way {
+        const char* name;
+        std::function<GameObject*()> make;
+    };
+    const Way ways[] = {
+        {"at the template's place", [&] { return InstantiateCopy(waking); }},
+        {"placed",
+         [&] {
+             return InstantiateCopy(waking, Vector3(5, 0, 0), Mathf::Euler({0, 90, 0}));
+         }},
+        {"under a parent", [&] { return InstantiateCopy(waking, outside->transform(), false); }},
+    };
+    const std::function<GameObject*()> built[] = {
+        [&] { return Instantiate(*waking); },
+        [&] {
+            return Instantiate(*waking, Vector3(5, 0, 0), Mathf::Euler({0, 90, 0}));
+        },
+        [&] { return Instantiate(*waking, outside->transform(), false); },
+    };
+    for (std::size_t i = 0; i < std::size(ways); ++i) {
+        SCOPED_TRACE(ways[i].name);
+        for (int round = 0; round < 2; ++round) {
+            g_wakes.clear();
+            GameObject* fresh = built[i]();
+            const auto expected = g_wakes;
+            g_wakes.clear();
+            GameObject* copy = ways[i].make();
+            EXPECT_EQ(g_wakes, expected) << "round " << round;
+            ExpectSameCopy(fresh, copy, fresh, copy, "Waking");
+            EXPECT_EQ(fresh->transform()->Position(), copy->transform()->Position());
+            EXPECT_EQ(fresh->transform()->Rotation(), copy->transform()->Rotation());
+            EXPECT_EQ(copy->GetComponent<CloneProbe>()->child.Get(), copy->transform()->Find("Arm"));
+            Object::DestroyImmediate(fresh);
+            Object::DestroyImmediate(copy);
+        }
+    }
+    EXPECT_EQ(runner->GetEngine().HoldingScene()->RootObjects().size(), 1u) << "one original for every copy";
+
+    GameObject* mixed = InstantiateCopy(Load("Templates/MixedActive"));
+    ASSERT_NE(mixed, nullptr);
+    ASSERT_NE(mixed->transform()->Find("Part"), nullptr);
+    EXPECT_EQ(mixed->transform()->Find("Part")->gameObject()->GetComponent<UnclonedProbe>()->number, 4);
+    EXPECT_TRUE(mixed->ActiveInHierarchy());
+    LogCapture log;
+    EXPECT_EQ(InstantiateCopy(nullptr), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
 
 TEST_F(PrototypeCopies, AnActiveRootOrBadContentIsRefused) {
     std::string error;

@@ -56,6 +56,20 @@ public:
 };
 CF_REGISTER_COMPONENT(Linker);
 
+/// Notes, as it is freed, whether its own object and its parent still read as alive.
+class FreedProbe : public Component {
+public:
+    CF_COMPONENT_NAME("FreedProbe")
+    ~FreedProbe() override {
+        const GameObject* parent = up.Get();
+        g_calls.push_back(Name() + ":freed self=" + (self ? "alive" : "dead") +
+                          " parent=" + (parent ? "alive" : "dead"));
+    }
+    Handle<GameObject> self;
+    Handle<GameObject> up;
+};
+CF_REGISTER_COMPONENT(FreedProbe);
+
 class KeepAlive : public Component {
 public:
     CF_COMPONENT_NAME("KeepAlive")
@@ -195,6 +209,107 @@ TEST_F(EngineLifecycle, DestructionIsDeferredAndHandlesEmpty) {
     const std::vector<std::string> expected = {"Root:OnDisable", "Child:OnDisable", "Root:OnDestroy",
                                                "Child:OnDestroy"};
     EXPECT_EQ(g_calls, expected);
+}
+
+// Life tokens are reused once nothing refers to them: a handle to a destroyed object must stay
+// empty however many objects are made after it, and a copy of it as well, and the objects made
+// from reused tokens must read as alive through their own handles only.
+TEST_F(EngineLifecycle, HandlesToDestroyedObjectsStayEmptyWhileTokensAreReused) {
+    Headless h(Options());
+    h.Boot();
+    struct Made {
+        Handle<GameObject> object;
+        Handle<Recorder> recorder;
+        std::uint64_t id;
+    };
+    std::vector<Made> gone, living;
+    for (int round = 0; round < 4; ++round) {
+        // More objects per round than a block of tokens, and every second one destroyed: tokens freed
+        // in one round are handed out in the next.
+        for (int i = 0; i < 1500; ++i) {
+            auto* go = new GameObject("Made");
+            auto* rec = go->AddComponent<Recorder>();
+            Made m{Handle<GameObject>(go), Handle<Recorder>(rec), go->InstanceId()};
+            (i % 2 ? living : gone).push_back(m);
+            if (i % 2 == 0) Object::DestroyImmediate(go);
+        }
+        // Some handles to the destroyed let go (their tokens can be reused), some are kept.
+        for (std::size_t i = 0; i < gone.size(); i += 3)
+            gone[i] = Made{{}, {}, gone[i].id};
+        h.Step();
+        for (const Made& m : gone) {
+            ASSERT_FALSE(m.object) << "round " << round << ", object " << m.id;
+            ASSERT_FALSE(m.recorder) << "round " << round << ", object " << m.id;
+            const Handle<GameObject> copy = m.object;
+            ASSERT_EQ(copy.Get(), nullptr);
+        }
+        for (const Made& m : living) {
+            ASSERT_TRUE(m.object) << "round " << round;
+            ASSERT_EQ(m.object->InstanceId(), m.id) << "a handle reads its own object, not a newer one";
+            ASSERT_EQ(m.recorder->gameObject(), m.object.Get());
+        }
+    }
+    // Destroying the living now empties exactly their handles, and copies made before.
+    std::vector<Handle<GameObject>> copies;
+    for (const Made& m : living)
+        copies.push_back(m.object);
+    for (std::size_t i = 0; i < living.size(); i += 2)
+        Object::Destroy(living[i].object.Get());
+    h.Step();
+    for (std::size_t i = 0; i < living.size(); ++i) {
+        EXPECT_EQ(static_cast<bool>(living[i].object), i % 2 == 1) << i;
+        EXPECT_EQ(static_cast<bool>(copies[i]), i % 2 == 1) << i;
+        EXPECT_EQ(static_cast<bool>(living[i].recorder), i % 2 == 1) << i;
+    }
+}
+
+// A destroyed tree is freed after every callback, each object seeing itself and its ancestors gone.
+TEST_F(EngineLifecycle, ATreeIsFreedWithItsObjectsAndAncestorsReadingGone) {
+    Headless h(Options());
+    h.Boot();
+    auto* root = new GameObject("Top");
+    std::vector<Handle<GameObject>> all{Handle<GameObject>(root)};
+    std::vector<GameObject*> level{root};
+    for (int depth = 0; depth < 3; ++depth) {
+        std::vector<GameObject*> next;
+        for (GameObject* parent : level)
+            for (int i = 0; i < 2; ++i) {
+                auto* go = new GameObject(parent->Name() + std::to_string(i));
+                go->transform()->SetParent(parent->transform(), false);
+                auto* probe = go->AddComponent<FreedProbe>();
+                probe->self = Handle<GameObject>(go);
+                probe->up = Handle<GameObject>(parent);
+                all.emplace_back(go);
+                next.push_back(go);
+            }
+        level = next;
+    }
+    g_calls.clear();
+    Object::Destroy(root);
+    h.Step();
+    std::vector<std::string> freed;
+    for (const auto& call : g_calls)
+        if (call.find(":freed ") != std::string::npos) freed.push_back(call);
+    ASSERT_EQ(freed.size(), 14u) << ::testing::PrintToString(g_calls);
+    for (const auto& call : freed)
+        EXPECT_NE(call.find("freed self=dead parent=dead"), std::string::npos) << call;
+    for (const auto& handle : all)
+        EXPECT_FALSE(handle);
+}
+
+// A scene file changed on disk is read again at the next load of the scene.
+TEST_F(EngineLifecycle, ASceneFileChangedOnDiskIsReadAgain) {
+    Headless h(Options());
+    h.Boot();
+    h.LoadScene("B");
+    EXPECT_NE(h.Find("Other"), nullptr);
+    dir.Write("Scenes/B.json", R"({"objects": [{"name": "Changed", "components": [{"type": "Recorder"}]}]})");
+    h.LoadScene("B");
+    EXPECT_EQ(h.Find("Other"), nullptr);
+    EXPECT_NE(h.Find("Changed"), nullptr);
+    h.LoadScene("A");
+    h.LoadScene("B");
+    EXPECT_NE(h.Find("Changed"), nullptr) << "the same file twice";
 }
 
 TEST_F(EngineLifecycle, DelayedDestructionWaitsGameTime) {

@@ -2,16 +2,21 @@
 // ship, a clone equals a copy built from the content, field by field, and its references point
 // into the clone itself.
 #include "engine/content/Prototype.h"
+#include "engine/content/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/Headless.h"
 #include "game/Pooling/PoolParticle.h"
 #include "game/Pooling/PoolingSystem.h"
+#include "game/Production/Item.h"
+#include "game/Production/ItemManager.h"
 #include "game/Production/ItemObject.h"
 #include "game/Production/Money.h"
 #include "game/Production/MoneyObject.h"
 #include "game/Stacking/StackContainer.h"
+#include "game/Stacking/StackObject.h"
 #include "game/Stacking/StackPoint.h"
 #include "game/UI/Confetti.h"
 #include "game/UI/Helpers/InformationText.h"
@@ -68,7 +73,10 @@ const std::map<std::string, std::function<void(const Sides&)>, std::less<>>& Com
              EXPECT_EQ(s.A<MoneyObject>().Price(), s.B<MoneyObject>().Price());
              EXPECT_EQ(s.A<MoneyObject>().IsFlying(), s.B<MoneyObject>().IsFlying());
          }},
-        {"Money", [](const Sides& s) { s.Ref(s.A<Money>().meshTransform, s.B<Money>().meshTransform, "meshTransform"); }},
+        {"Money",
+         [](const Sides& s) {
+             s.Ref(s.A<Money>().meshTransform, s.B<Money>().meshTransform, "meshTransform");
+         }},
         {"MeshRenderer",
          [](const Sides& s) {
              const auto &a = s.A<MeshRenderer>(), &b = s.B<MeshRenderer>();
@@ -125,6 +133,25 @@ const std::map<std::string, std::function<void(const Sides&)>, std::less<>>& Com
              EXPECT_EQ(s.A<StackPoint>().StackIndex(), s.B<StackPoint>().StackIndex());
              EXPECT_EQ(s.A<StackPoint>().Size(), s.B<StackPoint>().Size());
          }},
+        {"StackObject",
+         [](const Sides& s) {
+             using Kaldor::Stacking::StackObject;
+             const auto &a = s.A<StackObject>(), &b = s.B<StackObject>();
+             EXPECT_EQ(a.stackScale, b.stackScale);
+             EXPECT_EQ(a.stackKey, b.stackKey);
+             EXPECT_EQ(a.defaultScale, b.defaultScale);
+             EXPECT_EQ(a.bounds.center, b.bounds.center);
+             EXPECT_EQ(a.bounds.extents, b.bounds.extents);
+         }},
+        {"BoxCollider",
+         [](const Sides& s) {
+             const auto &a = s.A<BoxCollider>(), &b = s.B<BoxCollider>();
+             EXPECT_EQ(a.Center(), b.Center());
+             EXPECT_EQ(a.Size(), b.Size());
+             EXPECT_EQ(a.IsTrigger(), b.IsTrigger());
+             EXPECT_EQ(a.bounds().center, b.bounds().center) << "both in the physics world, at one place";
+             EXPECT_EQ(a.bounds().extents, b.bounds().extents);
+         }},
         {"StackContainer",
          [](const Sides& s) {
              using Kaldor::Stacking::StackContainer;
@@ -165,6 +192,38 @@ void ExpectSame(GameObject* a, GameObject* b, GameObject* rootA, GameObject* roo
         GameObject* childA = a->transform()->GetChild(i)->gameObject();
         ExpectSame(childA, b->transform()->GetChild(i)->gameObject(), rootA, rootB, at + "/" + childA->Name());
     }
+}
+
+// The items a level lays out at every load (machine inputs, spawned floor items, a restored stack)
+// are copies cloned from a kept original: each shipped item's copy equals a build of its template.
+TEST(ItemCopies, EveryShippedItemCopiesToWhatItsContentBuilds) {
+    HeadlessOptions o;
+    o.contentRoot = DefaultContentRoot();
+    Headless h(o);
+    LogCapture log;
+    h.Boot();
+    h.LoadScene("Game");
+    const auto* items = ItemManager::Instance();
+    ASSERT_NE(items, nullptr);
+    ASSERT_FALSE(items->items.empty());
+    for (const auto& item : items->items) {
+        ASSERT_TRUE(item && item->TemplateObject());
+        const TemplateRef& t = item->TemplateObject();
+        SCOPED_TRACE(t->Path());
+        for (int copyNumber = 0; copyNumber < 2; ++copyNumber) {
+            GameObject* built = Instantiate(*t, Vector3(3, 0, 1), IdentityRotation());
+            GameObject* copy = InstantiateCopy(t, Vector3(3, 0, 1), IdentityRotation());
+            ASSERT_NE(built, nullptr);
+            ASSERT_NE(copy, nullptr);
+            h.Step(); // into the physics world, both
+            ExpectSame(built, copy, built, copy, t->RootName());
+            EXPECT_TRUE(copy->ActiveInHierarchy());
+            EXPECT_EQ(copy->GetComponent<ItemObject>()->Item(), built->GetComponent<ItemObject>()->Item());
+            Object::DestroyImmediate(built);
+            Object::DestroyImmediate(copy);
+        }
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << log.Text();
 }
 
 TEST(PoolClones, EveryShippedPooledTemplateClonesToWhatItsContentBuilds) {

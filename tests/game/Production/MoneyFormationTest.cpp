@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 using namespace engine;
 using production_testing::ProductionFixture;
@@ -111,6 +114,113 @@ TEST_F(MoneyFormationTest, DestroyingTheFormationTakesThePileAlong) {
     Object::Destroy(f->gameObject());
     h.Step();
     EXPECT_FALSE(second) << "the pile does not outlive its formation";
+}
+
+} // namespace
+
+namespace {
+
+// What the formation promises, written the plain way: a free list in which a taken point is the
+// first of the lowest layer, and a collection puts the taken points in front in the order taken.
+struct ReferenceFormation {
+    std::vector<Vector3Int> grid; // every point, grid order
+    std::vector<int> free;        // list order
+    std::vector<int> used;        // order taken
+
+    void SetLimit(int limit, int columns, int rows) {
+        grid.clear();
+        free.clear();
+        used.clear();
+        const int perLayer = columns * rows;
+        const int layers = perLayer > 0 && limit > 0 ? (limit + perLayer - 1) / perLayer : 0;
+        for (int y = 0; y < layers; ++y)
+            for (int x = 0; x < columns; ++x)
+                for (int z = 0; z < rows; ++z)
+                    grid.emplace_back(x, y, z);
+        for (int i = 0; i < std::min(limit, static_cast<int>(grid.size())); ++i)
+            free.push_back(i);
+    }
+    std::optional<Vector3Int> Take() {
+        if (free.empty()) return std::nullopt;
+        auto best = free.begin();
+        for (auto it = free.begin(); it != free.end(); ++it)
+            if (grid[static_cast<std::size_t>(*it)].y < grid[static_cast<std::size_t>(*best)].y) best = it;
+        const int point = *best;
+        free.erase(best);
+        used.push_back(point);
+        return grid[static_cast<std::size_t>(point)];
+    }
+    void RemoveAll() {
+        free.insert(free.begin(), used.begin(), used.end());
+        used.clear();
+    }
+};
+
+// A script of steps: a number n > 0 takes n points, 0 collects, a negative -k lays a new grid
+// with limit k.
+struct FormationScript {
+    const char* name;
+    Vector2Int gridSize;
+    int limit;
+    std::vector<int> steps;
+};
+
+TEST_F(MoneyFormationTest, HandsOutAndTakesBackPointsInTheOrderOfAPlainFreeList) {
+    const FormationScript scripts[] = {
+        {"fill to the last point, then one more", {2, 3}, 20, {21}},
+        {"collect a part layer and refill past it", {2, 2}, 12, {6, 0, 9, 0, 12}},
+        {"collections on top of collections", {3, 1}, 9, {2, 0, 1, 0, 4, 0, 2, 3, 0, 9}},
+        {"collect with nothing taken", {2, 2}, 8, {0, 3, 0, 0, 5}},
+        {"a smaller grid while money is out, then a larger one", {2, 2}, 10, {7, -5, 3, 0, 6, -13, 14}},
+        {"a limit that is not a whole layer", {3, 2}, 10, {4, 0, 10, 0, 11}},
+        {"an empty grid", {0, 2}, 5, {1, 0, 1}},
+    };
+    Start();
+    for (const auto& script : scripts) {
+        SCOPED_TRACE(script.name);
+        auto* f = Make(script.gridSize);
+        f->Init({1, 1, 1}, script.limit);
+        ReferenceFormation ref;
+        ref.SetLimit(script.limit, std::max(0, script.gridSize.x), std::max(0, script.gridSize.y));
+        int key = 0;
+        auto same = [&](int step) {
+            std::vector<Vector3Int> empty, expectedEmpty, used, expectedUsed;
+            for (const auto* p : f->EmptyNodes())
+                empty.push_back(p->coordinates);
+            for (int i : ref.free)
+                expectedEmpty.push_back(ref.grid[static_cast<std::size_t>(i)]);
+            for (const auto* p : f->UsedNodes())
+                used.push_back(p->coordinates);
+            for (int i : ref.used)
+                expectedUsed.push_back(ref.grid[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(empty, expectedEmpty) << "free list after step " << step;
+            EXPECT_EQ(used, expectedUsed) << "used list after step " << step;
+            EXPECT_EQ(f->HasRoom(), !ref.free.empty()) << "after step " << step;
+        };
+        for (std::size_t s = 0; s < script.steps.size(); ++s) {
+            const int step = script.steps[s];
+            if (step > 0) {
+                for (int i = 0; i < step; ++i) {
+                    const auto expected = ref.Take();
+                    const MoneyFormation::Point* p = f->GetPoint(Key(key % 64));
+                    ASSERT_EQ(p != nullptr, expected.has_value()) << "step " << s << ", point " << i;
+                    if (p) {
+                        EXPECT_EQ(p->coordinates, *expected) << "step " << s << ", point " << i;
+                        EXPECT_EQ(f->NodeOf(Key(key % 64)), p);
+                    }
+                    ++key;
+                }
+            } else if (step == 0) {
+                f->RemoveAll();
+                ref.RemoveAll();
+            } else {
+                f->SetLimit(-step);
+                ref.SetLimit(-step, std::max(0, script.gridSize.x), std::max(0, script.gridSize.y));
+            }
+            same(static_cast<int>(s));
+        }
+        Object::DestroyImmediate(f->gameObject());
+    }
 }
 
 } // namespace
