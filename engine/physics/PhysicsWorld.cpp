@@ -64,6 +64,10 @@ int FloorToInt(float v) {
     return static_cast<float>(i) > v ? i - 1 : i;
 }
 
+std::uint64_t FilterBit(const Transform* t) {
+    return std::uint64_t(1) << ((reinterpret_cast<std::uintptr_t>(t) * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
 geom::Aabb Inflate(const geom::Aabb& b, float r) {
     return {b.min - Vector3(r), b.max + Vector3(r)};
 }
@@ -344,7 +348,14 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     rb->_transform = rb->transform();
     rb->_index = static_cast<int>(_bodies.size());
     _bodies.push_back(rb);
+    _bodyFilter |= FilterBit(rb->_transform);
     ++_bodyGeneration;
+}
+
+void PhysicsWorld::RebuildBodyFilter() {
+    _bodyFilter = 0;
+    for (const auto* rb : _bodies)
+        _bodyFilter |= FilterBit(rb->_transform);
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody* rb) {
@@ -359,6 +370,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
     rb->_attached.clear();
     rb->_world = nullptr;
     rb->_index = -1;
+    RebuildBodyFilter();
     ++_bodyGeneration;
 }
 
@@ -379,14 +391,17 @@ Rigidbody* PhysicsWorld::AttachedBody(const Collider* c) const {
         // The bodies in the world are exactly the enabled ones, and there are few:
         // walking up the transforms and comparing is much cheaper than FindBody.
         Rigidbody* found = nullptr;
-        if (!_bodies.empty())
+        const std::uint64_t filter = _bodyFilter;
+        if (filter != 0)
             for (const Transform* t = c->_transform ? c->_transform : c->transform(); t && !found;
-                 t = t->Parent())
+                 t = t->Parent()) {
+                if ((filter & FilterBit(t)) == 0) continue;
                 for (auto* rb : _bodies)
                     if (rb->_transform == t) {
                         found = rb;
                         break;
                     }
+            }
         c->_rb = found;
         c->_rbGeneration = _bodyGeneration;
     }

@@ -146,6 +146,7 @@ private:
     void ReadIgnoredCollisions(const Json& project, const std::string& file);
     bool UpdateCollider(Collider* c);
     void RebuildBodyLists();
+    void RebuildBodyFilter();
     void GridInsert(Collider* c);
     void GridRemove(Collider* c);
     long long CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) const; // -1 when not finite
@@ -175,6 +176,10 @@ private:
     std::vector<SyncEntry> _sync; // same order as _colliders
     std::vector<Collider*> _pendingShapes;
     std::vector<Rigidbody*> _bodies;
+    // One bit per body transform (by a hash of its address): a transform whose bit is clear holds
+    // no body, so the walk up from a collider tests most parents with one AND instead of a pass
+    // over every body.
+    std::uint64_t _bodyFilter = 0;
     std::vector<Collider*> _dynamic; // colliders with a body
     std::uint64_t _nextSeq = 1;
     mutable std::uint64_t _bodyGeneration = 1;
