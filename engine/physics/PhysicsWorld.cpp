@@ -387,6 +387,10 @@ Rigidbody* PhysicsWorld::AttachedBody(const Collider* c) const {
         _hierarchyVersion = v;
         ++_bodyGeneration;
     }
+    return CachedBody(c);
+}
+
+Rigidbody* PhysicsWorld::CachedBody(const Collider* c) const {
     if (c->_rbGeneration != _bodyGeneration) {
         // The bodies in the world are exactly the enabled ones, and there are few:
         // walking up the transforms and comparing is much cheaper than FindBody.
@@ -534,8 +538,9 @@ void PhysicsWorld::RebuildBodyLists() {
     _dynamic.clear();
     for (auto* rb : _bodies)
         rb->_attached.clear();
+    // Only the sync calls this, right after it compared the hierarchy's version.
     for (auto* c : _colliders)
-        if (Rigidbody* rb = AttachedBody(c); rb && rb->_world == this) {
+        if (Rigidbody* rb = CachedBody(c); rb && rb->_world == this) {
             rb->_attached.push_back(c);
             _dynamic.push_back(c);
         }
@@ -588,12 +593,7 @@ bool PhysicsWorld::Accept(const Collider* c, int layerMask, QueryTriggerInteract
 
 namespace {
 
-struct Ordered {
-    RaycastHit hit;
-    std::uint64_t seq;
-};
-
-std::vector<RaycastHit> SortHits(std::vector<Ordered>& found) {
+template <class Ordered> std::vector<RaycastHit> SortHits(std::vector<Ordered>& found) {
     std::sort(found.begin(), found.end(), [](const Ordered& x, const Ordered& y) {
         return x.hit.distance != y.hit.distance ? x.hit.distance < y.hit.distance : x.seq < y.seq;
     });
@@ -643,7 +643,8 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
     if (!(maxDistance >= 0.f) || !UnitDirection(direction, d)) return {};
     SyncTransforms();
     GatherAlong(origin, d, maxDistance, 0.f, _scratch);
-    std::vector<Ordered> found;
+    std::vector<OrderedHit>& found = _hits;
+    found.clear();
     for (auto* c : _scratch) {
         if (!Accept(c, layerMask, triggers)) continue;
         geom::CastResult r;
@@ -663,7 +664,8 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vector3& origin, float
     const float reach = moving ? maxDistance : 0.f;
     SyncTransforms();
     GatherAlong(origin, d, reach, r, _scratch);
-    std::vector<Ordered> found;
+    std::vector<OrderedHit>& found = _hits;
+    found.clear();
     for (auto* c : _scratch) {
         if (!Accept(c, layerMask, triggers)) continue;
         if (geom::Distance(c->_shape, origin) <= r) {
