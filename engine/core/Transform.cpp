@@ -14,11 +14,6 @@ namespace engine {
 namespace {
 std::uint64_t s_hierarchyVersion = 0;
 std::uint64_t s_placementVersion = 0;
-std::uint64_t s_watchedPlacementVersion = 0;
-}
-
-std::uint64_t Transform::WatchedPlacementVersion() {
-    return s_watchedPlacementVersion;
 }
 
 std::uint64_t Transform::HierarchyVersion() {
@@ -37,8 +32,6 @@ void Transform::MarkDirty() {
     if (_dirty) return;
     _dirty = true;
     _placedAt = s_placementVersion;
-    if (_watchers != 0) [[unlikely]]
-        ++s_watchedPlacementVersion;
     for (auto* c : _children) c->MarkDirty();
 }
 

@@ -98,15 +98,6 @@ public:
     /// waiting for its world placement to be recomputed keeps its older number, so the promise
     /// holds for transforms whose world placement was read at V, as such a cache does.)
     std::uint64_t PlacedAt() const { return _placedAt; }
-    /// Grows when a watched transform (one with a watcher, see AddWatcher) starts waiting for its
-    /// world placement to be recomputed. A cache that read every watched transform it keeps while
-    /// this number was V, and sees V again, knows none of them has moved since, whatever else did.
-    static std::uint64_t WatchedPlacementVersion();
-    /// Counted watchers: the physics world watches the transforms of its colliders.
-    void AddWatcher() { ++_watchers; }
-    void RemoveWatcher() {
-        if (_watchers > 0) --_watchers;
-    }
 
 private:
     friend class GameObject;
@@ -130,7 +121,6 @@ private:
 
     mutable bool _dirty = true;
     mutable bool _localCached = false;
-    std::uint32_t _watchers = 0;
     std::uint64_t _placedAt = 0;
     mutable Matrix4x4 _localToWorld{1.f};
     mutable Quaternion _worldRotation{1, 0, 0, 0};

@@ -297,7 +297,6 @@ void PhysicsWorld::AddCollider(Collider* c) {
     c->_inGrid = false;
     c->_rbGeneration = 0;
     _colliders.push_back(c);
-    c->_transform->AddWatcher();
     _sync.push_back({c->_transform, Matrix4x4(0.f)});
     UpdateCollider(c);
     if (_listsGeneration == _bodyGeneration)
@@ -317,7 +316,6 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
     last->_index = static_cast<int>(i);
     _colliders.pop_back();
     _sync.pop_back();
-    c->_transform->RemoveWatcher();
     std::erase(_pendingShapes, c);
     std::erase(_dynamic, c);
     for (auto* rb : _bodies)
@@ -552,16 +550,10 @@ void PhysicsWorld::RebuildBodyLists() {
 void PhysicsWorld::SyncTransforms() {
     // Queries come in runs (a floor map asks thousands in a row): when no transform anywhere
     // has changed since the last sync, every shape is still where it was.
-    // Something else moving (a tween on a sign, the camera) leaves the shapes as they are too:
-    // every collider's transform was read at the last sync, so one that moved since was counted.
     const std::uint64_t placement = Transform::PlacementVersion();
-    const std::uint64_t watched = Transform::WatchedPlacementVersion();
-    if ((placement == _syncedPlacement || watched == _syncedWatched) &&
-        Transform::HierarchyVersion() == _hierarchyVersion && _listsGeneration == _bodyGeneration &&
-        _pendingShapes.empty()) {
-        _syncedPlacement = placement;
+    if (placement == _syncedPlacement && Transform::HierarchyVersion() == _hierarchyVersion &&
+        _listsGeneration == _bodyGeneration && _pendingShapes.empty())
         return;
-    }
     if (Transform::HierarchyVersion() != _hierarchyVersion) {
         _hierarchyVersion = Transform::HierarchyVersion();
         ++_bodyGeneration;
@@ -588,7 +580,6 @@ void PhysicsWorld::SyncTransforms() {
             UpdateCollider(_colliders[static_cast<std::size_t>(e - first)]);
     }
     _syncedPlacement = placement;
-    _syncedWatched = watched;
 }
 
 // ---- queries ------------------------------------------------------------------------------
@@ -731,10 +722,8 @@ void PhysicsWorld::Step(float dt) {
         UpdateCollider(c);
     // So every shape is up to date again (no game code has run since the sync).
     if (_pendingShapes.empty() && _listsGeneration == _bodyGeneration &&
-        Transform::HierarchyVersion() == _hierarchyVersion) {
+        Transform::HierarchyVersion() == _hierarchyVersion)
         _syncedPlacement = Transform::PlacementVersion();
-        _syncedWatched = Transform::WatchedPlacementVersion();
-    }
     FindTriggerPairs();
     DispatchContacts();
     _stepping = false;

@@ -194,9 +194,6 @@ private:
     // Transform::PlacementVersion() when every shape was last brought up to date (0: never;
     // the version has grown past 0 before any collider exists).
     std::uint64_t _syncedPlacement = 0;
-    // Transform::WatchedPlacementVersion() at the same moment: the transforms of the colliders are
-    // the watched ones, so while it stays the same no collider has moved, whatever else did.
-    std::uint64_t _syncedWatched = 0;
 
     float _cellSize = 4.f;
     std::unordered_map<std::uint64_t, std::vector<Collider*>> _cells;

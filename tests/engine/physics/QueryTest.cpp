@@ -187,7 +187,6 @@ TEST_F(RayScene, QueriesSeeTransformsAsTheyAreNow) {
 TEST_F(RayScene, CollidersThatStoodStillAndCollidersThatMovedAreBothFoundWhereTheyAre) {
     GameObject* parent = h->Find("Parent");
     GameObject* child = h->Find("Child");
-    GameObject* plain = Object("Plain", {30, 0, 0});
     auto childAt = [&](float z) {
         RaycastHit hit;
         return Physics::Raycast({0, -5, 0}, {0, 0, 1}, hit) && hit.collider->Name() == "Child" &&
@@ -230,34 +229,6 @@ TEST_F(RayScene, CollidersThatStoodStillAndCollidersThatMovedAreBothFoundWhereTh
              parent->transform()->SetPosition({0, -5, 12});
          },
          10.f},
-        // Moves of objects without colliders leave the shapes alone, but must not hide the moves
-        // of the ones with colliders made around them.
-        {"an object without a collider moved, then the parent, then the object again",
-         [&] {
-             plain->transform()->SetPosition({30, 0, 1});
-             parent->transform()->SetPosition({0, -5, 14});
-             plain->transform()->SetPosition({30, 0, 2});
-         },
-         12.f},
-        {"only an object without a collider moved",
-         [&] {
-             plain->transform()->SetPosition({30, 0, 3});
-         },
-         12.f},
-        {"the child's collider disabled, the parent moved, the collider enabled again",
-         [&] {
-             child->GetComponent<BoxCollider>()->SetEnabled(false);
-             parent->transform()->SetPosition({0, -5, 16});
-             child->GetComponent<BoxCollider>()->SetEnabled(true);
-         },
-         14.f},
-        {"a step, then an object without a collider and the parent moved",
-         [&] {
-             h->Step();
-             plain->transform()->SetPosition({30, 0, 4});
-             parent->transform()->SetPosition({0, -5, 18});
-         },
-         16.f},
     };
     h->Step();
     ASSERT_TRUE(childAt(10.f)); // a unit box scaled by 2 around z = 10: its face at z = 9
