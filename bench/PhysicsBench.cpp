@@ -204,4 +204,21 @@ void BM_SyncTransforms_1000Colliders(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncTransforms_1000Colliders);
 
+/// The same when something without a collider moved before each sync (a tween on a sign, the
+/// camera): the common case between the queries of a frame.
+void BM_SyncTransforms_1000Colliders_OtherObjectMoved(benchmark::State& state) {
+    auto h = MakeEngine();
+    Rng rng(7);
+    Scatter(1000, 4, rng);
+    auto& world = *PhysicsWorld::Current();
+    auto* sign = new GameObject("Sign");
+    float x = 0.f;
+    for (auto _ : state) {
+        x = x > 10.f ? 0.f : x + 0.25f;
+        sign->transform()->SetPosition({x, 2.f, 0.f});
+        world.SyncTransforms();
+    }
+}
+BENCHMARK(BM_SyncTransforms_1000Colliders_OtherObjectMoved);
+
 } // namespace

@@ -64,6 +64,10 @@ int FloorToInt(float v) {
     return static_cast<float>(i) > v ? i - 1 : i;
 }
 
+std::uint64_t FilterBit(const Transform* t) {
+    return std::uint64_t(1) << ((reinterpret_cast<std::uintptr_t>(t) * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
 geom::Aabb Inflate(const geom::Aabb& b, float r) {
     return {b.min - Vector3(r), b.max + Vector3(r)};
 }
@@ -344,7 +348,14 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     rb->_transform = rb->transform();
     rb->_index = static_cast<int>(_bodies.size());
     _bodies.push_back(rb);
+    _bodyFilter |= FilterBit(rb->_transform);
     ++_bodyGeneration;
+}
+
+void PhysicsWorld::RebuildBodyFilter() {
+    _bodyFilter = 0;
+    for (const auto* rb : _bodies)
+        _bodyFilter |= FilterBit(rb->_transform);
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody* rb) {
@@ -359,6 +370,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
     rb->_attached.clear();
     rb->_world = nullptr;
     rb->_index = -1;
+    RebuildBodyFilter();
     ++_bodyGeneration;
 }
 
@@ -375,18 +387,25 @@ Rigidbody* PhysicsWorld::AttachedBody(const Collider* c) const {
         _hierarchyVersion = v;
         ++_bodyGeneration;
     }
+    return CachedBody(c);
+}
+
+Rigidbody* PhysicsWorld::CachedBody(const Collider* c) const {
     if (c->_rbGeneration != _bodyGeneration) {
         // The bodies in the world are exactly the enabled ones, and there are few:
         // walking up the transforms and comparing is much cheaper than FindBody.
         Rigidbody* found = nullptr;
-        if (!_bodies.empty())
+        const std::uint64_t filter = _bodyFilter;
+        if (filter != 0)
             for (const Transform* t = c->_transform ? c->_transform : c->transform(); t && !found;
-                 t = t->Parent())
+                 t = t->Parent()) {
+                if ((filter & FilterBit(t)) == 0) continue;
                 for (auto* rb : _bodies)
                     if (rb->_transform == t) {
                         found = rb;
                         break;
                     }
+            }
         c->_rb = found;
         c->_rbGeneration = _bodyGeneration;
     }
@@ -519,8 +538,9 @@ void PhysicsWorld::RebuildBodyLists() {
     _dynamic.clear();
     for (auto* rb : _bodies)
         rb->_attached.clear();
+    // Only the sync calls this, right after it compared the hierarchy's version.
     for (auto* c : _colliders)
-        if (Rigidbody* rb = AttachedBody(c); rb && rb->_world == this) {
+        if (Rigidbody* rb = CachedBody(c); rb && rb->_world == this) {
             rb->_attached.push_back(c);
             _dynamic.push_back(c);
         }
@@ -573,12 +593,7 @@ bool PhysicsWorld::Accept(const Collider* c, int layerMask, QueryTriggerInteract
 
 namespace {
 
-struct Ordered {
-    RaycastHit hit;
-    std::uint64_t seq;
-};
-
-std::vector<RaycastHit> SortHits(std::vector<Ordered>& found) {
+template <class Ordered> std::vector<RaycastHit> SortHits(std::vector<Ordered>& found) {
     std::sort(found.begin(), found.end(), [](const Ordered& x, const Ordered& y) {
         return x.hit.distance != y.hit.distance ? x.hit.distance < y.hit.distance : x.seq < y.seq;
     });
@@ -628,7 +643,8 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
     if (!(maxDistance >= 0.f) || !UnitDirection(direction, d)) return {};
     SyncTransforms();
     GatherAlong(origin, d, maxDistance, 0.f, _scratch);
-    std::vector<Ordered> found;
+    std::vector<OrderedHit>& found = _hits;
+    found.clear();
     for (auto* c : _scratch) {
         if (!Accept(c, layerMask, triggers)) continue;
         geom::CastResult r;
@@ -648,7 +664,8 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vector3& origin, float
     const float reach = moving ? maxDistance : 0.f;
     SyncTransforms();
     GatherAlong(origin, d, reach, r, _scratch);
-    std::vector<Ordered> found;
+    std::vector<OrderedHit>& found = _hits;
+    found.clear();
     for (auto* c : _scratch) {
         if (!Accept(c, layerMask, triggers)) continue;
         if (geom::Distance(c->_shape, origin) <= r) {

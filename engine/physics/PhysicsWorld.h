@@ -133,6 +133,10 @@ private:
             return std::hash<std::uint64_t>()(p.first * 0x9E3779B97F4A7C15ull ^ p.second);
         }
     };
+    struct OrderedHit {
+        RaycastHit hit;
+        std::uint64_t seq;
+    };
     struct ExitNote {
         Handle<Collider> self, other;
     };
@@ -146,6 +150,9 @@ private:
     void ReadIgnoredCollisions(const Json& project, const std::string& file);
     bool UpdateCollider(Collider* c);
     void RebuildBodyLists();
+    /// AttachedBody without the look at the hierarchy's version, for callers that just made it.
+    Rigidbody* CachedBody(const Collider* c) const;
+    void RebuildBodyFilter();
     void GridInsert(Collider* c);
     void GridRemove(Collider* c);
     long long CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) const; // -1 when not finite
@@ -175,6 +182,10 @@ private:
     std::vector<SyncEntry> _sync; // same order as _colliders
     std::vector<Collider*> _pendingShapes;
     std::vector<Rigidbody*> _bodies;
+    // One bit per body transform (by a hash of its address): a transform whose bit is clear holds
+    // no body, so the walk up from a collider tests most parents with one AND instead of a pass
+    // over every body.
+    std::uint64_t _bodyFilter = 0;
     std::vector<Collider*> _dynamic; // colliders with a body
     std::uint64_t _nextSeq = 1;
     mutable std::uint64_t _bodyGeneration = 1;
@@ -189,6 +200,7 @@ private:
     std::vector<Collider*> _oversized; // too big for the grid: always candidates
     unsigned _stamp = 0;
     std::vector<Collider*> _scratch;
+    std::vector<OrderedHit> _hits; // a query's hits before sorting (queries do not nest)
 
     std::vector<std::pair<Collider*, Collider*>> _pairs; // overlaps found this step
     // Lists every step reuses instead of allocating: the messages of the step, its exits, and one

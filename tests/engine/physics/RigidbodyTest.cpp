@@ -8,6 +8,7 @@
 #include "engine/math/Mathf.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace engine;
 using physics_test::PhysicsFixture;
@@ -223,6 +224,81 @@ TEST_F(Bodies, ACollidersBodyFollowsReparenting) {
     driver->velocity = {0, 0, 0};
     h->Step();
     EXPECT_NEAR(Where().x, 1.3f - 0.25f - 0.5f, 1e-3f);
+}
+
+// The world keeps each collider's body between steps and finds it by walking up the parents with a
+// quick test per parent; with more bodies than that test has room for, some parents pass it without
+// holding a body. After every kind of change, every collider's body must still be the one a plain
+// search up its parents finds.
+TEST_F(Bodies, EveryCollidersBodyMatchesAPlainSearchAfterEachChange) {
+    Boot();
+    std::vector<Rigidbody*> bodies;
+    std::vector<Collider*> colliders;
+    for (int i = 0; i < 80; ++i) { // more bodies than bits in the quick test
+        GameObject* go = Object("Body" + std::to_string(i), {float(i) * 3.f, 0, 0});
+        auto* body = go->AddComponent<Rigidbody>();
+        body->SetUseGravity(false);
+        bodies.push_back(body);
+        auto* c = go->AddComponent<SphereCollider>();
+        c->SetRadius(0.25f);
+        colliders.push_back(c);
+    }
+    // A crate and a chain of plain objects with a collider at the bottom.
+    colliders.push_back(Box("Crate", {0, 5, 0}, {0.5f, 0.5f, 0.5f}));
+    GameObject* top = Object("Top", {0, 10, 0});
+    GameObject* mid = Object("Mid", {0, 10, 0});
+    mid->transform()->SetParent(top->transform(), true);
+    colliders.push_back(Box("Bottom", {0, 10, 0}, {0.5f, 0.5f, 0.5f}));
+    colliders.back()->transform()->SetParent(mid->transform(), true);
+    Transform* crate = colliders[80]->transform();
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}},
+        {"a crate picked up by a body", [&] { crate->SetParent(bodies[7]->transform(), true); }},
+        {"the crate handed on to a body under another body",
+         [&] {
+             bodies[12]->transform()->SetParent(bodies[40]->transform(), true);
+             crate->SetParent(bodies[12]->transform(), true);
+         }},
+        {"the inner body disabled: the crate moves with the outer one",
+         [&] { bodies[12]->SetEnabled(false); }},
+        {"the inner body enabled again", [&] { bodies[12]->SetEnabled(true); }},
+        {"a chain without a body put under a body",
+         [&] { top->transform()->SetParent(bodies[79]->transform(), true); }},
+        {"that body's object deactivated and activated",
+         [&] {
+             bodies[79]->gameObject()->SetActive(false);
+             bodies[79]->gameObject()->SetActive(true);
+         }},
+        {"a body added to the middle of the chain",
+         [&] { bodies.push_back(mid->AddComponent<Rigidbody>()); }},
+        {"the first body disabled (the last one takes its place in the list)",
+         [&] { bodies[0]->SetEnabled(false); }},
+        {"everything put down",
+         [&] {
+             crate->SetParent(nullptr, true);
+             top->transform()->SetParent(nullptr, true);
+             bodies[12]->transform()->SetParent(nullptr, true);
+         }},
+        {"every body disabled",
+         [&] {
+             for (auto* b : bodies)
+                 b->SetEnabled(false);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        for (int round = 0; round < 2; ++round) { // before the next step, and after it
+            for (const Collider* col : colliders)
+                EXPECT_EQ(col->attachedRigidbody(), PhysicsWorld::FindBody(col))
+                    << c.what << ": " << col->Name() << (round ? " after a step" : "");
+            h->Step();
+        }
+    }
 }
 
 TEST_F(Bodies, LayersTheProjectKeepsApartDoNotMeet) {
