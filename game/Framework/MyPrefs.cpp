@@ -11,11 +11,12 @@ using engine::PlayerPrefs;
 std::string MyPrefs::GetKey(std::string_view key) {
     // Every saved value asks for its key, many of them each frame: one allocation, no copy of the
     // name on the way (the key is MyUtils::GetProjectNameNoSpace() + Unique + key).
-    const std::string& name = engine::Application::ProductName();
+    std::string_view name = engine::Application::ProductName();
     std::string k;
     k.reserve(name.size() + Unique.size() + key.size());
-    for (const char c : name)
-        if (c != ' ') k += c;
+    for (std::size_t space; (space = name.find(' ')) != std::string_view::npos; name.remove_prefix(space + 1))
+        k.append(name.substr(0, space));
+    k += name;
     k += Unique;
     k += key;
     return k;
