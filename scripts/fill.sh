@@ -5,6 +5,9 @@
 # with none drawn (the clear and the swap alone). The renderer waits for each frame before the
 # swap (CF_GL_FINISH), so "drawing" holds the rasterisation and "swap" only the copy to the
 # screen. A pass costs about the difference between the full frame and the frame without it.
+# When a face fills the view the renderer draws it instead of clearing (software rasterisers
+# only), and it needs the meshes for that: the settings without meshes clear, the others
+# mostly do not, so "meshes" comes out as the mesh pass less the clear it stands in for.
 #
 #   scripts/fill.sh [path/to/carry-factory] [--size WxH] [--frames N] [--runs N] [--threads N]
 #
@@ -110,4 +113,5 @@ for label, name in (("no-meshes", "meshes"), ("no-shadows", "shadow blobs"), ("n
     print(f"  {name:<20} {cost:8.2f} {cost_cpu:8.2f} {cost_cpu / full_cpu:5.0%}")
 clear, clear_cpu = rows["clear-only"][1], rows["clear-only"][3]
 print(f"  {'clear, game, swap':<20} {clear:8.2f} {clear_cpu:8.2f} {clear_cpu / full_cpu:5.0%}")
+print("(a frame whose view a face fills skips the clear; the settings without meshes always clear)")
 PY

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <glm/gtc/matrix_inverse.hpp>
-#include <unordered_map>
 
 namespace engine {
 
@@ -43,20 +43,52 @@ std::size_t DrawList::ActiveBatchCount() const {
 
 namespace {
 
-struct Caster {
-    Vector3 center, half;
-};
-struct Receiver {
-    float minX, maxX, minZ, maxZ, y;
-};
+/// lround's rounding (half away from zero) without the library call. NaN and values past
+/// what a key can hold all land in one bucket, as they did with lround.
+std::int64_t RoundToKey(float x) {
+    const double d = x;
+    if (!(std::abs(d) < 4.0e15)) return INT64_MIN;
+    return static_cast<std::int64_t>(d + (d < 0.0 ? -0.5 : 0.5));
+}
 
-struct Gather {
+template <class T>
+void Prefetch(const T* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+} // namespace
+
+/// Walks the scene into a draw list. Friends with DrawList for its scratch.
+struct DrawListGather {
     DrawList& out;
-    std::vector<Caster> casters;
-    std::vector<Receiver> receivers;
+    std::vector<DrawList::ShadowCaster>& casters;
+    std::vector<DrawList::ShadowReceiver>& receivers;
+    /// The batch of the last mesh: neighbours in a tree often share a shape (a pile, a stack).
+    std::size_t lastBatch = SIZE_MAX;
+
+    MeshBatch& BatchFor(const MeshShape& shape) {
+        if (lastBatch < out.batches.size() && out.batches[lastBatch].shape == shape)
+            return out.batches[lastBatch];
+        MeshBatch& b = out.BatchFor(shape);
+        lastBatch = static_cast<std::size_t>(&b - out.batches.data());
+        return b;
+    }
 
     void Mesh(const MeshRenderer& r, const Matrix4x4& objectToWorld) {
-        const Matrix4x4 model = objectToWorld * r.MeshToLocal();
+        // objectToWorld * MeshToLocal() with the zero terms of the mesh's translate-and-scale left
+        // out; what remains is added in the order the full product adds it.
+        const Vector3& s = r.size;
+        const Vector3& c = r.center;
+        Matrix4x4 model;
+        model[0] = objectToWorld[0] * s.x;
+        model[1] = objectToWorld[1] * s.y;
+        model[2] = objectToWorld[2] * s.z;
+        model[3] =
+            objectToWorld[0] * c.x + objectToWorld[1] * c.y + objectToWorld[2] * c.z + objectToWorld[3];
         const glm::mat3 m3(model);
         const float det = glm::determinant(m3);
         if (!std::isfinite(det) || std::abs(det) < 1e-12f) {
@@ -70,7 +102,7 @@ struct Gather {
             if (!std::isfinite(basis[1].x)) return;
         }
         const glm::mat3 normal = glm::inverseTranspose(basis);
-        out.BatchFor(r.Shape()).instances.push_back({model, normal, r.color});
+        BatchFor(r.Shape()).instances.push_back({model, normal, r.color});
 
         // World-space box around the unit mesh.
         const Vector3 center(model[3]);
@@ -131,22 +163,44 @@ struct Gather {
             }
         }
         std::uint32_t total = here;
-        for (Transform* child : go->transform()->Children())
-            total += Walk(child->gameObject(), draw);
+        // Siblings are scattered over the heap: ask for the next one's object while this one's
+        // subtree is walked, and for the one after's transform, so each visit finds its data
+        // on its way rather than waiting for it.
+        const std::vector<Transform*>& children = go->transform()->Children();
+        const std::size_t n = children.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 2 < n) Prefetch(children[i + 2]);
+            if (i + 1 < n) Prefetch(children[i + 1]->gameObject());
+            total += Walk(children[i]->gameObject(), draw);
+        }
         if (!known) scan = {version, total, here};
         return total;
     }
 
-    void Shadows(const DrawListOptions& o) {
+    void Shadows(const DrawListOptions& o, std::vector<DrawList::BlobSpot>& spots, std::uint32_t& build) {
         // Blobs of casters stacked over one spot (a carried stack, a pile of money)
         // merge into one, so a tall stack does not paint a black hole.
-        std::unordered_map<std::int64_t, std::size_t> seen;
-        seen.reserve(casters.size());
-        for (const Caster& c : casters) {
+        if (casters.empty()) return;
+        std::size_t size = 16;
+        while (size < 2 * casters.size())
+            size *= 2;
+        if (spots.size() < size) {
+            spots.assign(size, {0, 0, 0});
+            build = 0;
+        } else {
+            size = spots.size();
+        }
+        if (++build == 0) { // wrapped: forget every older build's spots
+            for (DrawList::BlobSpot& s : spots)
+                s.build = 0;
+            build = 1;
+        }
+        const std::size_t mask = size - 1;
+        for (const DrawList::ShadowCaster& c : casters) {
             const float bottom = c.center.y - c.half.y;
             float surface = -INFINITY;
             if (o.floorHeight <= bottom + 0.05f) surface = o.floorHeight;
-            for (const Receiver& r : receivers)
+            for (const DrawList::ShadowReceiver& r : receivers)
                 if (c.center.x >= r.minX && c.center.x <= r.maxX && c.center.z >= r.minZ &&
                     c.center.z <= r.maxZ && r.y <= bottom + 0.05f && r.y > surface)
                     surface = r.y;
@@ -158,32 +212,37 @@ struct Gather {
                             c.half.x * o.shadowScale,
                             c.half.z * o.shadowScale,
                             strength};
-            const auto qx = static_cast<std::int64_t>(std::lround(c.center.x * 4.f));
-            const auto qz = static_cast<std::int64_t>(std::lround(c.center.z * 4.f));
-            const auto qy = static_cast<std::int64_t>(std::lround(surface * 20.f));
+            const std::int64_t qx = RoundToKey(c.center.x * 4.f);
+            const std::int64_t qz = RoundToKey(c.center.z * 4.f);
+            const std::int64_t qy = RoundToKey(surface * 20.f);
             constexpr std::int64_t bits = 0x1FFFFF; // 21 bits per axis
             const std::int64_t key = ((qx & bits) << 42) | ((qz & bits) << 21) | (qy & bits);
-            if (auto it = seen.find(key); it != seen.end()) {
-                ShadowBlob& b = out.shadows[it->second];
+            const std::uint64_t hash = static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+            std::size_t at = static_cast<std::size_t>(hash >> 32) & mask;
+            while (spots[at].build == build && spots[at].key != key)
+                at = (at + 1) & mask;
+            DrawList::BlobSpot& spot = spots[at];
+            if (spot.build == build) {
+                ShadowBlob& b = out.shadows[spot.blob];
                 b.radiusX = std::max(b.radiusX, blob.radiusX);
                 b.radiusZ = std::max(b.radiusZ, blob.radiusZ);
                 b.strength = std::max(b.strength, blob.strength);
                 continue;
             }
-            seen.emplace(key, out.shadows.size());
+            spot = {key, static_cast<std::uint32_t>(out.shadows.size()), build};
             out.shadows.push_back(blob);
         }
     }
 };
 
-} // namespace
-
 void BuildDrawList(const std::vector<GameObject*>& roots, DrawList& out, const DrawListOptions& options) {
     out.Clear();
-    Gather g{out, {}, {}};
+    out._casters.clear();
+    out._receivers.clear();
+    DrawListGather g{out, out._casters, out._receivers};
     for (GameObject* root : roots)
         if (root) g.Walk(root, true);
-    g.Shadows(options);
+    g.Shadows(options, out._spots, out._build);
 }
 
 void BuildDrawList(DrawList& out, const DrawListOptions& options) {

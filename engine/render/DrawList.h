@@ -7,6 +7,7 @@
 #include "engine/render/TextLayout.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 namespace engine {
 
 class GameObject;
+struct DrawListGather;
 
 struct MeshInstance {
     Matrix4x4 model;  // unit mesh -> world
@@ -92,7 +94,31 @@ public:
     std::size_t ActiveBatchCount() const;
 
 private:
+    friend struct DrawListGather;
+    friend void BuildDrawList(const std::vector<GameObject*>& roots, DrawList& out,
+                              const DrawListOptions& options);
+
     std::unordered_map<MeshShape, std::size_t, MeshShapeHash> _index;
+
+    // Scratch of the shadow pass, kept from one build to the next so that a settled scene
+    // builds its list without allocating.
+    struct ShadowCaster {
+        Vector3 center, half;
+    };
+    struct ShadowReceiver {
+        float minX, maxX, minZ, maxZ, y;
+    };
+    /// A spot of the blob merge (open addressing, linear probing). A slot is taken only when
+    /// its `build` is the current build's number, so no clearing is needed between builds.
+    struct BlobSpot {
+        std::int64_t key;
+        std::uint32_t blob;
+        std::uint32_t build;
+    };
+    std::vector<ShadowCaster> _casters;
+    std::vector<ShadowReceiver> _receivers;
+    std::vector<BlobSpot> _spots;
+    std::uint32_t _build = 0;
 };
 
 /// Walks the roots and their children (active objects only) and gathers the

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/BuiltinSprites.h"
+#include "engine/render/ViewCover.h"
 #include "engine/render/gl/GLApi.h"
 #include "engine/render/gl/Shaders.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <glm/gtc/matrix_transform.hpp>
@@ -137,6 +139,8 @@ public:
     bool Initialize(const RendererOptions& options, std::string* error) override {
         _options = options;
         const bool es = _glOptions.es;
+        const auto* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        _softwareRaster = rendererName && IsSoftwareRasteriser(rendererName);
         _meshProgram = Link(shaders::MeshVertex, shaders::MeshFragment, es, "mesh shader", error);
         _blobProgram = Link(shaders::BlobVertex, shaders::BlobFragment, es, "shadow shader", error);
         if (!_meshProgram || !_blobProgram) return false;
@@ -259,13 +263,42 @@ public:
     }
 
     void DrawScene(const DrawList& list, const CameraView& camera) override {
-        glClearColor(camera.clear.r, camera.clear.g, camera.clear.b, 1.f);
-        // Stencil is cleared with depth although nothing uses it: they share one buffer, and a
-        // clear of both is a plain fill where a clear of depth alone must keep every stencil byte.
-        glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         const Matrix4x4 viewProj = camera.ViewProjection();
-        if (_glOptions.passes & GLPassMeshes) DrawMeshes(list, viewProj);
+        const bool meshes = (_glOptions.passes & GLPassMeshes) != 0;
+        // Under a software rasteriser, a face filling the whole view (the floor under a camera
+        // looking down) is drawn first with the depth test passing everywhere: it sets every
+        // pixel's colour and depth, which is all the clear would have done, so the clear is left
+        // out, or cut to the rows the face leaves. Nothing reads the stencil. A graphics
+        // processor keeps its (nearly free) clear.
+        _cover = meshes && _softwareRaster ? FindViewCover(list, viewProj, _width, _height, _cover)
+                                           : std::nullopt;
+        if (!_cover || !_cover->Whole()) {
+            glClearColor(camera.clear.r, camera.clear.g, camera.clear.b, 1.f);
+            // Stencil is cleared with depth although nothing uses it: they share one buffer, and a
+            // clear of both is a plain fill where a clear of depth alone must keep every stencil byte.
+            glClearStencil(0);
+            if (!_cover) {
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            } else {
+                // The face covers a band of whole rows: clear the rows above and below it, with
+                // two rows to spare (clearing more than needed is always safe).
+                const auto row = [&](float y) { return (y + 1.f) * 0.5f * static_cast<float>(_height); };
+                const int bottom =
+                    std::clamp(static_cast<int>(std::ceil(row(_cover->bottom))) + 2, 0, _height);
+                const int top = std::clamp(static_cast<int>(std::floor(row(_cover->top))) - 2, 0, _height);
+                glEnable(GL_SCISSOR_TEST);
+                if (_cover->bottom > -1.f && bottom > 0) {
+                    glScissor(0, 0, _width, bottom);
+                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+                }
+                if (_cover->top < 1.f && top < _height) {
+                    glScissor(0, top, _width, _height - top);
+                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+                }
+                glDisable(GL_SCISSOR_TEST);
+            }
+        }
+        if (meshes) DrawMeshes(list, viewProj);
         if (_glOptions.passes & GLPassShadows) DrawBlobs(list, viewProj);
         if (_glOptions.passes & GLPassWorldQuads) DrawWorldQuads(list, camera, viewProj);
     }
@@ -306,11 +339,21 @@ public:
             } else if (c.texture >= 2) {
                 tex = SpriteTexture(batch.TextureName(c.texture));
             }
-            UseQuadProgram(kind);
             glBindTexture(GL_TEXTURE_2D, tex);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
-                           Offset(c.firstIndex * sizeof(std::uint32_t)));
-            ++_stats.drawCalls;
+            // Solid quads batched with textured ones (a panel behind its text, a bar beside its
+            // icon) go to the solid shader: it writes the same colour without reading a texture.
+            // Runs of quads keep their order, so what overlaps still blends the same way.
+            const std::uint32_t end = c.firstIndex + c.indexCount;
+            std::uint32_t runStart = c.firstIndex;
+            QuadKind runKind = QuadKinds;
+            for (std::uint32_t q = c.firstIndex; q <= end; q += 6) {
+                QuadKind k = QuadKinds;
+                if (q < end) k = IsSolidQuad(batch, q) ? QuadSolid : kind;
+                if (k == runKind) continue;
+                if (q > runStart) DrawQuadRun(runKind, runStart, q - runStart);
+                runStart = q;
+                runKind = k;
+            }
         }
         _stats.screenQuads += static_cast<int>(batch.Indices().size() / 6);
         glDisable(GL_SCISSOR_TEST);
@@ -448,17 +491,23 @@ private:
         const std::size_t total = list.InstanceCount();
         if (total == 0) return;
         _instances.resize(total);
+        auto pack = [](GpuInstance& g, const MeshInstance& i) {
+            std::memcpy(g.model, glm::value_ptr(i.model), sizeof g.model);
+            std::memcpy(g.normal, glm::value_ptr(i.normal), sizeof g.normal);
+            g.color[0] = i.color.r;
+            g.color[1] = i.color.g;
+            g.color[2] = i.color.b;
+            g.color[3] = i.color.a;
+        };
+        // The covering face's instance goes first in the buffer, its batch's others after it.
         std::size_t n = 0;
-        for (const MeshBatch& b : list.batches)
-            for (const MeshInstance& i : b.instances) {
-                GpuInstance& g = _instances[n++];
-                std::memcpy(g.model, glm::value_ptr(i.model), sizeof g.model);
-                std::memcpy(g.normal, glm::value_ptr(i.normal), sizeof g.normal);
-                g.color[0] = i.color.r;
-                g.color[1] = i.color.g;
-                g.color[2] = i.color.b;
-                g.color[3] = i.color.a;
-            }
+        if (_cover) pack(_instances[n++], list.batches[_cover->batch].instances[_cover->instance]);
+        for (std::size_t bi = 0; bi < list.batches.size(); ++bi) {
+            const auto& instances = list.batches[bi].instances;
+            for (std::size_t ii = 0; ii < instances.size(); ++ii)
+                if (!_cover || bi != _cover->batch || ii != _cover->instance)
+                    pack(_instances[n++], instances[ii]);
+        }
         glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(GpuInstance)), _instances.data(),
                      GL_STREAM_DRAW);
@@ -484,29 +533,41 @@ private:
                     _lighting.ambientGround.b);
 
         std::size_t first = 0;
-        for (const MeshBatch& b : list.batches) {
-            if (b.instances.empty()) continue;
-            MeshGpu& m = MeshFor(b.shape);
-            glBindVertexArray(m.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
-            const std::size_t base = first * sizeof(GpuInstance);
-            const auto stride = static_cast<GLsizei>(sizeof(GpuInstance));
-            for (GLuint c = 0; c < 4; ++c)
-                glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                                      Offset(base + c * 4 * sizeof(float)));
-            for (GLuint c = 0; c < 3; ++c)
-                glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
-                                      Offset(base + (16 + c * 3) * sizeof(float)));
-            glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + 25 * sizeof(float)));
-            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, Offset(0),
-                                    static_cast<GLsizei>(b.instances.size()));
-            ++_stats.drawCalls;
-            _stats.meshInstances += static_cast<int>(b.instances.size());
-            _stats.triangles += m.indexCount / 3 * static_cast<int>(b.instances.size());
-            first += b.instances.size();
+        if (_cover) {
+            glDepthFunc(GL_ALWAYS);
+            DrawInstances(list.batches[_cover->batch].shape, 0, 1);
+            glDepthFunc(GL_LEQUAL);
+            first = 1;
+        }
+        for (std::size_t bi = 0; bi < list.batches.size(); ++bi) {
+            const MeshBatch& b = list.batches[bi];
+            const std::size_t count = b.instances.size() - (_cover && _cover->batch == bi ? 1 : 0);
+            if (count == 0) continue;
+            DrawInstances(b.shape, first, count);
+            first += count;
         }
         glBindVertexArray(0);
         glDisable(GL_CULL_FACE);
+    }
+
+    /// Draws `count` instances of a shape from the instance buffer, starting at `first`.
+    void DrawInstances(const MeshShape& shape, std::size_t first, std::size_t count) {
+        MeshGpu& m = MeshFor(shape);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+        const std::size_t base = first * sizeof(GpuInstance);
+        const auto stride = static_cast<GLsizei>(sizeof(GpuInstance));
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + c * 4 * sizeof(float)));
+        for (GLuint c = 0; c < 3; ++c)
+            glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                                  Offset(base + (16 + c * 3) * sizeof(float)));
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + 25 * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, Offset(0),
+                                static_cast<GLsizei>(count));
+        ++_stats.drawCalls;
+        _stats.meshInstances += static_cast<int>(count);
+        _stats.triangles += m.indexCount / 3 * static_cast<int>(count);
     }
 
     void DrawBlobs(const DrawList& list, const Matrix4x4& viewProj) {
@@ -685,6 +746,16 @@ private:
         }
         _quadInUse = -1;
     }
+    static bool IsSolidQuad(const Batch2D& batch, std::uint32_t firstIndex) {
+        const float mode = batch.Vertices()[batch.Indices()[firstIndex]].mode;
+        return mode == static_cast<float>(FillMode::Solid);
+    }
+    void DrawQuadRun(QuadKind kind, std::uint32_t firstIndex, std::uint32_t count) {
+        UseQuadProgram(kind);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                       Offset(firstIndex * sizeof(std::uint32_t)));
+        ++_stats.drawCalls;
+    }
     void UseQuadProgram(QuadKind kind) {
         if (_quadInUse == kind) return;
         glUseProgram(_quadPrograms[kind]);
@@ -705,6 +776,10 @@ private:
     GLuint _fbo = 0, _fboColor = 0, _fboDepth = 0;
     int _fboWidth = 0, _fboHeight = 0;
     bool _offscreen = false;
+    /// The instance whose face fills the view this frame (and the first guess for the next).
+    std::optional<ViewCover> _cover;
+    /// The pixels are drawn by the processor: a clear costs as much as drawing.
+    bool _softwareRaster = false;
 
     std::unordered_map<MeshShape, MeshGpu, MeshShapeHash> _meshes;
     std::unordered_map<std::string, GLuint> _sprites;

@@ -313,4 +313,100 @@ TEST_F(DrawListFixture, ChangesBetweenFramesShowThroughSkippedSubtrees) {
     }
 }
 
+TEST_F(DrawListFixture, AListBuiltOverAndOverMatchesAFreshOne) {
+    // One list is rebuilt after every change and compared with a list made new for that frame:
+    // what the shadow merge, the batch lookup and their scratch keep between builds must not
+    // leak into the next (a blob spot, a receiving plane or a caster of an earlier frame).
+    auto* carrier = new GameObject("Carrier");
+    carrier->transform()->SetPosition({2, 0, 2});
+    std::vector<MeshRenderer*> stack;
+    for (int i = 0; i < 3; ++i)
+        stack.push_back(
+            Add(MeshKind::Box, {0, 0.2f + 0.4f * float(i), 0}, {0.5f, 0.4f, 0.5f}, carrier->transform()));
+    MeshRenderer* plane = Add(MeshKind::Plane, {10, 1, 0}, {4, 1, 4});
+    Add(MeshKind::Box, {10, 1.5f, 0});
+    std::vector<MeshRenderer*> pile;
+    const auto addPile = [&](int n, float x0) {
+        for (int i = 0; i < n; ++i) // neighbours alternate shapes; every other one shares a spot
+            pile.push_back(Add(i % 2 ? MeshKind::Coin : MeshKind::Box,
+                               {x0 + float(i / 2), 0.1f + 0.2f * float(i % 2), -3.f - float(i / 2 % 7)},
+                               {0.4f, 0.2f, 0.4f}));
+    };
+    addPile(40, -20.f);
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::size_t blobs; // in the fresh list
+    };
+    const Step steps[] = {
+        {"the first frame", [] {}, 22},
+        {"the same frame again", [] {}, 22},
+        {"the receiving plane removed", [&] { Object::DestroyImmediate(plane->gameObject()); }, 22},
+        {"the top of the stack moved away",
+         [&] {
+             stack.back()->transform()->SetLocalPosition({0, 0.2f, 3});
+         },
+         23},
+        {"the pile put away but for one",
+         [&] {
+             for (std::size_t i = 1; i < pile.size(); ++i)
+                 pile[i]->gameObject()->SetActive(false);
+         },
+         4},
+        {"a bigger pile than before, below zero", [&] { addPile(300, -200.f); }, 154},
+        {"every caster hidden",
+         [&] {
+             carrier->SetActive(false);
+             for (MeshRenderer* r : pile)
+                 r->SetEnabled(false);
+         },
+         1},
+        {"the first pile back",
+         [&] {
+             for (std::size_t i = 0; i < 40; ++i) {
+                 pile[i]->gameObject()->SetActive(true);
+                 pile[i]->SetEnabled(true);
+             }
+         },
+         21},
+    };
+    const auto positions = [](const DrawList& l) {
+        std::vector<std::vector<Vector3>> out;
+        for (const MeshBatch& b : l.batches) {
+            out.emplace_back();
+            for (const MeshInstance& i : b.instances)
+                out.back().push_back(Vector3(i.model[3]));
+        }
+        return out;
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        BuildDrawList(list);
+        DrawList fresh;
+        BuildDrawList(fresh);
+        EXPECT_EQ(fresh.shadows.size(), step.blobs);
+        ASSERT_EQ(list.shadows.size(), fresh.shadows.size());
+        for (std::size_t i = 0; i < fresh.shadows.size(); ++i) {
+            const ShadowBlob &a = list.shadows[i], &b = fresh.shadows[i];
+            EXPECT_EQ(a.center, b.center) << "blob " << i;
+            EXPECT_EQ(a.radiusX, b.radiusX) << "blob " << i;
+            EXPECT_EQ(a.radiusZ, b.radiusZ) << "blob " << i;
+            EXPECT_EQ(a.strength, b.strength) << "blob " << i;
+        }
+        EXPECT_EQ(list.InstanceCount(), fresh.InstanceCount());
+        // Batches keep their order of first sight in the reused list, so compare by shape.
+        const auto mine = positions(list), theirs = positions(fresh);
+        for (std::size_t i = 0; i < fresh.batches.size(); ++i) {
+            const auto it = std::find_if(list.batches.begin(), list.batches.end(), [&](const MeshBatch& b) {
+                return b.shape == fresh.batches[i].shape;
+            });
+            ASSERT_NE(it, list.batches.end());
+            EXPECT_EQ(mine[static_cast<std::size_t>(it - list.batches.begin())], theirs[i])
+                << MeshKindName(fresh.batches[i].shape.kind);
+        }
+    }
+}
+
 } // namespace
