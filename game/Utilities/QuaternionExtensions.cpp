@@ -56,4 +56,13 @@ const engine::Quaternion& EulerMemo::Get(const engine::Vector3& degrees) {
     return _rotation;
 }
 
+const engine::Quaternion& LookRotationMemo::Get(const engine::Vector3& forward) {
+    if (!_valid || std::memcmp(&forward, &_forward, sizeof(_forward)) != 0) {
+        _forward = forward;
+        _rotation = engine::Mathf::LookRotation(forward);
+        _valid = true;
+    }
+    return _rotation;
+}
+
 } // namespace Kaldor::Extensions

@@ -30,4 +30,16 @@ private:
     bool _valid = false;
 };
 
+/// engine::Mathf::LookRotation (with world up) for a caller that keeps asking for the same
+/// direction, such as a character walking straight: same bits, same answer, no second solve.
+class LookRotationMemo {
+public:
+    const engine::Quaternion& Get(const engine::Vector3& forward);
+
+private:
+    engine::Vector3 _forward{0.f};
+    engine::Quaternion _rotation{1.f, 0.f, 0.f, 0.f};
+    bool _valid = false;
+};
+
 } // namespace Kaldor::Extensions

@@ -147,6 +147,21 @@ TEST(QuaternionExtensions, EulerMemoAnswersAsMathfEulerThroughChangesAndRepeats)
     }
 }
 
+TEST(QuaternionExtensions, LookRotationMemoAnswersAsMathfLookRotationThroughChangesAndRepeats) {
+    // A stick held still, nudged by one ulp, turned, back again, straight up (the fallback) and
+    // nothing at all.
+    const Vector3 directions[] = {
+        {0.6f, 0, 0.8f}, {0.6f, 0, 0.8f}, {0.6f, 0, 0.80000007f}, {-1, 0, 0},   {0.6f, 0, 0.8f}, {0, 1, 0},
+        {0, 1, 0},       {0, 0, 0},       {0, -0.f, 0},           {0, 0, -0.3f}};
+    LookRotationMemo memo;
+    for (const Vector3& d : directions) {
+        SCOPED_TRACE(::testing::Message() << d.x << ", " << d.y << ", " << d.z);
+        const Quaternion want = Mathf::LookRotation(d);
+        const Quaternion got = memo.Get(d);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof(got)), 0);
+    }
+}
+
 // ---- colours and strings ------------------------------------------------------------------
 
 TEST(StringExtensions, Markup) {
