@@ -168,7 +168,7 @@ void TweenSystem::Retarget(std::uint32_t index, const Object* target) {
 void TweenSystem::Reindex(std::uint32_t index) {
     Data& t = Slot(index);
     const Object* keys[3] = {t.target, t.transform, t.transform ? t.transform->gameObject() : nullptr};
-    auto has = [](const Object* const (&list)[3], const Object* o) {
+    auto has = [](const Object* const(&list)[3], const Object* o) {
         return o && (list[0] == o || list[1] == o || list[2] == o);
     };
     for (const Object*& old : t.indexed) {
@@ -356,12 +356,14 @@ bool TweenSystem::Call(std::uint32_t index, std::function<void()> detail::TweenE
     std::function<void()>& slot = (*t.extra).*which;
     if (!slot) return true;
     const std::uint32_t generation = t.generation;
-    // Run a moved-out copy, so that the callback may replace itself (or kill its tween) safely.
-    std::function<void()> fn = std::move(slot);
-    slot = nullptr;
+    // Run it out of its slot, so that the callback may replace itself (or kill its tween) safely.
+    // Swapping keeps this to an exchange of two small objects each way, for the callbacks of every
+    // running tween every frame.
+    std::function<void()> fn;
+    fn.swap(slot);
     fn();
     const bool alive = t.generation == generation && t.state == TweenState::Active;
-    if (alive && !slot) slot = std::move(fn);
+    if (alive && !slot) slot.swap(fn);
     return alive;
 }
 

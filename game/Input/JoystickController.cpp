@@ -80,7 +80,7 @@ void JoystickController::FixedUpdate() {
     const float dt = engine::Time::DeltaTime();
     // Standing after a resume keeps the last facing goal: a zero direction names no facing.
     if (_isMoving && _direction != Vector3(0.f)) {
-        const Quaternion look = engine::Mathf::LookRotation(_direction);
+        const Quaternion look = _lookOf.Get(_direction); // the same while the stick is held still
         if (!SameComponents(look, _look)) {
             _look = look;
             _isLooking = true;

@@ -8,6 +8,7 @@
 #include "engine/math/Types.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/Framework/MyEvent.h"
+#include "game/Utilities/QuaternionExtensions.h"
 
 class JoystickController : public engine::Component {
 public:
@@ -61,6 +62,7 @@ private:
 
     engine::Vector3 _direction{0.f};
     engine::Quaternion _look = engine::IdentityRotation();
+    Kaldor::Extensions::LookRotationMemo _lookOf;
     bool _isLooking = false;
     bool _isMoving = false;
     // Zero until the player sets it, so the character cannot move before it is initialised.

@@ -40,18 +40,22 @@ void CharacterFigure::Update() {
 void CharacterFigure::Pose(float speed, bool carrying, float phase, float time) {
     const float s = std::min(speed, 1.f);
     const float swing = std::sin(phase);
-    if (auto* leg = leftLeg.Get()) leg->SetLocalEulerAngles({legSwing * s * swing, 0.f, 0.f});
-    if (auto* leg = rightLeg.Get()) leg->SetLocalEulerAngles({-legSwing * s * swing, 0.f, 0.f});
+    if (auto* leg = leftLeg.Get())
+        leg->SetLocalRotation(_turns[LeftLeg].Get({legSwing * s * swing, 0.f, 0.f}));
+    if (auto* leg = rightLeg.Get())
+        leg->SetLocalRotation(_turns[RightLeg].Get({-legSwing * s * swing, 0.f, 0.f}));
     // Carrying: the arms reach back and up to the stack, swinging only a little.
     const float armBase = carrying ? 145.f : 0.f;
     const float armAmount = carrying ? armSwing * 0.2f : armSwing;
     const float spread = carrying ? 12.f : 4.f;
-    if (auto* arm = leftArm.Get()) arm->SetLocalEulerAngles({armBase - armAmount * s * swing, 0.f, -spread});
-    if (auto* arm = rightArm.Get()) arm->SetLocalEulerAngles({armBase + armAmount * s * swing, 0.f, spread});
+    if (auto* arm = leftArm.Get())
+        arm->SetLocalRotation(_turns[LeftArm].Get({armBase - armAmount * s * swing, 0.f, -spread}));
+    if (auto* arm = rightArm.Get())
+        arm->SetLocalRotation(_turns[RightArm].Get({armBase + armAmount * s * swing, 0.f, spread}));
     if (auto* b = body.Get()) {
         const float bounce = 0.07f * s * std::abs(std::cos(phase));
         const float breath = speed > 0.f ? 0.f : 0.015f * std::sin(time * 2.2f);
         b->SetLocalPosition({0.f, bounce + breath, 0.f});
-        b->SetLocalEulerAngles({(carrying ? 8.f : 0.f) + 6.f * s, 0.f, 0.f});
+        b->SetLocalRotation(_turns[Body].Get({(carrying ? 8.f : 0.f) + 6.f * s, 0.f, 0.f}));
     }
 }

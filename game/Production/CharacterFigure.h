@@ -9,6 +9,9 @@
 #include "engine/animation/Animator.h"
 #include "engine/content/Registry.h"
 #include "engine/core/Transform.h"
+#include "game/Utilities/QuaternionExtensions.h"
+
+#include <array>
 
 class Player;
 
@@ -38,6 +41,9 @@ public:
     void Pose(float speed, bool carrying, float phase, float time);
 
 private:
+    // Standing, and the torso at a steady speed, ask for the same angles every frame.
+    enum Pivot { LeftLeg, RightLeg, LeftArm, RightArm, Body, PivotCount };
+    std::array<Kaldor::Extensions::EulerMemo, PivotCount> _turns;
     float _speed = 0.f;
     float _phase = 0.f;
     float _time = 0.f;

@@ -86,7 +86,10 @@ void MachineView::BuildIcon() {
 
 void MachineView::Update() {
     if (iconSpin == 0.f) return;
-    if (auto* anchor = icon.Get()) anchor->Rotate({0.f, iconSpin * engine::Time::DeltaTime(), 0.f});
+    // Rotate in its own space, with the turn of a fixed step kept from the frame before.
+    if (auto* anchor = icon.Get())
+        anchor->SetLocalRotation(anchor->LocalRotation() *
+                                 _spinStep.Get({0.f, iconSpin * engine::Time::DeltaTime(), 0.f}));
 }
 
 void MachineView::SetFill(float fill) {

@@ -13,6 +13,7 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Types.h"
 #include "game/Utilities/BigInteger.h"
+#include "game/Utilities/QuaternionExtensions.h"
 
 #include <cstdint>
 #include <string>
@@ -63,6 +64,7 @@ private:
     bool _subscribed = false;
     bool _iconBuilt = false;
     float _fill = 0.f;
+    Kaldor::Extensions::EulerMemo _spinStep;
 };
 
 class MoneyAreaView final : public engine::Component {

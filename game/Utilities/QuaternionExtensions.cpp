@@ -45,4 +45,24 @@ engine::Quaternion QuaternionExtensions::ClampRotation(engine::Quaternion q, con
     return q;
 }
 
+const engine::Quaternion& EulerMemo::Get(const engine::Vector3& degrees) {
+    // Bits, not values: a repeat is then the same input by definition (a NaN never equals itself,
+    // and whether +0 and -0 turn alike is a question the memo need not answer).
+    if (!_valid || std::memcmp(&degrees, &_degrees, sizeof(_degrees)) != 0) {
+        _degrees = degrees;
+        _rotation = engine::Mathf::Euler(degrees);
+        _valid = true;
+    }
+    return _rotation;
+}
+
+const engine::Quaternion& LookRotationMemo::Get(const engine::Vector3& forward) {
+    if (!_valid || std::memcmp(&forward, &_forward, sizeof(_forward)) != 0) {
+        _forward = forward;
+        _rotation = engine::Mathf::LookRotation(forward);
+        _valid = true;
+    }
+    return _rotation;
+}
+
 } // namespace Kaldor::Extensions

@@ -80,6 +80,8 @@ TEST(MyPrefsKeys, SchemeAndEncodings) {
     EXPECT_EQ(MyPrefs::GetKey("Level"), "CarryFactoryKaldorLevel");
     h.GetEngine().App().productName = "Carry  Fac tory";
     EXPECT_EQ(MyPrefs::GetKey("Level"), "CarryFactoryKaldorLevel") << "only spaces are removed";
+    h.GetEngine().App().productName = " Carry Factory ";
+    EXPECT_EQ(MyPrefs::GetKey("Level"), "CarryFactoryKaldorLevel") << "at either end too";
     h.GetEngine().App().productName = "Carry\tFactory";
     EXPECT_EQ(MyPrefs::GetKey("Level"), "Carry\tFactoryKaldorLevel");
     h.GetEngine().App().productName = "Carry Factory";

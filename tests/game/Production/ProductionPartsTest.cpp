@@ -1,5 +1,5 @@
 // Small production pieces: the progress bar, the self-sizing floor tile, the money mesh's spin,
-// and what a recipe asset must hold.
+// the player figure's pose, and what a recipe asset must hold.
 #include "ProductionTestSupport.h"
 #include "engine/content/Resources.h"
 #include "engine/content/Template.h"
@@ -8,11 +8,15 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Slider.h"
 #include "game/Production/Bar.h"
+#include "game/Production/CharacterFigure.h"
 #include "game/Production/Ground.h"
 #include "game/Production/Money.h"
 #include "game/Production/Recipe.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
 
 using namespace engine;
 using Kaldor::MachineSystem::Recipe;
@@ -82,6 +86,62 @@ TEST_F(ProductionParts, MoneySpinsEndlesslyThenSettlesUpright) {
     money->Scale(0.25f, 2.f, Ease::Linear);
     h.StepSeconds(0.3f);
     EXPECT_EQ(mesh->transform()->LocalScale(), Vector3(2.f));
+}
+
+/// A figure with its five pivots, none of them turned yet.
+CharacterFigure* MakeFigure() {
+    auto* go = new GameObject("Figure");
+    auto* figure = go->AddComponent<CharacterFigure>();
+    auto pivot = [&](const char* name) {
+        auto* child = new GameObject(name);
+        child->transform()->SetParent(go->transform(), false);
+        return Handle<Transform>(child->transform());
+    };
+    figure->body = pivot("Body");
+    figure->leftArm = pivot("LeftArm");
+    figure->rightArm = pivot("RightArm");
+    figure->leftLeg = pivot("LeftLeg");
+    figure->rightLeg = pivot("RightLeg");
+    return figure;
+}
+
+/// The pivots' placement, as bits: a pose repeated from the frame before must be the same pose.
+std::array<Quaternion, 5> TurnsOf(CharacterFigure& f) {
+    return {f.body.Get()->LocalRotation(), f.leftArm.Get()->LocalRotation(),
+            f.rightArm.Get()->LocalRotation(), f.leftLeg.Get()->LocalRotation(),
+            f.rightLeg.Get()->LocalRotation()};
+}
+
+TEST_F(ProductionParts, FigurePosesAreTheSameWhetherRepeatedOrDrawnFresh) {
+    Start();
+    struct PoseCase {
+        float speed;
+        bool carrying;
+        float phase, time;
+    };
+    // Standing (repeated, then carrying), walking at a steady speed with the gait moving on, back to
+    // a pose seen before, a zero swing of either sign, and the final walk's speed.
+    const PoseCase cases[] = {
+        {0.f, false, 0.f, 0.f},          {0.f, false, 0.f, 0.5f}, {0.f, true, 0.f, 0.5f},
+        {0.f, true, 0.f, 0.5f},          {1.f, true, 0.3f, 0.6f}, {1.f, true, 1.1f, 0.7f},
+        {1.f, false, 1.1f, 0.7f},        {0.f, false, 0.f, 0.8f}, {0.5f, false, 0.f, 0.9f},
+        {0.5f, false, 3.14159265f, 1.f}, {1.5f, true, 2.f, 1.1f}, {1.5f, true, 2.f, 1.1f}};
+    CharacterFigure* figure = MakeFigure();
+    for (const PoseCase& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "speed " << c.speed << " carrying " << c.carrying << " phase " << c.phase);
+        figure->Pose(c.speed, c.carrying, c.phase, c.time);
+        CharacterFigure* fresh = MakeFigure();
+        fresh->Pose(c.speed, c.carrying, c.phase, c.time);
+        const auto got = TurnsOf(*figure), want = TurnsOf(*fresh);
+        EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(got)), 0);
+        EXPECT_EQ(figure->body.Get()->LocalPosition(), fresh->body.Get()->LocalPosition());
+        Object::DestroyImmediate(fresh->gameObject());
+    }
+    // The pose turns the pivots by the angles it is given.
+    figure->Pose(0.f, true, 0.f, 0.f);
+    EXPECT_LT(Mathf::Angle(figure->leftArm.Get()->LocalRotation(), Mathf::Euler({145.f, 0.f, -12.f})), 0.01f)
+        << "arms reach back to the stack";
 }
 
 struct RecipeCase {

@@ -3,6 +3,8 @@
 #include "game/UI/FeedbackViews.h"
 
 #include "engine/content/Resources.h"
+#include "engine/core/Time.h"
+#include "engine/math/Mathf.h"
 #include "engine/render/RenderComponents.h"
 #include "game/Pooling/PoolObject.h"
 #include "game/Production/Door.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,21 @@ TEST_F(FeedbackViewsTest, AMachineShowsItsItemFillsItsBarAndLabelsItsPayout) {
     EXPECT_EQ(MoneyArea::Instance()->TotalMoneyPrice(), 21);
     EXPECT_EQ(Labels(), std::vector<std::string>{"+21"});
     EXPECT_EQ(view->Fill(), 0.f) << "idle again";
+
+    // The icon turns about its own up axis as Rotate would turn it, frame after frame and after
+    // the rate changes (the turn of a step is kept between frames).
+    auto* probe = new GameObject("Probe");
+    Transform* turned = probe->transform();
+    turned->SetLocalRotation(icon->LocalRotation());
+    for (float spin : {40.f, 40.f, 40.f, -25.f, -25.f, 0.f, 40.f}) {
+        view->iconSpin = spin;
+        runner->Step();
+        if (spin != 0.f) turned->Rotate({0.f, spin * Time::DeltaTime(), 0.f});
+        const Quaternion got = icon->LocalRotation(), want = turned->LocalRotation();
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof(got)), 0) << "spin " << spin;
+    }
+    EXPECT_GT(Mathf::Angle(icon->LocalRotation(), IdentityRotation()), 1.f);
+    Object::DestroyImmediate(probe);
     m->OnPaidOut().RemoveListener(this);
 }
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -129,6 +130,36 @@ TEST(QuaternionExtensions, ClampEachAxis) {
     const Quaternion inside =
         QuaternionExtensions::ClampRotation(Mathf::AngleAxis(-5, Vectors::Forward), {10, 10, 10});
     EXPECT_LT(Mathf::Angle(Mathf::Normalize(inside), Mathf::AngleAxis(-5, Vectors::Forward)), 0.05f);
+}
+
+TEST(QuaternionExtensions, EulerMemoAnswersAsMathfEulerThroughChangesAndRepeats) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Repeats, a change of one component, back to an earlier value, +0 against -0, and a NaN.
+    const Vector3 angles[] = {{0, 40, 0},    {0, 40, 0},  {0, 40.000004f, 0}, {0, 40, 0},
+                              {-0.f, 0, 0},  {0, 0, 0},   {0, -0.f, 0},       {145, 0, -12},
+                              {145, 0, -12}, {nan, 0, 0}, {nan, 0, 0},        {30, 60, 90}};
+    EulerMemo memo;
+    for (const Vector3& a : angles) {
+        SCOPED_TRACE(::testing::Message() << a.x << ", " << a.y << ", " << a.z);
+        const Quaternion want = Mathf::Euler(a);
+        const Quaternion got = memo.Get(a);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof(got)), 0);
+    }
+}
+
+TEST(QuaternionExtensions, LookRotationMemoAnswersAsMathfLookRotationThroughChangesAndRepeats) {
+    // A stick held still, nudged by one ulp, turned, back again, straight up (the fallback) and
+    // nothing at all.
+    const Vector3 directions[] = {
+        {0.6f, 0, 0.8f}, {0.6f, 0, 0.8f}, {0.6f, 0, 0.80000007f}, {-1, 0, 0},   {0.6f, 0, 0.8f}, {0, 1, 0},
+        {0, 1, 0},       {0, 0, 0},       {0, -0.f, 0},           {0, 0, -0.3f}};
+    LookRotationMemo memo;
+    for (const Vector3& d : directions) {
+        SCOPED_TRACE(::testing::Message() << d.x << ", " << d.y << ", " << d.z);
+        const Quaternion want = Mathf::LookRotation(d);
+        const Quaternion got = memo.Get(d);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof(got)), 0);
+    }
 }
 
 // ---- colours and strings ------------------------------------------------------------------
