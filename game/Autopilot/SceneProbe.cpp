@@ -422,13 +422,8 @@ void SceneProbe::Observe(WorldView& v) {
         if (!zone || !zone->IsActiveAndEnabled()) continue;
         // Zones stand still: their footprint is read once (again if their colliders change).
         ZoneArea& cached = _zoneAreas[i];
-        if (!cached.valid || cached.version != zone->gameObject()->TreeVersion()) {
-            const engine::Collider* trigger = TriggerOf(*zone->gameObject());
-            cached.found = trigger != nullptr;
-            if (trigger) cached.area = Footprint(*trigger);
-            cached.valid = true;
-            cached.version = zone->gameObject()->TreeVersion();
-        }
+        if (!cached.valid || cached.version != zone->gameObject()->TreeVersion())
+            ReadZoneArea(*zone->gameObject(), cached);
         if (!cached.found) continue;
         UnloadZoneView& view = NextSlot(v.unloadZones, unloadZones);
         view.area = cached.area;
@@ -482,6 +477,14 @@ void SceneProbe::Observe(WorldView& v) {
 
     v.money = MoneySystem::CurrentMoney();
     upgradeZones = ObserveUpgradeZones(v);
+}
+
+void SceneProbe::ReadZoneArea(const engine::GameObject& zone, ZoneArea& cached) {
+    const engine::Collider* trigger = TriggerOf(zone);
+    cached.found = trigger != nullptr;
+    if (trigger) cached.area = Footprint(*trigger);
+    cached.valid = true;
+    cached.version = zone.TreeVersion();
 }
 
 const FloorRect& SceneProbe::FootprintOf(const engine::Collider& c, Footprinted& cache) {
@@ -539,11 +542,7 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
         if (!cached.valid || cached.version != area->gameObject()->TreeVersion() ||
             std::memcmp(&placed, &cached.placed, sizeof placed) != 0) {
             cached.placed = placed;
-            const engine::Collider* trigger = TriggerOf(*area->gameObject());
-            cached.found = trigger != nullptr;
-            if (trigger) cached.area = Footprint(*trigger);
-            cached.valid = true;
-            cached.version = area->gameObject()->TreeVersion();
+            ReadZoneArea(*area->gameObject(), cached);
         }
         if (!cached.found) continue;
         UpgradeZoneView& zone = NextSlot(v.upgradeZones, used);

@@ -130,6 +130,8 @@ private:
     };
     std::vector<ZoneArea> _zoneAreas;        // one per entry of _zones
     std::vector<ZoneArea> _upgradeAreaRects; // one per entry of _upgradeAreas
+    /// Reads a zone's trigger footprint into its cache and stamps it with the zone's tree version.
+    static void ReadZoneArea(const engine::GameObject& zone, ZoneArea& cached);
     void ReadPile(const SpawnPoint& spawn, PileCache& pile);
 
     /// What the panels offer, per upgrade key, as last asked of the upgrade system. Levels and
