@@ -52,6 +52,30 @@ void* AllocateObjectMemory(std::size_t size);
 /// `size` is the one the block was asked for with.
 void FreeObjectMemory(void* block, std::size_t size) noexcept;
 
+/// An allocator for the small arrays every object keeps (its component list): from the object heap
+/// like the objects themselves (the general heap in sanitizer builds).
+template <class T> struct ObjectAllocator {
+    using value_type = T;
+    ObjectAllocator() = default;
+    template <class U> ObjectAllocator(const ObjectAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        static_assert(alignof(T) <= kObjectGrain);
+#if CF_OBJECT_HEAP
+        return static_cast<T*>(AllocateObjectMemory(n * sizeof(T)));
+#else
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+#endif
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+#if CF_OBJECT_HEAP
+        FreeObjectMemory(p, n * sizeof(T));
+#else
+        ::operator delete(p, n * sizeof(T));
+#endif
+    }
+    template <class U> bool operator==(const ObjectAllocator<U>&) const noexcept { return true; }
+};
+
 /// One counted reference to a life token (what a handle holds).
 class LifeRef {
 public:
