@@ -296,6 +296,37 @@ bool TweenSystem::Goto(std::uint32_t index, double to) {
     const std::uint32_t generation = t->generation;
     auto alive = [&] { return t->generation == generation && t->state == TweenState::Active; };
 
+    // Most moves stay inside the loop they are in: started, no loop end or the end of the tween to
+    // cross, so no start, step or completion callback can be due. This is the general path below with
+    // what cannot happen left out (the same arithmetic, so the same values to the bit). A sequence
+    // qualifies once it has run its first sweep, which is the only one that includes its start.
+    constexpr std::uint16_t kRunning = Data::Started | Data::PlayedOnce;
+    if ((t->flags & kRunning) == kRunning && (t->kind != TweenKind::Sequence || t->Has(Data::Swept))) {
+        const double full = FullDuration(*t);
+        if (to >= 0.0 && to < full - kTimeEpsilon) {
+            const double d = t->duration;
+            const double loopsDone = std::floor((to + kTimeEpsilon) / d);
+            const int loop = static_cast<int>(loopsDone);
+            if (loop == t->completedLoops && loop == t->loopIndex) {
+                const double fromPos = t->position;
+                t->position = std::max(0.0, to - loopsDone * d);
+                t->elapsed = to;
+                t->flags &= ~Data::Completed;
+                if (t->kind == TweenKind::Sequence) {
+                    // Yoyo loops of odd index run the sequence's timeline backwards.
+                    const bool back = t->loopType == LoopType::Yoyo && (loop & 1);
+                    if (!Sweep(index, back ? d - fromPos : fromPos, back ? d - t->position : t->position, false,
+                               true))
+                        return false;
+                } else if (!Apply(index)) {
+                    return false;
+                }
+                if (t->extra && t->extra->onUpdate) return Call(index, &detail::TweenExtra::onUpdate);
+                return alive();
+            }
+        }
+    }
+
     if (!t->Has(Data::Started) && !Startup(index)) return false;
     if (!t->Has(Data::PlayedOnce)) {
         t->flags |= Data::PlayedOnce;
