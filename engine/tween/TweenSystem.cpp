@@ -277,7 +277,7 @@ void TweenSystem::Advance(std::uint32_t index, Data& t, float dt) {
         if (t.kind == TweenKind::Value && t.property != TweenProperty::Custom && t.axisMask == 0xF) {
             ApplyPlain(t);
             if (t.extra && t.extra->onUpdate) Call(index, &detail::TweenExtra::onUpdate);
-        } else if (Apply(index) && t.extra && t.extra->onUpdate) {
+        } else if (ApplyRunning(index, t) && t.extra && t.extra->onUpdate) {
             Call(index, &detail::TweenExtra::onUpdate);
         }
         return;
@@ -568,6 +568,44 @@ void TweenSystem::ApplyPlain(Data& t) {
     default:
         break;
     }
+}
+
+bool TweenSystem::ApplyRunning(std::uint32_t index, Data& t) {
+    // Apply without what cannot happen here: the targets were alive a moment ago and nothing has run
+    // since, and the duration is above zero (a position inside it was reached).
+    if (t.kind == TweenKind::Jump) return Apply(index);
+    const bool backwards = t.loopType == LoopType::Yoyo && (t.loopIndex & 1);
+    const float e = EaseAt(t, backwards ? t.duration - t.position : t.position);
+    const float shift = t.loopType == LoopType::Incremental ? static_cast<float>(t.loopIndex) : 0.f;
+    const bool exactStart = shift == 0.f && e == 0.f;
+    const bool exactEnd = shift == 0.f && e == 1.f;
+    if (t.kind == TweenKind::Rotation) {
+        Quaternion q;
+        if (t.Has(Data::Relative) || t.rotateMode == RotateMode::FastBeyond360) {
+            const Vector4 v = exactEnd ? t.end : exactStart ? t.start : t.start + t.change * (shift + e);
+            q = Mathf::Euler(Vector3(v));
+        } else if (exactEnd) {
+            q = t.qEnd;
+        } else if (exactStart) {
+            q = t.qStart;
+        } else {
+            q = t.qStart * Mathf::AngleAxis(t.angle * (shift + e), t.axis);
+        }
+        WriteRotation(t, q); // a transform: no user code
+        return true;
+    }
+    const Vector4 v = exactEnd ? t.end : exactStart ? t.start : t.start + t.change * (shift + e);
+    if (t.property != TweenProperty::Custom) {
+        Write(t, v); // a transform: no user code
+        return true;
+    }
+    // A getter or a setter may end the tween.
+    const std::uint32_t generation = t.generation;
+    if (t.axisMask != 0xF)
+        Write(t, v);
+    else if (t.extra && t.extra->setter)
+        t.extra->setter(v);
+    return t.generation == generation && t.state == TweenState::Active;
 }
 
 bool TweenSystem::Apply(std::uint32_t index) {
