@@ -318,7 +318,11 @@ bool TweenSystem::Goto(std::uint32_t index, double to) {
                     if (!Sweep(index, back ? d - fromPos : fromPos, back ? d - t->position : t->position, false,
                                true))
                         return false;
-                } else if (!Apply(index)) {
+                } else if (t->TargetGone()) {
+                    // (what Apply would find first; callbacks of the sweep so far may have destroyed it)
+                    KillSilentlyFromRoot(index);
+                    return false;
+                } else if (!ApplyRunning(index, *t)) {
                     return false;
                 }
                 if (t->extra && t->extra->onUpdate) return Call(index, &detail::TweenExtra::onUpdate);
@@ -571,8 +575,8 @@ void TweenSystem::ApplyPlain(Data& t) {
 }
 
 bool TweenSystem::ApplyRunning(std::uint32_t index, Data& t) {
-    // Apply without what cannot happen here: the targets were alive a moment ago and nothing has run
-    // since, and the duration is above zero (a position inside it was reached).
+    // Apply without what cannot happen here: the targets were found alive a moment ago and nothing has
+    // run since, and the duration is above zero (a position inside it was reached).
     if (t.kind == TweenKind::Jump) return Apply(index);
     const bool backwards = t.loopType == LoopType::Yoyo && (t.loopIndex & 1);
     const float e = EaseAt(t, backwards ? t.duration - t.position : t.position);

@@ -185,8 +185,8 @@ private:
     bool Apply(std::uint32_t index);
     /// Apply for a running move, scale or float: no user code runs, so nothing can end the tween.
     void ApplyPlain(Data& t);
-    /// Apply (the same values) for the other tweens inside their loop, straight after the frame loop
-    /// found their targets alive. False when a getter or setter ended the tween.
+    /// Apply (the same values) for the other tweens inside their loop, straight after their targets
+    /// were found alive. False when a getter or setter ended the tween.
     bool ApplyRunning(std::uint32_t index, Data& t);
     bool SequenceMove(std::uint32_t index, int fromLoop, double fromPos, int toLoop, double toPos,
                       bool forward);
