@@ -183,7 +183,11 @@ void TweenSystem::Reindex(std::uint32_t index) {
                 free = key;
                 break;
             }
-        _byTarget[key].push_back(index);
+        detail::IndexedSlots& slots = _byTarget[key];
+        if (slots.first == kNoTween)
+            slots.first = index;
+        else
+            slots.more.push_back(index);
     }
 }
 
@@ -199,19 +203,26 @@ void TweenSystem::Unindex(std::uint32_t index) {
 void TweenSystem::DropFromIndex(const Object* key, std::uint32_t index) {
     auto it = _byTarget.find(key);
     if (it == _byTarget.end()) return;
-    auto& slots = it->second;
-    if (auto s = std::find(slots.begin(), slots.end(), index); s != slots.end()) {
-        *s = slots.back();
-        slots.pop_back();
+    detail::IndexedSlots& slots = it->second;
+    if (slots.first == index) {
+        slots.first = kNoTween;
+        if (!slots.more.empty()) {
+            slots.first = slots.more.back();
+            slots.more.pop_back();
+        }
+    } else if (auto s = std::find(slots.more.begin(), slots.more.end(), index); s != slots.more.end()) {
+        *s = slots.more.back();
+        slots.more.pop_back();
     }
-    if (slots.empty()) _byTarget.erase(it);
+    if (slots.first == kNoTween) _byTarget.erase(it);
 }
 
 void TweenSystem::IndexedUnder(const Object* target, std::vector<std::uint32_t>& out) const {
     out.clear();
     auto it = _byTarget.find(target);
     if (it == _byTarget.end()) return;
-    out = it->second;
+    out.push_back(it->second.first);
+    out.insert(out.end(), it->second.more.begin(), it->second.more.end());
     std::sort(out.begin(), out.end());
 }
 

@@ -38,6 +38,12 @@ enum class TweenProperty : std::uint8_t {
 };
 enum class TweenState : std::uint8_t { Free, Active, Killed };
 
+/// The slots the index lists under one object: one in most cases, kept without a vector.
+struct IndexedSlots {
+    std::uint32_t first = kNoTween; ///< kNoTween only while being filled or emptied
+    std::vector<std::uint32_t> more;
+};
+
 struct SequenceEntry {
     double start = 0.0;
     std::uint32_t tween = kNoTween; ///< kNoTween for a callback entry
@@ -235,7 +241,7 @@ private:
     std::vector<std::uint32_t> _free;
     std::vector<std::uint32_t> _pendingFree;
     std::vector<std::uint32_t> _running; ///< root tweens in creation order; kNoTween where one left
-    std::unordered_map<const Object*, std::vector<std::uint32_t>> _byTarget;
+    std::unordered_map<const Object*, detail::IndexedSlots> _byTarget;
     std::size_t _runningHoles = 0;
     int _depth = 0;
 };
