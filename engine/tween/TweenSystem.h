@@ -184,7 +184,8 @@ private:
     void CompactRunning();
 
     // Time
-    void Advance(std::uint32_t index, Data& t, float dt);
+    // Called once, from the frame loop, for every running tween: kept in it.
+    [[gnu::always_inline]] inline void Advance(std::uint32_t index, Data& t, float dt);
     /// Moves a tween to `elapsed` seconds of its own time. False when the tween is gone afterwards.
     bool Goto(std::uint32_t index, double elapsed);
     bool Startup(std::uint32_t index);
