@@ -15,7 +15,7 @@ namespace {
 /// Owns the engine's ad service and ticks it after the frame's Update calls.
 class AdServiceSystem final : public engine::EngineSystem {
 public:
-    explicit AdServiceSystem(engine::Engine& owner) : engine(&owner) {}
+    explicit AdServiceSystem(engine::Engine& e) : owner(&e) {}
     ~AdServiceSystem() override;
     void OnUpdate(float) override {
         if (service) service->Tick(engine::Time::UnscaledDeltaTime());
@@ -26,7 +26,7 @@ public:
         game = dynamic_cast<GameAdService*>(service.get());
     }
 
-    const engine::Engine* engine;
+    const engine::Engine* owner;
     std::shared_ptr<IAdService> service;
     /// The service as our own, null when it is another (a test's).
     GameAdService* game = nullptr;
@@ -44,7 +44,7 @@ AdServiceSystem::~AdServiceSystem() {
 
 AdServiceSystem& System() {
     const engine::Engine& current = engine::Engine::Get();
-    if (!s_found || s_found->engine != &current) s_found = current.GetSystem<AdServiceSystem>();
+    if (!s_found || s_found->owner != &current) s_found = current.GetSystem<AdServiceSystem>();
     return *s_found;
 }
 
