@@ -26,7 +26,7 @@ void PoolObject::BeginActivation() {
 
 void PoolObject::FinishActivation() {
     gameObject()->SetActive(true);
-    _onActivate.Invoke();
+    if (_activateTaken) _onActivate.Invoke();
 }
 
 void PoolObject::Activate() {
@@ -74,7 +74,7 @@ void PoolObject::Activate(const engine::Vector3& position, const engine::Quatern
 
 void PoolObject::Deactivate() {
     ++_lending;
-    _onDeactivate.Invoke();
+    if (_deactivateTaken) _onDeactivate.Invoke();
     engine::Transform* t = transform();
     t->SetParent(nullptr, true);
     gameObject()->SetActive(false);

@@ -54,8 +54,14 @@ public:
     /// new borrower holds.
     void Deactivate(float delay);
 
-    MyEventSystem::MyEvent<>& OnActivate() { return _onActivate; }
-    MyEventSystem::MyEvent<>& OnDeactivate() { return _onDeactivate; }
+    MyEventSystem::MyEvent<>& OnActivate() {
+        _activateTaken = true;
+        return _onActivate;
+    }
+    MyEventSystem::MyEvent<>& OnDeactivate() {
+        _deactivateTaken = true;
+        return _onDeactivate;
+    }
 
     PoolStack* GetPoolStack() const { return _poolStack.get(); }
     bool IsInitialized() const { return _initialized; }
@@ -73,6 +79,11 @@ private:
     bool _initialized = false;
     bool _inUse = false;
     std::uint64_t _lending = 0; // counts hand-outs and returns; a delayed return belongs to one lending
+    // Whether a channel was ever handed out: one nobody could have joined has no listeners, and
+    // raising it would still read its list through the atomic shared-pointer lock (most copies,
+    // a pile's coins among them, never get a listener).
+    bool _activateTaken = false;
+    bool _deactivateTaken = false;
     MyEventSystem::MyEvent<> _onActivate;
     MyEventSystem::MyEvent<> _onDeactivate;
 };

@@ -8,19 +8,35 @@
 
 namespace Kaldor::Pooling {
 
-PoolingSystem::Dictionary& PoolingSystem::PoolDictionary() {
+PoolingSystem::Dictionary& PoolingSystem::MutableDictionary() {
     static Dictionary dictionary;
     return dictionary;
 }
 
+const PoolingSystem::Dictionary& PoolingSystem::PoolDictionary() {
+    return MutableDictionary();
+}
+
 namespace {
+// The pool found last: callers ask for one tag many times in a row (a pile of coins, a stack's
+// points), and the dictionary only changes in Initialize, which forgets it.
+struct LastFound {
+    std::string tag;
+    Pool* pool = nullptr;
+};
+LastFound& Last() {
+    static LastFound last;
+    return last;
+}
+
 std::string AssetFile(const Pool& pool) {
     return "Resources/" + pool.Path() + ".json";
 }
 } // namespace
 
 void PoolingSystem::Initialize() {
-    auto& dictionary = PoolDictionary();
+    auto& dictionary = MutableDictionary();
+    Last() = LastFound{};
     dictionary.clear();
     for (auto& pool : engine::Resources::LoadAll<Pool>(FolderPath)) {
         if (auto it = dictionary.find(pool->poolTag); it != dictionary.end()) {
@@ -50,9 +66,14 @@ void PoolingSystem::ResetPools() {
 }
 
 Pool* PoolingSystem::FindPool(std::string_view poolTag) {
-    auto& dictionary = PoolDictionary();
+    LastFound& last = Last();
+    if (last.pool && last.tag == poolTag) return last.pool;
+    const auto& dictionary = MutableDictionary();
     auto it = dictionary.find(poolTag);
-    return it == dictionary.end() ? nullptr : it->second.get();
+    if (it == dictionary.end()) return nullptr;
+    last.tag.assign(poolTag);
+    last.pool = it->second.get();
+    return last.pool;
 }
 
 PoolObject* PoolingSystem::Take(std::string_view poolTag) {

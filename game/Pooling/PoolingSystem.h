@@ -27,8 +27,8 @@ public:
     static constexpr std::string_view FolderPath = "KaldorBase/Pooling";
     using Dictionary = std::map<std::string, std::shared_ptr<Pool>, std::less<>>;
 
-    /// Tag -> pool.
-    static Dictionary& PoolDictionary();
+    /// Tag -> pool. Only Initialize changes it (so the last pool found by tag can be remembered).
+    static const Dictionary& PoolDictionary();
 
     /// Loads every pool asset of the running engine's content and builds it (run by the start-up
     /// hook). Calling it again (a new engine in the same process) starts over.
@@ -55,6 +55,7 @@ public:
     static Pool* FindPool(std::string_view poolTag);
 
 private:
+    static Dictionary& MutableDictionary();
     static PoolObject* Take(std::string_view poolTag);
 };
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 using namespace engine;
@@ -510,3 +511,79 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// Finding a pool by tag remembers the last one found; every answer must match a plain lookup in
+// the dictionary, through repeats, near-miss tags, a reused tag buffer and a rebuild that gives a
+// tag a different pool.
+TEST_F(Pooling, FindingByTagMatchesTheDictionaryThroughRepeatsAndRebuilds) {
+    dir.Write("Resources/KaldorBase/Pooling/Coin.json", PoolAsset(R"(["Templates/Coin"])", 1));
+    dir.Write("Resources/KaldorBase/Pooling/Gem.json", PoolAsset(R"(["Templates/Gem"])", 1));
+    Start();
+    auto plain = [](std::string_view tag) -> Pool* {
+        const auto& d = PoolingSystem::PoolDictionary();
+        auto it = d.find(tag);
+        return it == d.end() ? nullptr : it->second.get();
+    };
+    auto firstTemplate = [](Pool* pool) { return pool ? pool->templateObjects.at(0)->Path() : std::string("-"); };
+    const std::vector<std::string> requests = {"Coin", "Coin", "Gem", "Gem",  "Coin", "Coi", "Coin",
+                                               "CoinX", "", "Coin", "gem", "Gem", "Nope", "Gem"};
+    std::string buffer; // one buffer rewritten for every request, as a caller building tags would
+    auto check = [&](const char* round) {
+        for (const std::string& tag : requests) {
+            buffer = tag;
+            SCOPED_TRACE(std::string(round) + " \"" + tag + "\"");
+            Pool* expected = plain(buffer);
+            Pool* found = PoolingSystem::FindPool(buffer);
+            EXPECT_EQ(found, expected);
+            EXPECT_EQ(firstTemplate(found), firstTemplate(expected));
+        }
+    };
+    check("first build");
+    ASSERT_EQ(firstTemplate(PoolingSystem::FindPool("Coin")), "Templates/Coin");
+
+    // A rebuild on other content: "Coin" now names another pool and "Gem" none.
+    std::filesystem::remove(dir.Path() / "Resources/KaldorBase/Pooling/Gem.json");
+    dir.Write("Resources/KaldorBase/Pooling/Coin.json", PoolAsset(R"(["Templates/Spark"])", 1));
+    runner.reset();
+    Start();
+    check("second build");
+    EXPECT_EQ(firstTemplate(PoolingSystem::FindPool("Coin")), "Templates/Spark");
+    EXPECT_EQ(PoolingSystem::FindPool("Gem"), nullptr);
+}
+
+// A copy raises its hand-out and return channels only once someone has taken them; the calls
+// listeners get must be the same as if every channel were raised every time.
+TEST_F(Pooling, ChannelsReachTheirListenersHoweverTheyWereTaken) {
+    dir.Write("Resources/KaldorBase/Pooling/Coin.json", PoolAsset(R"(["Templates/Coin"])", 1, false));
+    struct Case {
+        const char* name;
+        bool onActivate, onDeactivate; // subscribe to these
+        bool removeAfterFirst;         // unsubscribe after the first lending
+        int activations, deactivations;
+    };
+    const Case cases[] = {
+        {"none", false, false, false, 0, 0},       {"activate", true, false, false, 3, 0},
+        {"deactivate", false, true, false, 0, 3},  {"both", true, true, false, 3, 3},
+        {"both, then removed", true, true, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        int activations = 0, deactivations = 0;
+        PoolObject* p = Stack("Coin").QueuedObjects().at(0).Get();
+        ASSERT_NE(p, nullptr);
+        if (c.onActivate) p->OnActivate().AddListener(&activations, [&activations] { ++activations; });
+        if (c.onDeactivate) p->OnDeactivate().AddListener(&deactivations, [&deactivations] { ++deactivations; });
+        for (int lending = 0; lending < 3; ++lending) {
+            ASSERT_EQ(PoolingSystem::GetPoolObject("Coin"), p);
+            p->Deactivate();
+            if (lending == 0 && c.removeAfterFirst) {
+                p->OnActivate().RemoveListener(&activations);
+                p->OnDeactivate().RemoveListener(&deactivations);
+            }
+        }
+        EXPECT_EQ(activations, c.activations);
+        EXPECT_EQ(deactivations, c.deactivations);
+        runner.reset();
+    }
+}
