@@ -541,7 +541,9 @@ TEST_F(Pooling, FindingByTagMatchesTheDictionaryThroughRepeatsAndRebuilds) {
     check("first build");
     ASSERT_EQ(firstTemplate(PoolingSystem::FindPool("Coin")), "Templates/Coin");
 
-    // A rebuild on other content: "Coin" now names another pool and "Gem" none.
+    // A rebuild on other content: "Coin" now names another pool and "Gem" none. The first build's
+    // pools are kept alive so the new ones cannot take their addresses.
+    const PoolingSystem::Dictionary firstBuild = PoolingSystem::PoolDictionary();
     std::filesystem::remove(dir.Path() / "Resources/KaldorBase/Pooling/Gem.json");
     dir.Write("Resources/KaldorBase/Pooling/Coin.json", PoolAsset(R"(["Templates/Spark"])", 1));
     runner.reset();
