@@ -31,33 +31,13 @@ void CameraFraming::Start() {
     Frame();
 }
 
-const std::vector<engine::Handle<Ground>>& CameraFraming::TilesUnder(engine::GameObject* root,
-                                                                      std::size_t index) {
-    if (_rootTiles.size() <= index) _rootTiles.resize(index + 1);
-    RootTiles& memo = _rootTiles[index];
-    // A root has nothing above it, so its tree version grows with every change of which active
-    // objects and components lie under it (its own activation included).
-    if (memo.root.Get() == root && memo.treeVersion == root->TreeVersion()) return memo.tiles;
-    memo.root = engine::Handle<engine::GameObject>(root);
-    memo.treeVersion = root->TreeVersion();
-    memo.tiles.clear();
-    for (Ground* g : root->GetComponentsInChildren<Ground>())
-        memo.tiles.emplace_back(g);
-    return memo.tiles;
-}
-
 bool CameraFraming::Frame() {
     auto* camera = CameraManager::Instance();
     if (!camera) return false;
     constexpr float inf = std::numeric_limits<float>::infinity();
     engine::Vector2 lo(inf), hi(-inf);
-    const std::vector<engine::GameObject*> roots = engine::Engine::Get().AllRoots();
-    _rootTiles.resize(std::min(_rootTiles.size(), roots.size()));
-    for (std::size_t r = 0; r < roots.size(); ++r)
-        for (const engine::Handle<Ground>& tile : TilesUnder(roots[r], r)) {
-            // Same test as the walk: a tile asked to go is no longer counted.
-            const Ground* g = tile.Get();
-            if (!g || g->IsDestroyRequested()) continue;
+    for (engine::GameObject* root : engine::Engine::Get().AllRoots())
+        for (const Ground* g : root->GetComponentsInChildren<Ground>()) {
             // A tile spans x around its anchor and z forward from it (scaled with its object).
             const engine::Vector3 a = g->transform()->TransformPoint({-0.5f * g->scale.x, 0.f, 0.f});
             const engine::Vector3 b = g->transform()->TransformPoint({0.5f * g->scale.x, 0.f, g->scale.z});

@@ -6,16 +6,7 @@
 // front what it shows ahead (less the top bar's share), so the far wall comes into view at the top
 // but the player never walks off the top of the screen.
 #include "engine/content/Registry.h"
-#include "engine/core/Object.h"
 #include "engine/math/Types.h"
-
-#include <cstdint>
-#include <vector>
-
-class Ground;
-namespace engine {
-class GameObject;
-}
 
 class CameraFraming final : public engine::Component {
 public:
@@ -33,16 +24,4 @@ public:
     /// Measures the floor tiles of the loaded scenes and sets the camera's bounds; false (and the
     /// bounds cleared) when there is no floor tile or no camera manager.
     bool Frame();
-
-private:
-    // The floor tiles under one root as last collected, kept while the root's tree is unchanged
-    // (a level start frames twice: the rig's own Start and the level's start event). Tiles move
-    // without changing the tree, so their placement is read again every time.
-    struct RootTiles {
-        engine::Handle<engine::GameObject> root;
-        std::uint64_t treeVersion = 0;
-        std::vector<engine::Handle<Ground>> tiles;
-    };
-    const std::vector<engine::Handle<Ground>>& TilesUnder(engine::GameObject* root, std::size_t index);
-    std::vector<RootTiles> _rootTiles;
 };
