@@ -524,9 +524,11 @@ TEST_F(Pooling, FindingByTagMatchesTheDictionaryThroughRepeatsAndRebuilds) {
         auto it = d.find(tag);
         return it == d.end() ? nullptr : it->second.get();
     };
-    auto firstTemplate = [](Pool* pool) { return pool ? pool->templateObjects.at(0)->Path() : std::string("-"); };
-    const std::vector<std::string> requests = {"Coin", "Coin", "Gem", "Gem",  "Coin", "Coi", "Coin",
-                                               "CoinX", "", "Coin", "gem", "Gem", "Nope", "Gem"};
+    auto firstTemplate = [](Pool* pool) {
+        return pool ? pool->templateObjects.at(0)->Path() : std::string("-");
+    };
+    const std::vector<std::string> requests = {"Coin",  "Coin", "Gem",  "Gem", "Coin", "Coi",  "Coin",
+                                               "CoinX", "",     "Coin", "gem", "Gem",  "Nope", "Gem"};
     std::string buffer; // one buffer rewritten for every request, as a caller building tags would
     auto check = [&](const char* round) {
         for (const std::string& tag : requests) {
@@ -564,8 +566,10 @@ TEST_F(Pooling, ChannelsReachTheirListenersHoweverTheyWereTaken) {
         int activations, deactivations;
     };
     const Case cases[] = {
-        {"none", false, false, false, 0, 0},       {"activate", true, false, false, 3, 0},
-        {"deactivate", false, true, false, 0, 3},  {"both", true, true, false, 3, 3},
+        {"none", false, false, false, 0, 0},
+        {"activate", true, false, false, 3, 0},
+        {"deactivate", false, true, false, 0, 3},
+        {"both", true, true, false, 3, 3},
         {"both, then removed", true, true, true, 1, 1},
     };
     for (const Case& c : cases) {
@@ -575,7 +579,8 @@ TEST_F(Pooling, ChannelsReachTheirListenersHoweverTheyWereTaken) {
         PoolObject* p = Stack("Coin").QueuedObjects().at(0).Get();
         ASSERT_NE(p, nullptr);
         if (c.onActivate) p->OnActivate().AddListener(&activations, [&activations] { ++activations; });
-        if (c.onDeactivate) p->OnDeactivate().AddListener(&deactivations, [&deactivations] { ++deactivations; });
+        if (c.onDeactivate)
+            p->OnDeactivate().AddListener(&deactivations, [&deactivations] { ++deactivations; });
         for (int lending = 0; lending < 3; ++lending) {
             ASSERT_EQ(PoolingSystem::GetPoolObject("Coin"), p);
             p->Deactivate();
