@@ -58,10 +58,10 @@ void NavGrid::SetFixed(Cell c, bool blocked) {
 }
 
 void NavGrid::SetTemporary(const std::vector<Vector2>& points, float radius) {
-    ++_generation;
-    for (std::uint8_t& cell : _cells)
-        cell &= static_cast<std::uint8_t>(~TemporaryBit);
-    if (Empty()) return;
+    if (Empty() || (points.empty() && _temporaryCells == 0)) return;
+    // The new cells are marked beside the old ones first, so a refresh that blocks what was
+    // blocked before leaves the map, and the answers kept for it, as they are.
+    constexpr std::uint8_t NewBit = 4;
     const int reach = static_cast<int>(std::ceil(radius / _cell)) + 1;
     for (const Vector2 p : points) {
         const Cell c = CellAt(p);
@@ -69,9 +69,21 @@ void NavGrid::SetTemporary(const std::vector<Vector2>& points, float radius) {
             for (int x = c.x - reach; x <= c.x + reach; ++x) {
                 const Cell n{x, y};
                 if (InBounds(n) && glm::distance(CenterOf(n), p) <= radius)
-                    _cells[static_cast<std::size_t>(Index(n))] |= TemporaryBit;
+                    _cells[static_cast<std::size_t>(Index(n))] |= NewBit;
             }
     }
+    // Bit 2 moves down to bit 1: (NewBit >> 1) == TemporaryBit.
+    static_assert((NewBit >> 1) == TemporaryBit);
+    std::uint8_t changed = 0;
+    std::size_t temporary = 0;
+    for (std::uint8_t& cell : _cells) {
+        const auto now = static_cast<std::uint8_t>((cell & FixedBit) | ((cell & NewBit) >> 1));
+        changed |= static_cast<std::uint8_t>(now ^ cell);
+        temporary += (now & TemporaryBit) >> 1;
+        cell = now;
+    }
+    _temporaryCells = temporary;
+    if ((changed & (FixedBit | TemporaryBit)) != 0) ++_generation;
 }
 
 bool NavGrid::LineFree(Vector2 a, Vector2 b) const {
@@ -85,14 +97,103 @@ bool NavGrid::LineFree(Vector2 a, Vector2 b) const {
     return free;
 }
 
+NavGrid::Cell NavGrid::SampleCell(Vector2 a, Vector2 d, int i, int steps) const {
+    const Vector2 p = a + d * (static_cast<float>(i) / static_cast<float>(steps));
+    return {ClampedCell((p.x - _min.x) / _cell, _width - 1), ClampedCell((p.y - _min.y) / _cell, _height - 1)};
+}
+
+void NavGrid::CountBlocked() const {
+    const std::size_t across = static_cast<std::size_t>(_width) + 1;
+    _counts.assign(across * (static_cast<std::size_t>(_height) + 1), 0);
+    for (int y = 0; y < _height; ++y) {
+        const std::uint8_t* row = _cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(_width);
+        const std::int32_t* above = _counts.data() + static_cast<std::size_t>(y) * across;
+        std::int32_t* sums = _counts.data() + (static_cast<std::size_t>(y) + 1) * across;
+        std::int32_t inRow = 0;
+        for (int x = 0; x < _width; ++x) {
+            inRow += row[x] != 0 ? 1 : 0;
+            sums[x + 1] = above[x + 1] + inRow;
+        }
+    }
+    _countsGeneration = _generation;
+}
+
+int NavGrid::BlockedIn(Cell lo, Cell hi) const {
+    const std::size_t across = static_cast<std::size_t>(_width) + 1;
+    const auto at = [&](int x, int y) {
+        return _counts[static_cast<std::size_t>(y) * across + static_cast<std::size_t>(x)];
+    };
+    return at(hi.x + 1, hi.y + 1) - at(lo.x, hi.y + 1) - at(hi.x + 1, lo.y) + at(lo.x, lo.y);
+}
+
+int NavGrid::SamplesHit(Vector2 a, Vector2 d, int steps, int lo, int hi, Cell ca, Cell cb) const {
+    // A sample's cell moves one way only along each axis as the sample index grows (every step of
+    // its arithmetic is monotonic), so the samples lo..hi lie in the rectangle of the cells of
+    // samples lo and hi. With no blocked cell in it but the end cells, none of them hits.
+    const Cell first = SampleCell(a, d, lo, steps), last = SampleCell(a, d, hi, steps);
+    const Cell min{std::min(first.x, last.x), std::min(first.y, last.y)};
+    const Cell max{std::max(first.x, last.x), std::max(first.y, last.y)};
+    const auto inside = [&](Cell c) { return c.x >= min.x && c.x <= max.x && c.y >= min.y && c.y <= max.y; };
+    int blocked = BlockedIn(min, max);
+    if (inside(ca) && Blocked(ca)) --blocked;
+    if (!(cb == ca) && inside(cb) && Blocked(cb)) --blocked;
+    if (blocked == 0) return -1;
+    if (hi - lo < 16) {
+        for (int i = lo; i <= hi; ++i) {
+            const Cell c = SampleCell(a, d, i, steps);
+            if (c == ca || c == cb) continue;
+            if (_cells[static_cast<std::size_t>(Index(c))] != 0) return i;
+        }
+        return -1;
+    }
+    const int mid = lo + (hi - lo) / 2;
+    const int hit = SamplesHit(a, d, steps, lo, mid, ca, cb);
+    return hit >= 0 ? hit : SamplesHit(a, d, steps, mid + 1, hi, ca, cb);
+}
+
 bool NavGrid::LineFreeSampled(Vector2 a, Vector2 b) const {
     // Samples every quarter cell. Which cells count is fixed by exactly these sample points
     // (the same arithmetic as CellAt), so routes are followed the same way whatever the speed-ups:
-    // a repeated cell is not looked up again, and the cells are read from one array.
+    // a repeated cell is not looked up again, the cells are read from one array, and stretches
+    // of samples over open floor are passed over by the blocked-cell counts.
     const Cell ca = CellAt(a), cb = CellAt(b);
     const float length = glm::distance(a, b);
     const int steps = std::max(1, static_cast<int>(std::ceil(length / (_cell * 0.25f))));
     const Vector2 d = b - a;
+    if (steps < 2) return true;
+    if (_countsGeneration != _generation) {
+        if (_sampledGeneration != _generation) {
+            _sampledGeneration = _generation;
+            _sampledSteps = 0;
+        }
+        _sampledSteps += static_cast<std::size_t>(steps);
+        // Counting costs a few instructions a cell, a sample a few dozen.
+        if (_sampledSteps * 8 >= _cells.size()) CountBlocked();
+    }
+    if (_countsGeneration == _generation) {
+        // A walk towards the same point as one stopped before is mostly stopped by the same
+        // obstacle, about as far along: the samples there are tried first. (Only the order of the
+        // tests depends on it, not the answer.)
+        StopHint* hint = nullptr;
+        for (StopHint& h : _stops)
+            if (h.used && SameBits(h.b, b)) hint = &h;
+        if (hint) {
+            const int near = static_cast<int>(hint->along * static_cast<float>(steps));
+            const int lo = std::clamp(near - 8, 1, steps - 1), hi = std::clamp(near + 8, 1, steps - 1);
+            if (SamplesHit(a, d, steps, lo, hi, ca, cb) >= 0) return false;
+        }
+        const int hit = SamplesHit(a, d, steps, 1, steps - 1, ca, cb);
+        if (hit < 0) return true;
+        if (!hint) {
+            hint = &_stops[_nextStop];
+            _nextStop = (_nextStop + 1) % _stops.size();
+            hint->b = b;
+            hint->used = true;
+        }
+        hint->along = static_cast<float>(hit) / static_cast<float>(steps);
+        return false;
+    }
+
     const int maxX = _width - 1, maxY = _height - 1;
     int last = -1;
     for (int i = 1; i < steps; ++i) {
