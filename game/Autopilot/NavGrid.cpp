@@ -276,6 +276,18 @@ std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, CallableRef<
     static constexpr int Dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static constexpr int Dy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
 
+    // The same steps for every cell: offsets into the array, and the step lengths exactly as
+    // (diagonal or straight factor * cell size) * (blocked penalty or 1) gives them.
+    const int w = _width;
+    const int offset[8] = {1, -1, w, -w, w + 1, -w + 1, w - 1, -w - 1};
+    const float straight = 1.f * _cell, diagonal = 1.41421356f * _cell;
+    const float stepOf[8][2] = {{straight * 1.f, straight * BlockedPenalty}, {straight * 1.f, straight * BlockedPenalty},
+                                {straight * 1.f, straight * BlockedPenalty}, {straight * 1.f, straight * BlockedPenalty},
+                                {diagonal * 1.f, diagonal * BlockedPenalty}, {diagonal * 1.f, diagonal * BlockedPenalty},
+                                {diagonal * 1.f, diagonal * BlockedPenalty}, {diagonal * 1.f, diagonal * BlockedPenalty}};
+    const std::uint8_t* cells = _cells.data();
+    std::uint32_t* closed = s.closed.data();
+
     int expanded = 0;
     while (!open.empty()) {
         const Open top = open.front();
@@ -294,22 +306,23 @@ std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, CallableRef<
         }
         if (++expanded > maxExpanded) break;
         const float g0 = s.cost[static_cast<std::size_t>(top.index)];
-        const std::uint8_t* cells = _cells.data();
+        // Away from the map's edge every neighbour is on the map.
+        const bool inside = c.x > 0 && c.y > 0 && c.x < _width - 1 && c.y < _height - 1;
         for (int k = 0; k < 8; ++k) {
-            const Cell n{c.x + Dx[k], c.y + Dy[k]};
-            if (!InBounds(n)) continue;
+            if (!inside && !InBounds({c.x + Dx[k], c.y + Dy[k]})) continue;
             // In bounds, as are the two cells beside a diagonal step (they share its row or column).
-            const int ni = top.index + Dy[k] * _width + Dx[k];
+            const int ni = top.index + offset[k];
             const bool blocked = cells[ni] != 0;
-            if (blocked && !here) continue; // never walk into an obstacle
-            if (k >= 4 && !here && (cells[top.index + Dx[k]] != 0 || cells[top.index + Dy[k] * _width] != 0))
-                continue; // no cutting past a corner
-            if (s.closed[static_cast<std::size_t>(ni)] == search) continue;
-            const float step = (k >= 4 ? 1.41421356f : 1.f) * _cell * (blocked ? BlockedPenalty : 1.f);
-            const float g = g0 + step;
+            if (!here) {
+                if (blocked) continue; // never walk into an obstacle
+                if (k >= 4 && (cells[top.index + Dx[k]] != 0 || cells[top.index + Dy[k] * w] != 0))
+                    continue; // no cutting past a corner
+            }
+            if (closed[ni] == search) continue;
+            const float g = g0 + stepOf[k][blocked ? 1 : 0];
             if (g < costOf(ni)) {
                 reach(ni, g, top.index);
-                push({g + heuristic(CenterOf(n)), ni});
+                push({g + heuristic(CenterOf({c.x + Dx[k], c.y + Dy[k]})), ni});
             }
         }
     }
