@@ -81,7 +81,8 @@ void AutopilotBrain::Reset() {
 }
 
 int AutopilotBrain::ZoneFor(const WorldView& view) {
-    return BestZone(view, [&](std::size_t i) { return CountListed(view.stackKeys, view.unloadZones[i].acceptedKeys); });
+    return BestZone(
+        view, [&](std::size_t i) { return CountListed(view.stackKeys, view.unloadZones[i].acceptedKeys); });
 }
 
 int AutopilotBrain::KeptZoneFor(const WorldView& view) {

@@ -99,14 +99,16 @@ bool NavGrid::LineFree(Vector2 a, Vector2 b) const {
 
 NavGrid::Cell NavGrid::SampleCell(Vector2 a, Vector2 d, int i, int steps) const {
     const Vector2 p = a + d * (static_cast<float>(i) / static_cast<float>(steps));
-    return {ClampedCell((p.x - _min.x) / _cell, _width - 1), ClampedCell((p.y - _min.y) / _cell, _height - 1)};
+    return {ClampedCell((p.x - _min.x) / _cell, _width - 1),
+            ClampedCell((p.y - _min.y) / _cell, _height - 1)};
 }
 
 void NavGrid::CountBlocked() const {
     const std::size_t across = static_cast<std::size_t>(_width) + 1;
     _counts.assign(across * (static_cast<std::size_t>(_height) + 1), 0);
     for (int y = 0; y < _height; ++y) {
-        const std::uint8_t* row = _cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(_width);
+        const std::uint8_t* row =
+            _cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(_width);
         const std::int32_t* above = _counts.data() + static_cast<std::size_t>(y) * across;
         std::int32_t* sums = _counts.data() + (static_cast<std::size_t>(y) + 1) * across;
         std::int32_t inRow = 0;
@@ -281,10 +283,11 @@ std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, CallableRef<
     const int w = _width;
     const int offset[8] = {1, -1, w, -w, w + 1, -w + 1, w - 1, -w - 1};
     const float straight = 1.f * _cell, diagonal = 1.41421356f * _cell;
-    const float stepOf[8][2] = {{straight * 1.f, straight * BlockedPenalty}, {straight * 1.f, straight * BlockedPenalty},
-                                {straight * 1.f, straight * BlockedPenalty}, {straight * 1.f, straight * BlockedPenalty},
-                                {diagonal * 1.f, diagonal * BlockedPenalty}, {diagonal * 1.f, diagonal * BlockedPenalty},
-                                {diagonal * 1.f, diagonal * BlockedPenalty}, {diagonal * 1.f, diagonal * BlockedPenalty}};
+    const float stepOf[8][2] = {
+        {straight * 1.f, straight * BlockedPenalty}, {straight * 1.f, straight * BlockedPenalty},
+        {straight * 1.f, straight * BlockedPenalty}, {straight * 1.f, straight * BlockedPenalty},
+        {diagonal * 1.f, diagonal * BlockedPenalty}, {diagonal * 1.f, diagonal * BlockedPenalty},
+        {diagonal * 1.f, diagonal * BlockedPenalty}, {diagonal * 1.f, diagonal * BlockedPenalty}};
     const std::uint8_t* cells = _cells.data();
     std::uint32_t* closed = s.closed.data();
 

@@ -638,7 +638,8 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
     return used;
 }
 
-bool SceneProbe::SameButtons(const std::vector<engine::Handle<UpgradeButton>>& buttons, const ZoneOffers& kept) {
+bool SceneProbe::SameButtons(const std::vector<engine::Handle<UpgradeButton>>& buttons,
+                             const ZoneOffers& kept) {
     if (buttons.size() != kept.buttons.size()) return false;
     for (std::size_t j = 0; j < buttons.size(); ++j) {
         // (A button gone since leaves both handles empty: whether it was there tells.)
@@ -647,7 +648,8 @@ bool SceneProbe::SameButtons(const std::vector<engine::Handle<UpgradeButton>>& b
             if (kept.shown[j]) return false;
             continue;
         }
-        if (!kept.shown[j] || button != kept.buttons[j].Get() || button->upgradeKey != kept.keys[j]) return false;
+        if (!kept.shown[j] || button != kept.buttons[j].Get() || button->upgradeKey != kept.keys[j])
+            return false;
     }
     return true;
 }

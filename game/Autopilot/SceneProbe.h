@@ -159,7 +159,8 @@ private:
         std::vector<UpgradeOffer> offers;
     };
     std::vector<ZoneOffers> _zoneOffers; // one per entry of _upgradeAreas
-    static bool SameButtons(const std::vector<engine::Handle<UpgradeButton>>& buttons, const ZoneOffers& kept);
+    static bool SameButtons(const std::vector<engine::Handle<UpgradeButton>>& buttons,
+                            const ZoneOffers& kept);
     /// Reads a zone's trigger footprint into its cache and stamps it with the zone's tree version.
     static void ReadZoneArea(const engine::GameObject& zone, ZoneArea& cached);
     void ReadPile(const SpawnPoint& spawn, PileCache& pile);

@@ -263,7 +263,10 @@ TEST(AutopilotBrainTest, CountsKeptByTheViewsStampsAgreeWithCountingAfresh) {
     };
     const Step steps[] = {
         {"two glass against one wood", [] {}},
-        {"the same lists, the character elsewhere", [&] { v.playerPosition = {6, 10}; }},
+        {"the same lists, the character elsewhere",
+         [&] {
+             v.playerPosition = {6, 10};
+         }},
         {"the stack changed",
          [&] {
              v = Carrying(v, {"Wood", "Wood", "Metal", "Glass"});

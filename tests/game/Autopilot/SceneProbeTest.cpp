@@ -14,9 +14,9 @@
 #include "game/Production/MoneyArea.h"
 #include "game/Production/SpawnPoint.h"
 #include "game/Production/UnloadArea.h"
+#include "game/Stacking/StackSystem.h"
 #include "game/UI/GameCanvas.h"
 #include "game/Upgrades/UpgradeButton.h"
-#include "game/Stacking/StackSystem.h"
 #include "game/Upgrades/UpgradeSystem.h"
 
 #include <algorithm>
