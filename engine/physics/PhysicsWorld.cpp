@@ -350,6 +350,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     _bodies.push_back(rb);
     _bodyFilter |= FilterBit(rb->_transform);
     ++_bodyGeneration;
+    ++_bodySetVersion;
 }
 
 void PhysicsWorld::RebuildBodyFilter() {
@@ -372,6 +373,11 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
     rb->_index = -1;
     RebuildBodyFilter();
     ++_bodyGeneration;
+    ++_bodySetVersion;
+}
+
+const std::vector<Collider*>& PhysicsWorld::CollidersOf(const Rigidbody& rb) {
+    return rb._attached;
 }
 
 Rigidbody* PhysicsWorld::FindBody(const Collider* c) {
@@ -538,13 +544,33 @@ void PhysicsWorld::RebuildBodyLists() {
     _dynamic.clear();
     for (auto* rb : _bodies)
         rb->_attached.clear();
+    // Something was reparented somewhere (about once in eight steps in play), but a collider can only
+    // have changed bodies when it or one of its parents was reparented, and a reparenting counts as a
+    // change of placement for everything below: every collider's transform was read at the sync that
+    // last built these lists (or as it joined the world since), so one whose transform still carries
+    // a placement number from before that build has the parents it had then. Its body is still the
+    // one it had, provided the set of bodies is the same and that body was found at or after that
+    // build. The others are looked up again. The lists come out in the order of the colliders either
+    // way.
+    const bool sameBodies = _listsBodySet == _bodySetVersion;
+    const std::uint64_t built = _listsGeneration, since = _listsPlacement, generation = _bodyGeneration;
     // Only the sync calls this, right after it compared the hierarchy's version.
-    for (auto* c : _colliders)
-        if (Rigidbody* rb = CachedBody(c); rb && rb->_world == this) {
+    for (auto* c : _colliders) {
+        Rigidbody* rb;
+        if (sameBodies && c->_rbGeneration >= built && c->_transform->PlacedAt() <= since) {
+            c->_rbGeneration = generation;
+            rb = c->_rb;
+        } else {
+            rb = CachedBody(c);
+        }
+        if (rb && rb->_world == this) {
             rb->_attached.push_back(c);
             _dynamic.push_back(c);
         }
-    _listsGeneration = _bodyGeneration;
+    }
+    _listsGeneration = generation;
+    _listsBodySet = _bodySetVersion;
+    _listsPlacement = Transform::PlacementVersion();
 }
 
 void PhysicsWorld::SyncTransforms() {

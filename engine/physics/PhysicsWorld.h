@@ -100,9 +100,16 @@ public:
     float CellSize() const { return _cellSize; }
     void SetCellSize(float size);
 
-    // Counts, for tools and tests.
+    // Counts and lists, for tools and tests.
     std::size_t ColliderCount() const { return _colliders.size(); }
     std::size_t BodyCount() const { return _bodies.size(); }
+    /// The colliders in the world's own order (which a removal changes: the last one takes the
+    /// place of the one that left).
+    const std::vector<Collider*>& Colliders() const { return _colliders; }
+    /// The colliders that move with a rigid body, in the order the step visits them, and the ones
+    /// of one body, as the last sync left them.
+    const std::vector<Collider*>& CollidersWithBodies() const { return _dynamic; }
+    static const std::vector<Collider*>& CollidersOf(const Rigidbody& rb);
     /// Trigger pairs currently in contact.
     std::size_t ContactCount() const;
 
@@ -190,6 +197,11 @@ private:
     std::uint64_t _nextSeq = 1;
     mutable std::uint64_t _bodyGeneration = 1;
     std::uint64_t _listsGeneration = 0; // body generation _dynamic and the bodies' lists were built for
+    // Grows when a body joins or leaves; the lists were last built for _listsBodySet, at placement
+    // version _listsPlacement (see RebuildBodyLists).
+    std::uint64_t _bodySetVersion = 1;
+    std::uint64_t _listsBodySet = 0;
+    std::uint64_t _listsPlacement = 0;
     mutable std::uint64_t _hierarchyVersion = 0;
     // Transform::PlacementVersion() when every shape was last brought up to date (0: never;
     // the version has grown past 0 before any collider exists).
