@@ -272,6 +272,7 @@ void PhysicsWorld::SetCellSize(float size) {
         return;
     }
     _cellSize = size;
+    ++_gridVersion;
     _cells.clear();
     _oversized.clear();
     for (auto* c : _colliders) {
@@ -296,6 +297,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     c->_shapeDirty = true;
     c->_inGrid = false;
     c->_rbGeneration = 0;
+    ++_gridVersion;
     _colliders.push_back(c);
     _sync.push_back({c->_transform, Matrix4x4(0.f)});
     UpdateCollider(c);
@@ -308,6 +310,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
 
 void PhysicsWorld::RemoveCollider(Collider* c) {
     if (c->_world != this) return;
+    ++_gridVersion;
     GridRemove(c);
     const auto i = static_cast<std::size_t>(c->_index);
     Collider* last = _colliders.back();
@@ -427,6 +430,7 @@ bool PhysicsWorld::UpdateCollider(Collider* c) {
     if (!c->_shapeDirty && c->_inGrid && std::memcmp(&m, &e.matrix, sizeof(Matrix4x4)) == 0) return false;
     e.matrix = m;
     c->_shapeDirty = false;
+    ++_gridVersion;
     c->_shape = c->ComputeShape();
     c->_aabb = c->_shape.Bounds();
     int lo[3], hi[3];
@@ -459,6 +463,7 @@ bool PhysicsWorld::CellRange(const geom::Aabb& box, int lo[3], int hi[3]) const 
 
 void PhysicsWorld::GridInsert(Collider* c) {
     int lo[3], hi[3];
+    ++_gridVersion;
     c->_inGrid = true;
     if (!CellRange(c->_aabb, lo, hi)) {
         c->_oversized = true;
@@ -476,6 +481,7 @@ void PhysicsWorld::GridInsert(Collider* c) {
 
 void PhysicsWorld::GridRemove(Collider* c) {
     if (!c->_inGrid) return;
+    ++_gridVersion;
     c->_inGrid = false;
     if (c->_oversized) {
         std::erase(_oversized, c);
@@ -522,6 +528,17 @@ void PhysicsWorld::Gather(const geom::Aabb& box, std::vector<Collider*>& out) {
             }
     for (auto* c : _oversized)
         if (c->_aabb.Overlaps(box)) out.push_back(c);
+}
+
+const std::vector<Collider*>& PhysicsWorld::GatherNear(const geom::Aabb& box) {
+    // In a step, the look before a body's push-out and the trigger pairs' look after it are mostly
+    // for the same box with nothing moved in between.
+    if (_nearVersion != _gridVersion || std::memcmp(&box, &_nearBox, sizeof(geom::Aabb)) != 0) {
+        Gather(box, _near);
+        _nearBox = box;
+        _nearVersion = _gridVersion;
+    }
+    return _near;
 }
 
 void PhysicsWorld::GatherAlong(const Vector3& origin, const Vector3& dir, float maxDistance, float radius,
@@ -741,11 +758,19 @@ void PhysicsWorld::Step(float dt) {
         CompactContacts();
     SyncTransforms();
     // No game code runs until the pairs are found, so the lists stay as synced.
+    Rigidbody* mover = nullptr;
+    int movers = 0;
     for (std::size_t i = 0; i < _bodies.size(); ++i)
-        Integrate(_bodies[i], dt);
-    // Only bodies moved since the sync, and every collider under a body is attached to one.
-    for (auto* c : _dynamic)
-        UpdateCollider(c);
+        if (Integrate(_bodies[i], dt, movers != 0)) {
+            mover = _bodies[i];
+            ++movers;
+        }
+    // Only bodies moved since the sync, and every collider under a body is attached to one. A body
+    // brings its own colliders up to date after each move, so with one body moved only the colliders
+    // of other bodies (below it) can be behind.
+    if (movers != 0)
+        for (auto* c : _dynamic)
+            if (movers > 1 || c->_rb != mover) UpdateCollider(c);
     // So every shape is up to date again (no game code has run since the sync).
     if (_pendingShapes.empty() && _listsGeneration == _bodyGeneration &&
         Transform::HierarchyVersion() == _hierarchyVersion)
@@ -760,7 +785,7 @@ void PhysicsWorld::RefreshBody(Rigidbody* rb) {
         UpdateCollider(c);
 }
 
-void PhysicsWorld::Integrate(Rigidbody* rb, float dt) {
+bool PhysicsWorld::Integrate(Rigidbody* rb, float dt, bool refresh) {
     Transform* t = rb->transform();
     if (rb->_isKinematic) {
         bool moved = false;
@@ -776,9 +801,11 @@ void PhysicsWorld::Integrate(Rigidbody* rb, float dt) {
         rb->_movePosition.reset();
         rb->_acceleration = Vector3(0.f);
         if (moved) RefreshBody(rb);
-        return;
+        return moved;
     }
-    RefreshBody(rb); // a parent body may have moved it
+    // A parent body may have moved it; when no body has moved yet, its shapes are as synced.
+    if (refresh) RefreshBody(rb);
+    bool moved = false;
     const RigidbodyConstraints cons = rb->_constraints;
     Vector3 v = rb->_velocity;
     if (rb->_useGravity) v += _gravity * dt;
@@ -795,9 +822,11 @@ void PhysicsWorld::Integrate(Rigidbody* rb, float dt) {
         t->SetRotation(*rb->_moveRotation);
         rb->_moveRotation.reset();
         RefreshBody(rb);
+        moved = true;
     } else if (const float speed = glm::length(w); speed > 1e-9f) {
         t->SetRotation(Mathf::AngleAxis(speed * dt * Mathf::Rad2Deg, w / speed) * t->Rotation());
         RefreshBody(rb);
+        moved = true;
     }
 
     const std::optional<Vector3> target = rb->_movePosition;
@@ -821,32 +850,31 @@ void PhysicsWorld::Integrate(Rigidbody* rb, float dt) {
             steps = static_cast<int>(std::clamp(std::ceil(length / limit), 1.f, float(kMaxSubsteps)));
         }
     }
-    if (steps == 0) {
-        Depenetrate(rb);
-        return;
-    }
+    if (steps == 0) return Depenetrate(rb) || moved;
     for (int i = 0; i < steps; ++i) {
         const Vector3 move = target ? total / float(steps) : rb->_velocity * (dt / float(steps));
         if (move != Vector3(0.f)) {
             t->SetPosition(t->Position() + move);
             RefreshBody(rb);
+            moved = true;
         }
-        Depenetrate(rb);
+        if (Depenetrate(rb)) moved = true;
     }
+    return moved;
 }
 
-void PhysicsWorld::Depenetrate(Rigidbody* rb) {
-    if (rb->_attached.empty()) return;
+bool PhysicsWorld::Depenetrate(Rigidbody* rb) {
+    if (rb->_attached.empty()) return false;
     Vector3 total(0.f);
     for (int iter = 0; iter < kPushIterations; ++iter) {
         bool pushed = false;
         for (std::size_t ci = 0; ci < rb->_attached.size(); ++ci) {
             Collider* c = rb->_attached[ci];
             if (c->_isTrigger) continue;
-            Gather(c->_aabb, _scratch);
-            for (Collider* s : _scratch) {
+            // The step synced the lists, and no game code has run since.
+            for (Collider* s : GatherNear(c->_aabb)) {
                 if (s == c || s->_isTrigger) continue;
-                Rigidbody* srb = AttachedBody(s);
+                Rigidbody* srb = CachedBody(s);
                 if (srb == rb || (srb && !srb->_isKinematic)) continue;
                 if (!LayersCollide(LayerOf(c), LayerOf(s))) continue;
                 Vector3 n;
@@ -859,6 +887,7 @@ void PhysicsWorld::Depenetrate(Rigidbody* rb) {
                 along /= len;
                 const Vector3 push = along * std::min(depth / len, depth * 20.f);
                 total += push;
+                ++_gridVersion;
                 for (auto* o : rb->_attached) {
                     o->_shape.Translate(push);
                     o->_aabb.min += push;
@@ -871,23 +900,24 @@ void PhysicsWorld::Depenetrate(Rigidbody* rb) {
         }
         if (!pushed) break;
     }
-    if (total == Vector3(0.f)) return;
+    if (total == Vector3(0.f)) return false;
     Transform* t = rb->transform();
     t->SetPosition(t->Position() + total);
     for (auto* c : rb->_attached)
         c->_shapeDirty = true;
     RefreshBody(rb);
+    return true;
 }
 
 void PhysicsWorld::FindTriggerPairs() {
     _pairs.clear();
     for (std::size_t di = 0; di < _dynamic.size(); ++di) {
         Collider* c = _dynamic[di];
-        Rigidbody* rb = AttachedBody(c);
-        Gather(c->_aabb, _scratch);
-        for (Collider* s : _scratch) {
+        // The step synced the lists, and no game code has run since.
+        Rigidbody* rb = CachedBody(c);
+        for (Collider* s : GatherNear(c->_aabb)) {
             if (s == c) continue;
-            Rigidbody* srb = AttachedBody(s);
+            Rigidbody* srb = CachedBody(s);
             if (srb == rb) continue;
             if (srb && s->_seq < c->_seq) continue; // two bodies: the pair is found from the older collider
             if (!c->_isTrigger && !s->_isTrigger) continue;

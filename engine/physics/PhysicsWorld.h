@@ -165,13 +165,18 @@ private:
     long long CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) const; // -1 when not finite
     bool CellRange(const geom::Aabb& box, int lo[3], int hi[3]) const;     // fits in the grid
     void Gather(const geom::Aabb& box, std::vector<Collider*>& out);
+    /// Gather for the step's own look around a moving collider, kept while neither the box nor
+    /// anything a gather reads has changed (see _gridVersion).
+    const std::vector<Collider*>& GatherNear(const geom::Aabb& box);
     void GatherAlong(const Vector3& origin, const Vector3& dir, float maxDistance, float radius,
                      std::vector<Collider*>& out);
     bool Accept(const Collider* c, int layerMask, QueryTriggerInteraction triggers) const;
 
-    void Integrate(Rigidbody* rb, float dt);
+    /// Moves one body; true when it set its transform. `refresh`: another body moved earlier in
+    /// this step, so this one's shapes may be out of date before it starts.
+    bool Integrate(Rigidbody* rb, float dt, bool refresh);
     void RefreshBody(Rigidbody* rb);
-    void Depenetrate(Rigidbody* rb);
+    bool Depenetrate(Rigidbody* rb);
     void FindTriggerPairs();
     void DispatchContacts();
     void Deliver(Collider* self, Collider* other, Message m, std::size_t contact);
@@ -212,6 +217,12 @@ private:
     std::vector<Collider*> _oversized; // too big for the grid: always candidates
     unsigned _stamp = 0;
     std::vector<Collider*> _scratch;
+    // Grows with every change a gather could see: a collider's box, its cells, the order of a cell's
+    // list, joining and leaving (the order of _colliders), the cell size.
+    std::uint64_t _gridVersion = 1;
+    std::vector<Collider*> _near; // GatherNear's answer, for _nearBox at _nearVersion
+    geom::Aabb _nearBox;
+    std::uint64_t _nearVersion = 0;
     std::vector<OrderedHit> _hits; // a query's hits before sorting (queries do not nest)
 
     std::vector<std::pair<Collider*, Collider*>> _pairs; // overlaps found this step
