@@ -60,6 +60,7 @@ private:
     std::uint64_t _seq = 0;          // order of joining the world; pairs are keyed by it
     geom::Shape _shape;              // world shape at the last sync
     geom::Aabb _aabb;
+    geom::Aabb _gridBox; // the box its grid cells were worked out for
     bool _shapeDirty = true;
     bool _inGrid = false;
     bool _oversized = false;

@@ -428,20 +428,29 @@ bool PhysicsWorld::UpdateCollider(Collider* c) {
     const Matrix4x4& m = e.transform->LocalToWorldMatrix();
     // Bitwise: most colliders have not moved, and this is the hot path of every query.
     if (!c->_shapeDirty && c->_inGrid && std::memcmp(&m, &e.matrix, sizeof(Matrix4x4)) == 0) return false;
+    Reshape(c, e, m);
+    return true;
+}
+
+void PhysicsWorld::Reshape(Collider* c, SyncEntry& e, const Matrix4x4& m) {
     e.matrix = m;
     c->_shapeDirty = false;
     ++_gridVersion;
     c->_shape = c->ComputeShape();
     c->_aabb = c->_shape.Bounds();
+    // The cells follow from the box alone (a new cell size takes every collider out of the grid).
+    // A turn about the axis of a capsule, or of a sphere, leaves its box as it was.
+    if (c->_inGrid && std::memcmp(&c->_aabb, &c->_gridBox, sizeof(geom::Aabb)) == 0) return;
     int lo[3], hi[3];
     const bool fits = CellRange(c->_aabb, lo, hi);
-    if (c->_inGrid && fits && !c->_oversized && std::equal(lo, lo + 3, c->_cellMin) &&
-        std::equal(hi, hi + 3, c->_cellMax))
-        return true;
-    if (c->_inGrid && !fits && c->_oversized) return true;
+    if (c->_inGrid && ((fits && !c->_oversized && std::equal(lo, lo + 3, c->_cellMin) &&
+                        std::equal(hi, hi + 3, c->_cellMax)) ||
+                       (!fits && c->_oversized))) {
+        c->_gridBox = c->_aabb;
+        return;
+    }
     GridRemove(c);
     GridInsert(c);
-    return true;
 }
 
 long long PhysicsWorld::CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) const {
@@ -465,6 +474,7 @@ void PhysicsWorld::GridInsert(Collider* c) {
     int lo[3], hi[3];
     ++_gridVersion;
     c->_inGrid = true;
+    c->_gridBox = c->_aabb;
     if (!CellRange(c->_aabb, lo, hi)) {
         c->_oversized = true;
         _oversized.push_back(c);
@@ -615,12 +625,13 @@ void PhysicsWorld::SyncTransforms() {
     // removes colliders, so the list and the last synced number can be held in locals: otherwise
     // both are read again from the world on every turn.
     const std::uint64_t synced = _syncedPlacement;
-    const SyncEntry* const first = _sync.data();
-    const SyncEntry* const end = first + _sync.size();
-    for (const SyncEntry* e = first; e != end; ++e) {
+    SyncEntry* const first = _sync.data();
+    SyncEntry* const end = first + _sync.size();
+    for (SyncEntry* e = first; e != end; ++e) {
         if (e->transform->PlacedAt() <= synced) continue;
-        if (std::memcmp(&e->transform->LocalToWorldMatrix(), &e->matrix, sizeof(Matrix4x4)) != 0)
-            UpdateCollider(_colliders[static_cast<std::size_t>(e - first)]);
+        if (const Matrix4x4& m = e->transform->LocalToWorldMatrix();
+            std::memcmp(&m, &e->matrix, sizeof(Matrix4x4)) != 0)
+            Reshape(_colliders[static_cast<std::size_t>(e - first)], *e, m);
     }
     _syncedPlacement = placement;
 }

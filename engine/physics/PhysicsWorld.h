@@ -151,11 +151,18 @@ private:
         Message message;
         std::size_t contact;
     };
+    // The sync walks these every query and step: what it needs lies side by side.
+    struct SyncEntry {
+        Transform* transform;
+        Matrix4x4 matrix; // the transform matrix the collider's shape was built from
+    };
 
     void LoadProjectSettings();
     void ReadLayerNames(const Json& project, const std::string& file);
     void ReadIgnoredCollisions(const Json& project, const std::string& file);
     bool UpdateCollider(Collider* c);
+    /// UpdateCollider once its matrix is known to differ (or its shape to be out of date).
+    void Reshape(Collider* c, SyncEntry& e, const Matrix4x4& m);
     void RebuildBodyLists();
     /// AttachedBody without the look at the hierarchy's version, for callers that just made it.
     Rigidbody* CachedBody(const Collider* c) const;
@@ -185,11 +192,6 @@ private:
     void CompactContacts();
 
     Engine& _engine;
-    // The sync walks these every query and step: what it needs lies side by side.
-    struct SyncEntry {
-        Transform* transform;
-        Matrix4x4 matrix; // the transform matrix the collider's shape was built from
-    };
     std::vector<Collider*> _colliders;
     std::vector<SyncEntry> _sync; // same order as _colliders
     std::vector<Collider*> _pendingShapes;

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/math/Mathf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -239,6 +240,81 @@ TEST_F(RayScene, CollidersThatStoodStillAndCollidersThatMovedAreBothFoundWhereTh
         EXPECT_TRUE(childAt(c.expectedZ)) << c.what << " (asked again)";
         EXPECT_FALSE(Physics::CheckSphere({0, -5, c.expectedZ + 4.f}, 0.5f)) << c.what;
     }
+}
+
+// A collider whose box comes out as it was (a turn about its own axis) keeps its grid cells without
+// working them out again. After each kind of move, near cell borders and across them, a query must
+// find every collider its probe overlaps, as a test of the probe against every shape says.
+TEST_F(PhysicsFixture, QueriesFindEachColliderInTheCellsItHasMovedTo) {
+    Boot();
+    SphereCollider* ball = Sphere("Ball", {3.25f, 1, 0}, 0.5f);
+    CapsuleCollider* rod = Capsule("Rod", {-3.5f, 1, 0}, 0.25f, 2.f);
+    BoxCollider* crate = Box("Crate", {0, 1, 3.5f}, {1, 1, 1});
+    // A body beside a wall it is about to be pushed out of, over a cell border.
+    SphereCollider* runner = Sphere("Runner", {3.25f, 1, -3}, 0.5f);
+    runner->gameObject()->AddComponent<Rigidbody>();
+    BoxCollider* wall = Box("Wall", {-10, 1, -3}, {1.5f, 2, 2});
+    auto expectFound = [&](const std::string& what) {
+        int checked = 0;
+        for (float x = -6.f; x <= 6.f; x += 0.5f)
+            for (float y = -0.5f; y <= 2.5f; y += 0.5f)
+                for (float z = -5.f; z <= 5.f; z += 0.5f) {
+                    const Vector3 p(x, y, z);
+                    const geom::Shape probe = geom::Shape::MakeSphere(p, 0.3f);
+                    std::vector<std::string> expected;
+                    for (const Collider* c : World().Colliders())
+                        if (geom::Overlap(probe, c->WorldShape())) expected.push_back(c->Name());
+                    std::vector<std::string> found;
+                    for (const Collider* c : Physics::OverlapSphere(p, 0.3f)) found.push_back(c->Name());
+                    std::sort(expected.begin(), expected.end());
+                    std::sort(found.begin(), found.end());
+                    ASSERT_EQ(found, expected) << what << " at " << x << ", " << y << ", " << z;
+                    checked += expected.empty() ? 0 : 1;
+                }
+        EXPECT_GT(checked, 0) << what;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"nothing moved", [] {}},
+        {"a ball moved across a cell border", [&] { ball->transform()->SetPosition({4.75f, 1, 0}); }},
+        {"turned about itself: the same box", [&] { ball->transform()->SetEulerAngles({0, 90, 0}); }},
+        {"and moved back", [&] { ball->transform()->SetPosition({3.25f, 1, 0}); }},
+        {"and over the border again, to where it was turned", [&] { ball->transform()->SetPosition({4.75f, 1, 0}); }},
+        {"a rod turned about its own axis", [&] { rod->transform()->SetEulerAngles({0, 30, 0}); }},
+        {"then laid down across a border", [&] { rod->transform()->SetEulerAngles({0, 30, 90}); }},
+        {"a crate turned a quarter about y: the same box", [&] { crate->transform()->SetEulerAngles({0, 90, 0}); }},
+        {"the crate moved to the border and scaled over it",
+         [&] {
+             crate->transform()->SetPosition({0, 1, 4});
+             crate->transform()->SetLocalScale({1, 1, 3});
+         }},
+        {"its collider disabled and enabled where it is",
+         [&] {
+             crate->SetEnabled(false);
+             expectFound("the crate's collider disabled");
+             crate->SetEnabled(true);
+         }},
+        {"the cells made smaller", [&] { World().SetCellSize(0.75f); }},
+        {"and larger again", [&] { World().SetCellSize(4.f); }},
+        {"a wall moved onto the body: it is pushed out over the border at the step",
+         [&] {
+             wall->transform()->SetPosition({2.75f, 1, -3});
+             h->Step();
+         }},
+        {"the body pushed back the other way",
+         [&] {
+             wall->transform()->SetPosition({5.25f, 1, -3});
+             h->Step();
+         }},
+    };
+    for (const Case& c : cases) {
+        c.move();
+        expectFound(c.what);
+    }
+    EXPECT_GT(runner->transform()->Position().x, 3.f) << "the body moved";
 }
 
 TEST_F(PhysicsFixture, SphereCastAllReturnsEveryHitWithItsDistance) {
