@@ -61,7 +61,7 @@ int LayerOf(const Collider* c) {
 // query and every moved collider asks for six of these.
 int FloorToInt(float v) {
     const int i = static_cast<int>(v); // towards zero
-    return static_cast<float>(i) > v ? i - 1 : i;
+    return i - (static_cast<float>(i) > v ? 1 : 0);
 }
 
 std::uint64_t FilterBit(const Transform* t) {
@@ -453,10 +453,24 @@ void PhysicsWorld::Reshape(Collider* c, SyncEntry& e, const Matrix4x4& m) {
     GridInsert(c);
 }
 
-long long PhysicsWorld::CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) const {
+long long PhysicsWorld::CellSpan(const geom::Aabb& box, float cellSize, int lo[3], int hi[3]) {
+    // Every query and every moved collider asks for this. Coordinates within the cell limit need no
+    // clamping; the test of that fails for infinities and NaN too, which the general way sorts out.
     long long count = 1;
     for (int i = 0; i < 3; ++i) {
-        const float a = box.min[i] / _cellSize, b = box.max[i] / _cellSize;
+        const float a = box.min[i] / cellSize, b = box.max[i] / cellSize;
+        if (!(std::fabs(a) <= kCellLimit) || !(std::fabs(b) <= kCellLimit)) return ClampedCellSpan(box, cellSize, lo, hi);
+        lo[i] = FloorToInt(a);
+        hi[i] = FloorToInt(b);
+        count *= static_cast<long long>(hi[i] - lo[i] + 1);
+    }
+    return count;
+}
+
+long long PhysicsWorld::ClampedCellSpan(const geom::Aabb& box, float cellSize, int lo[3], int hi[3]) {
+    long long count = 1;
+    for (int i = 0; i < 3; ++i) {
+        const float a = box.min[i] / cellSize, b = box.max[i] / cellSize;
         if (!std::isfinite(a) || !std::isfinite(b)) return -1;
         lo[i] = FloorToInt(std::clamp(a, -kCellLimit, kCellLimit));
         hi[i] = FloorToInt(std::clamp(b, -kCellLimit, kCellLimit));
@@ -621,18 +635,30 @@ void PhysicsWorld::SyncTransforms() {
     // Colliders that stood still keep their shape and grid cells without a look at their
     // matrices: every collider's transform was read at the last sync (here, or as it joined),
     // so one that has moved since carries a later placement number.
-    // This loop visits every collider at every query and step. UpdateCollider neither adds nor
-    // removes colliders, so the list and the last synced number can be held in locals: otherwise
-    // both are read again from the world on every turn.
+    // This loop visits every collider at every query and step. Reshaping neither adds nor removes
+    // colliders, so the list and the last synced number can be held in locals: otherwise both are
+    // read again from the world on every turn.
     const std::uint64_t synced = _syncedPlacement;
     SyncEntry* const first = _sync.data();
     SyncEntry* const end = first + _sync.size();
-    for (SyncEntry* e = first; e != end; ++e) {
-        if (e->transform->PlacedAt() <= synced) continue;
+    auto look = [&](SyncEntry* e) {
+        if (e->transform->PlacedAt() <= synced) return;
         if (const Matrix4x4& m = e->transform->LocalToWorldMatrix();
             std::memcmp(&m, &e->matrix, sizeof(Matrix4x4)) != 0)
             Reshape(_colliders[static_cast<std::size_t>(e - first)], *e, m);
+    };
+    // Most colliders stood still: one test of the latest of four numbers passes over four of them.
+    // The ones that moved are still reshaped in the order of the list.
+    SyncEntry* e = first;
+    for (; end - e >= 4; e += 4) {
+        const std::uint64_t latest = std::max(std::max(e[0].transform->PlacedAt(), e[1].transform->PlacedAt()),
+                                              std::max(e[2].transform->PlacedAt(), e[3].transform->PlacedAt()));
+        if (latest <= synced) continue;
+        for (int k = 0; k < 4; ++k)
+            look(e + k);
     }
+    for (; e != end; ++e)
+        look(e);
     _syncedPlacement = placement;
 }
 

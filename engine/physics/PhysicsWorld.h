@@ -99,6 +99,10 @@ public:
     /// Edge of a broadphase grid cell in world units (4 by default).
     float CellSize() const { return _cellSize; }
     void SetCellSize(float size);
+    /// The grid cells a box covers with cells of edge `cellSize`: lo[i]..hi[i] along each axis (cell
+    /// k of an axis holds k * cellSize up to (k + 1) * cellSize; cell numbers are held within
+    /// +-(2^20 - 1)). Returns the number of cells, or -1 when a coordinate is not finite.
+    static long long CellSpan(const geom::Aabb& box, float cellSize, int lo[3], int hi[3]);
 
     // Counts and lists, for tools and tests.
     std::size_t ColliderCount() const { return _colliders.size(); }
@@ -169,8 +173,9 @@ private:
     void RebuildBodyFilter();
     void GridInsert(Collider* c);
     void GridRemove(Collider* c);
-    long long CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) const; // -1 when not finite
+    long long CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) const { return CellSpan(box, _cellSize, lo, hi); }
     bool CellRange(const geom::Aabb& box, int lo[3], int hi[3]) const;     // fits in the grid
+    static long long ClampedCellSpan(const geom::Aabb& box, float cellSize, int lo[3], int hi[3]);
     void Gather(const geom::Aabb& box, std::vector<Collider*>& out);
     /// Gather for the step's own look around a moving collider, kept while neither the box nor
     /// anything a gather reads has changed (see _gridVersion).

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <optional>
+#include <random>
 
 using namespace engine;
 using physics_test::PhysicsFixture;
@@ -315,6 +318,67 @@ TEST_F(PhysicsFixture, QueriesFindEachColliderInTheCellsItHasMovedTo) {
         expectFound(c.what);
     }
     EXPECT_GT(runner->transform()->Position().x, 3.f) << "the body moved";
+}
+
+// The grid cells of a box are the floors of its corners over the cell size, held within the grid's
+// limit; a box with a coordinate that is not finite has none. The world works them out a shorter
+// way for boxes well inside the limit: it must give the same cells for every box.
+TEST(PhysicsGrid, TheCellsOfABoxAreTheFloorsOfItsCornersOverTheCellSize) {
+    constexpr float limit = float((1 << 20) - 1);
+    auto reference = [&](const geom::Aabb& box, float size, int lo[3], int hi[3]) -> long long {
+        long long n = 1;
+        for (int i = 0; i < 3; ++i) {
+            const float a = box.min[i] / size, b = box.max[i] / size;
+            if (!std::isfinite(a) || !std::isfinite(b)) return -1;
+            lo[i] = static_cast<int>(std::floor(std::clamp(a, -limit, limit)));
+            hi[i] = static_cast<int>(std::floor(std::clamp(b, -limit, limit)));
+            n *= hi[i] - lo[i] + 1;
+        }
+        return n;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float coordinates[] = {0.f,          -0.f,       4.f,       -4.f,         std::nextafter(4.f, 0.f),
+                                 std::nextafter(-4.f, 0.f), 3.999f,   -8.f,         1e-30f,
+                                 -1e-30f,      tiny,       -tiny,     limit * 4.f,  -limit * 4.f,
+                                 std::nextafter(limit * 4.f, 0.f),    limit * 4.f + 4096.f, 1e30f,
+                                 -1e30f,       inf,        -inf,      nan,          123.456f};
+    const float sizes[] = {4.f, 0.5f, 0.75f, 3.f, 1e-3f};
+    std::mt19937 random(20261224);
+    std::uniform_real_distribution<float> nearby(-100.f, 100.f);
+    std::uniform_int_distribution<int> pick(0, int(std::size(coordinates)) - 1), way(0, 3);
+    int compared = 0;
+    for (const float size : sizes)
+        for (int round = 0; round < 4000; ++round) {
+            geom::Aabb box;
+            for (int i = 0; i < 6; ++i) {
+                float& v = i < 3 ? box.min[i] : box.max[i - 3];
+                switch (way(random)) {
+                case 0:
+                    v = coordinates[pick(random)];
+                    break;
+                case 1: // on a cell border, or one step either side of it
+                    v = std::nextafter(std::round(nearby(random)) * size, way(random) < 2 ? -inf : inf);
+                    break;
+                default:
+                    v = nearby(random);
+                }
+            }
+            for (int i = 0; i < 3; ++i)
+                if (box.min[i] > box.max[i]) std::swap(box.min[i], box.max[i]);
+            int lo[3] = {}, hi[3] = {}, wantLo[3] = {}, wantHi[3] = {};
+            const long long n = PhysicsWorld::CellSpan(box, size, lo, hi);
+            const long long want = reference(box, size, wantLo, wantHi);
+            ASSERT_EQ(n, want) << "size " << size << " box " << box.min.x << " " << box.min.y << " " << box.min.z
+                               << " .. " << box.max.x << " " << box.max.y << " " << box.max.z;
+            if (want < 0) continue;
+            ++compared;
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_EQ(lo[i], wantLo[i]) << "axis " << i << " size " << size << " at " << box.min[i];
+                ASSERT_EQ(hi[i], wantHi[i]) << "axis " << i << " size " << size << " at " << box.max[i];
+            }
+        }
+    EXPECT_GT(compared, 10000);
 }
 
 TEST_F(PhysicsFixture, SphereCastAllReturnsEveryHitWithItsDistance) {
