@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -379,6 +380,65 @@ TEST(PhysicsGrid, TheCellsOfABoxAreTheFloorsOfItsCornersOverTheCellSize) {
             }
         }
     EXPECT_GT(compared, 10000);
+}
+
+// A capsule keeps its segment and radius while its world rotation and scale stay the same. After each
+// change, its shape must be, bit for bit, that of a new capsule with the same settings in the same
+// place.
+TEST_F(PhysicsFixture, ACapsuleHasTheShapeOfANewOneInItsPlaceAfterEachChange) {
+    Boot();
+    GameObject* parent = Object("Parent", {1, 2, 3});
+    CapsuleCollider* pill = Capsule("Pill", {0, 0, 0}, 0.4f, 3.f);
+    pill->transform()->SetParent(parent->transform(), false);
+    auto expectSameAsNew = [&](const std::string& what) {
+        GameObject* twin = Object("Twin", {0, 0, 0});
+        Transform* t = twin->transform();
+        t->SetParent(parent->transform(), false);
+        t->SetLocalPosition(pill->transform()->LocalPosition());
+        t->SetLocalRotation(pill->transform()->LocalRotation());
+        t->SetLocalScale(pill->transform()->LocalScale());
+        auto* fresh = twin->AddComponent<CapsuleCollider>();
+        fresh->SetCenter(pill->Center());
+        fresh->SetRadius(pill->Radius());
+        fresh->SetHeight(pill->Height());
+        fresh->SetDirection(pill->Direction());
+        const geom::Shape got = pill->WorldShape(), want = fresh->WorldShape();
+        EXPECT_EQ(std::memcmp(&got.a, &want.a, sizeof(Vector3)), 0) << what;
+        EXPECT_EQ(std::memcmp(&got.b, &want.b, sizeof(Vector3)), 0) << what;
+        EXPECT_EQ(std::memcmp(&got.center, &want.center, sizeof(Vector3)), 0) << what;
+        EXPECT_EQ(std::memcmp(&got.radius, &want.radius, sizeof(float)), 0) << what;
+        Object::DestroyImmediate(twin);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    Transform* t = pill->transform();
+    const Case cases[] = {
+        {"as made", [] {}},
+        {"moved", [&] { t->SetLocalPosition({0.5f, -1, 2}); }},
+        {"turned", [&] { t->SetLocalEulerAngles({10, 20, 30}); }},
+        {"turned about its own axis", [&] { t->SetLocalEulerAngles({10, 80, 30}); }},
+        {"moved again", [&] { t->SetLocalPosition({-3, 0.25f, 1}); }},
+        {"scaled", [&] { t->SetLocalScale({1, 2, 0.5f}); }},
+        {"its parent scaled", [&] { parent->transform()->SetLocalScale({3, 1, 1}); }},
+        {"its parent turned", [&] { parent->transform()->SetLocalEulerAngles({0, 0, 90}); }},
+        {"its parent moved", [&] { parent->transform()->SetLocalPosition({-7, 1, 0}); }},
+        {"a new radius", [&] { pill->SetRadius(0.9f); }},
+        {"a new height", [&] { pill->SetHeight(5.f); }},
+        {"lying along x", [&] { pill->SetDirection(0); }},
+        {"along z", [&] { pill->SetDirection(2); }},
+        {"a new centre", [&] { pill->SetCenter({0, 1, 0}); }},
+        {"mirrored", [&] { t->SetLocalScale({-1, 1, 1}); }},
+        {"shorter than it is wide", [&] { pill->SetHeight(0.5f); }},
+        {"flattened to nothing", [&] { t->SetLocalScale({0, 0, 0}); }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        expectSameAsNew(c.what);
+        // Asked again with nothing changed.
+        expectSameAsNew(std::string(c.what) + ", asked again");
+    }
 }
 
 TEST_F(PhysicsFixture, SphereCastAllReturnsEveryHitWithItsDistance) {
