@@ -275,6 +275,8 @@ void PhysicsWorld::SetCellSize(float size) {
     ++_gridVersion;
     _cells.clear();
     _oversized.clear();
+    _rows.clear();
+    NoteRows();
     for (auto* c : _colliders) {
         c->_inGrid = false;
         GridInsert(c);
@@ -501,6 +503,14 @@ void PhysicsWorld::GridInsert(Collider* c) {
         for (int y = lo[1]; y <= hi[1]; ++y)
             for (int z = lo[2]; z <= hi[2]; ++z)
                 _cells[CellKey(x, y, z)].push_back(c);
+    for (int y = lo[1]; y <= hi[1]; ++y)
+        ++_rows[y];
+    NoteRows();
+}
+
+void PhysicsWorld::NoteRows() {
+    _rowLo = _rows.empty() ? 1 : _rows.begin()->first;
+    _rowHi = _rows.empty() ? 0 : _rows.rbegin()->first;
 }
 
 void PhysicsWorld::GridRemove(Collider* c) {
@@ -511,6 +521,9 @@ void PhysicsWorld::GridRemove(Collider* c) {
         std::erase(_oversized, c);
         return;
     }
+    for (int y = c->_cellMin[1]; y <= c->_cellMax[1]; ++y)
+        if (auto row = _rows.find(y); row != _rows.end() && --row->second == 0) _rows.erase(row);
+    NoteRows();
     for (int x = c->_cellMin[0]; x <= c->_cellMax[0]; ++x)
         for (int y = c->_cellMin[1]; y <= c->_cellMax[1]; ++y)
             for (int z = c->_cellMin[2]; z <= c->_cellMax[2]; ++z) {
@@ -529,7 +542,18 @@ void PhysicsWorld::Gather(const geom::Aabb& box, std::vector<Collider*>& out) {
     // Looking up a cell costs about as much as testing a handful of boxes: past a
     // point, a plain pass over every collider is cheaper than walking the grid.
     const long long linearFrom = std::max<long long>(8, static_cast<long long>(_colliders.size() / 8));
-    if (cells < 0 || cells > linearFrom) {
+    if (cells < 0) {
+        for (auto* c : _colliders)
+            if (c->_aabb.Overlaps(box)) out.push_back(c);
+        return;
+    }
+    // Rows of cells (along y) that hold no collider need no look: a tall box, such as a sweep up from
+    // the floor, mostly covers empty ones.
+    const int y0 = std::max(lo[1], _rowLo), y1 = std::min(hi[1], _rowHi);
+    const long long walk =
+        y1 < y0 ? 0 : static_cast<long long>(hi[0] - lo[0] + 1) * (y1 - y0 + 1) * (hi[2] - lo[2] + 1);
+    const bool plain = cells > linearFrom;
+    if (plain && walk > linearFrom) {
         for (auto* c : _colliders)
             if (c->_aabb.Overlaps(box)) out.push_back(c);
         return;
@@ -540,7 +564,7 @@ void PhysicsWorld::Gather(const geom::Aabb& box, std::vector<Collider*>& out) {
         _stamp = 1;
     }
     for (int x = lo[0]; x <= hi[0]; ++x)
-        for (int y = lo[1]; y <= hi[1]; ++y)
+        for (int y = y0; y <= y1; ++y)
             for (int z = lo[2]; z <= hi[2]; ++z) {
                 auto it = _cells.find(CellKey(x, y, z));
                 if (it == _cells.end()) continue;
@@ -552,6 +576,10 @@ void PhysicsWorld::Gather(const geom::Aabb& box, std::vector<Collider*>& out) {
             }
     for (auto* c : _oversized)
         if (c->_aabb.Overlaps(box)) out.push_back(c);
+    // A box that covers that many cells was always answered by the plain pass over every collider:
+    // the same colliders (each one's cells hold its box), in the order of that pass.
+    if (plain)
+        std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->_index < b->_index; });
 }
 
 const std::vector<Collider*>& PhysicsWorld::GatherNear(const geom::Aabb& box) {

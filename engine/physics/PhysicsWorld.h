@@ -43,6 +43,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -173,6 +174,7 @@ private:
     void RebuildBodyFilter();
     void GridInsert(Collider* c);
     void GridRemove(Collider* c);
+    void NoteRows(); // _rowLo and _rowHi from _rows
     long long CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) const { return CellSpan(box, _cellSize, lo, hi); }
     bool CellRange(const geom::Aabb& box, int lo[3], int hi[3]) const;     // fits in the grid
     static long long ClampedCellSpan(const geom::Aabb& box, float cellSize, int lo[3], int hi[3]);
@@ -224,6 +226,8 @@ private:
     float _cellSize = 4.f;
     std::unordered_map<std::uint64_t, std::vector<Collider*>> _cells;
     std::vector<Collider*> _oversized; // too big for the grid: always candidates
+    std::map<int, int> _rows; // y row of cells -> colliders in the grid that reach into it
+    int _rowLo = 1, _rowHi = 0; // the lowest and highest row in _rows (none: lo > hi)
     unsigned _stamp = 0;
     std::vector<Collider*> _scratch;
     // Grows with every change a gather could see: a collider's box, its cells, the order of a cell's

@@ -441,6 +441,85 @@ TEST_F(PhysicsFixture, ACapsuleHasTheShapeOfANewOneInItsPlaceAfterEachChange) {
     }
 }
 
+// A look over many cells passes over the rows of cells (along y) that hold no collider, and then
+// gives its candidates in the order of the plain pass over every collider. After each change of
+// which rows are used, long vertical rays and overlap spheres must find what a test against every
+// collider alone finds.
+TEST_F(PhysicsFixture, LooksOverTallRangesFindWhatEachColliderAloneSays) {
+    Boot();
+    BoxCollider* floor = Box("Floor", {0, -0.5f, 0}, {24, 1, 24});
+    SphereCollider* ball = Sphere("Ball", {2, 1, 2}, 0.5f);
+    BoxCollider* pillar = Box("Pillar", {-3, 6, 1}, {1, 12, 1});
+    CapsuleCollider* rod = Capsule("Rod", {5, 0.5f, -4}, 0.3f, 3.f, 0);
+    Box("Sensor", {-6, 2, -6}, {2, 4, 2}, true);
+    std::vector<Collider*> all = {floor, ball, pillar, rod};
+    auto expectFound = [&](const std::string& what) {
+        for (float x = -8.f; x <= 8.f; x += 1.f)
+            for (float z = -8.f; z <= 8.f; z += 1.f)
+                for (const float sign : {1.f, -1.f}) {
+                    const Ray ray({x + 0.25f, sign > 0 ? -10.f : 70.f, z + 0.25f}, {0, sign, 0});
+                    std::vector<std::pair<std::string, float>> expected, found;
+                    for (Collider* c : World().Colliders()) {
+                        RaycastHit hit;
+                        if (c->Raycast(ray, hit, 80.f)) expected.emplace_back(c->Name(), hit.distance);
+                    }
+                    for (const RaycastHit& h : Physics::RaycastAll(ray.origin, ray.direction, 80.f))
+                        found.emplace_back(h.collider->Name(), h.distance);
+                    std::sort(expected.begin(), expected.end());
+                    std::sort(found.begin(), found.end());
+                    ASSERT_EQ(found, expected) << what << ": ray at " << x << ", " << z << " going " << sign;
+                }
+        for (float y = -2.f; y <= 34.f; y += 3.f)
+            for (float x = -7.f; x <= 7.f; x += 3.5f)
+                for (const float r : {1.9f, 3.f, 9.f}) {
+                    const Vector3 p(x, y, x * 0.5f);
+                    const geom::Shape probe = geom::Shape::MakeSphere(p, r);
+                    std::vector<std::string> expected, found;
+                    for (const Collider* c : World().Colliders())
+                        if (geom::Overlap(probe, c->WorldShape())) expected.push_back(c->Name());
+                    for (const Collider* c : Physics::OverlapSphere(p, r)) found.push_back(c->Name());
+                    std::sort(expected.begin(), expected.end());
+                    std::sort(found.begin(), found.end());
+                    ASSERT_EQ(found, expected) << what << ": sphere " << r << " at " << x << ", " << y;
+                }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"as built", [] {}},
+        {"a ball moved up into a row of its own", [&] { ball->transform()->SetPosition({2, 30, 2}); }},
+        {"and back down: that row empty again", [&] { ball->transform()->SetPosition({2, 1, 2}); }},
+        {"up again, then its collider disabled",
+         [&] {
+             ball->transform()->SetPosition({1, 22, -2});
+             ball->SetEnabled(false);
+         }},
+        {"and enabled", [&] { ball->SetEnabled(true); }},
+        {"the pillar made taller", [&] { pillar->transform()->SetLocalScale({1, 2.5f, 1}); }},
+        {"a collider too big for the grid, high above", [&] { Box("Cloud", {0, 60, 0}, {400, 2, 400}); }},
+        {"smaller cells", [&] { World().SetCellSize(1.f); }},
+        {"larger cells", [&] { World().SetCellSize(4.f); }},
+        {"all but the floor and the cloud taken away",
+         [&] {
+             for (Collider* c : all)
+                 if (c != floor) c->gameObject()->SetActive(false);
+             h->Find("Sensor")->SetActive(false);
+         }},
+        {"the floor too: no row holds anything", [&] { floor->SetEnabled(false); }},
+        {"everything back", [&] {
+             floor->SetEnabled(true);
+             for (Collider* c : all)
+                 c->gameObject()->SetActive(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        expectFound(c.what);
+    }
+}
+
 TEST_F(PhysicsFixture, SphereCastAllReturnsEveryHitWithItsDistance) {
     Boot();
     Box("Wall", {0, 0, 10}, {2, 2, 2});

@@ -440,6 +440,29 @@ TEST_F(Triggers, ABodyAtRestSeesEveryChangeAroundItAtTheNextStep) {
     EXPECT_FALSE(geom::Penetration(own->WorldShape(), wall->WorldShape(), n, depth) && depth > 1e-3f) << depth;
 }
 
+// A look over many cells passes over rows of cells that hold no collider, but keeps the order of the
+// plain pass over every collider that such a look always had: a body's trigger far taller than the
+// grid takes meets its neighbours in the world's order of colliders, not in the order of their cells.
+TEST_F(Triggers, ATallTriggerMeetsItsNeighboursInTheWorldsOrderOfColliders) {
+    Boot();
+    Box("High", {0, 6, 0}, {1, 1, 1});
+    Box("Low", {0, 1, 0}, {1, 1, 1});
+    Box("Middle", {0.2f, 3.5f, 0}, {1, 1, 1});
+    Box("Beside", {0.9f, 2, 0.1f}, {1, 1, 1});
+    GameObject* body = Object("Mast", {0, 1400, 0});
+    body->AddComponent<Rigidbody>();
+    auto* mast = body->AddComponent<CapsuleCollider>();
+    mast->SetRadius(0.5f);
+    mast->SetHeight(3000.f);
+    mast->SetIsTrigger(true);
+    body->AddComponent<JournalLog>();
+    Steps(1);
+    std::vector<std::string> expected;
+    for (const Collider* c : World().Colliders())
+        if (c != mast) expected.push_back("Mast<-Enter:" + c->Name());
+    EXPECT_EQ(g_journal, expected);
+}
+
 struct SceneTriggers : Triggers {
     void SetUp() override {
         Triggers::SetUp();
