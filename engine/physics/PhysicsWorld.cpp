@@ -273,6 +273,7 @@ void PhysicsWorld::SetCellSize(float size) {
     }
     _cellSize = size;
     ++_gridVersion;
+    ++_cellsVersion;
     _cells.clear();
     _oversized.clear();
     _rows.clear();
@@ -300,6 +301,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     c->_inGrid = false;
     c->_rbGeneration = 0;
     ++_gridVersion;
+    ++_cellsVersion;
     _colliders.push_back(c);
     _sync.push_back({c->_transform, Matrix4x4(0.f)});
     UpdateCollider(c);
@@ -313,6 +315,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
 void PhysicsWorld::RemoveCollider(Collider* c) {
     if (c->_world != this) return;
     ++_gridVersion;
+    ++_cellsVersion;
     GridRemove(c);
     const auto i = static_cast<std::size_t>(c->_index);
     Collider* last = _colliders.back();
@@ -489,6 +492,7 @@ bool PhysicsWorld::CellRange(const geom::Aabb& box, int lo[3], int hi[3]) const 
 void PhysicsWorld::GridInsert(Collider* c) {
     int lo[3], hi[3];
     ++_gridVersion;
+    ++_cellsVersion;
     c->_inGrid = true;
     c->_gridBox = c->_aabb;
     if (!CellRange(c->_aabb, lo, hi)) {
@@ -516,6 +520,7 @@ void PhysicsWorld::NoteRows() {
 void PhysicsWorld::GridRemove(Collider* c) {
     if (!c->_inGrid) return;
     ++_gridVersion;
+    ++_cellsVersion;
     c->_inGrid = false;
     if (c->_oversized) {
         std::erase(_oversized, c);
@@ -535,7 +540,7 @@ void PhysicsWorld::GridRemove(Collider* c) {
             }
 }
 
-void PhysicsWorld::Gather(const geom::Aabb& box, std::vector<Collider*>& out) {
+void PhysicsWorld::Gather(const geom::Aabb& box, std::vector<Collider*>& out, Look which) {
     out.clear();
     int lo[3], hi[3];
     const long long cells = CellSpan(box, lo, hi);
@@ -558,35 +563,46 @@ void PhysicsWorld::Gather(const geom::Aabb& box, std::vector<Collider*>& out) {
             if (c->_aabb.Overlaps(box)) out.push_back(c);
         return;
     }
-    if (++_stamp == 0) {
-        for (auto* c : _colliders)
-            c->_stamp = 0;
-        _stamp = 1;
-    }
-    for (int x = lo[0]; x <= hi[0]; ++x)
-        for (int y = y0; y <= y1; ++y)
-            for (int z = lo[2]; z <= hi[2]; ++z) {
-                auto it = _cells.find(CellKey(x, y, z));
-                if (it == _cells.end()) continue;
-                for (auto* c : it->second) {
-                    if (c->_stamp == _stamp) continue;
-                    c->_stamp = _stamp;
-                    if (c->_aabb.Overlaps(box)) out.push_back(c);
+    // Who is in those cells changes far less often than where the asking collider is: the members of
+    // the last cells each kind of look covered are kept until a collider joins or leaves a cell.
+    CellLook& look = _looks[static_cast<std::size_t>(which)];
+    if (look.cellsVersion != _cellsVersion || !std::equal(lo, lo + 3, look.lo) || !std::equal(hi, hi + 3, look.hi)) {
+        look.members.clear();
+        if (++_stamp == 0) {
+            for (auto* c : _colliders)
+                c->_stamp = 0;
+            _stamp = 1;
+        }
+        for (int x = lo[0]; x <= hi[0]; ++x)
+            for (int y = y0; y <= y1; ++y)
+                for (int z = lo[2]; z <= hi[2]; ++z) {
+                    auto it = _cells.find(CellKey(x, y, z));
+                    if (it == _cells.end()) continue;
+                    for (auto* c : it->second) {
+                        if (c->_stamp == _stamp) continue;
+                        c->_stamp = _stamp;
+                        look.members.push_back(c);
+                    }
                 }
-            }
-    for (auto* c : _oversized)
+        look.members.insert(look.members.end(), _oversized.begin(), _oversized.end());
+        // A box that covers that many cells was always answered by the plain pass over every
+        // collider: the same colliders (each one's cells hold its box), in the order of that pass.
+        if (plain)
+            std::sort(look.members.begin(), look.members.end(),
+                      [](const Collider* a, const Collider* b) { return a->_index < b->_index; });
+        std::copy(lo, lo + 3, look.lo);
+        std::copy(hi, hi + 3, look.hi);
+        look.cellsVersion = _cellsVersion;
+    }
+    for (auto* c : look.members)
         if (c->_aabb.Overlaps(box)) out.push_back(c);
-    // A box that covers that many cells was always answered by the plain pass over every collider:
-    // the same colliders (each one's cells hold its box), in the order of that pass.
-    if (plain)
-        std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->_index < b->_index; });
 }
 
 const std::vector<Collider*>& PhysicsWorld::GatherNear(const geom::Aabb& box) {
     // In a step, the look before a body's push-out and the trigger pairs' look after it are mostly
     // for the same box with nothing moved in between.
     if (_nearVersion != _gridVersion || std::memcmp(&box, &_nearBox, sizeof(geom::Aabb)) != 0) {
-        Gather(box, _near);
+        Gather(box, _near, Look::Step);
         _nearBox = box;
         _nearVersion = _gridVersion;
     }
@@ -603,7 +619,7 @@ void PhysicsWorld::GatherAlong(const Vector3& origin, const Vector3& dir, float 
     const bool finite = std::isfinite(maxDistance);
     if (finite) {
         const Vector3 end = origin + dir * maxDistance;
-        Gather(Inflate({glm::min(origin, end), glm::max(origin, end)}, radius), out);
+        Gather(Inflate({glm::min(origin, end), glm::max(origin, end)}, radius), out, Look::Along);
         std::erase_if(out, [&](Collider* c) { return !along(c); });
         return;
     }
@@ -795,7 +811,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float 
                                                    QueryTriggerInteraction triggers) {
     const geom::Shape sphere = geom::Shape::MakeSphere(center, radius > 0.f ? radius : 0.f);
     SyncTransforms();
-    Gather(sphere.Bounds(), _scratch);
+    Gather(sphere.Bounds(), _scratch, Look::Around);
     std::vector<Collider*> out;
     for (auto* c : _scratch)
         if (Accept(c, layerMask, triggers) && geom::Overlap(sphere, c->_shape)) out.push_back(c);
@@ -807,7 +823,7 @@ bool PhysicsWorld::CheckSphere(const Vector3& center, float radius, int layerMas
                                QueryTriggerInteraction triggers) {
     const geom::Shape sphere = geom::Shape::MakeSphere(center, radius > 0.f ? radius : 0.f);
     SyncTransforms();
-    Gather(sphere.Bounds(), _scratch);
+    Gather(sphere.Bounds(), _scratch, Look::Around);
     for (auto* c : _scratch)
         if (Accept(c, layerMask, triggers) && geom::Overlap(sphere, c->_shape)) return true;
     return false;

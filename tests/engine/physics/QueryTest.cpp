@@ -258,24 +258,32 @@ TEST_F(PhysicsFixture, QueriesFindEachColliderInTheCellsItHasMovedTo) {
     SphereCollider* runner = Sphere("Runner", {3.25f, 1, -3}, 0.5f);
     runner->gameObject()->AddComponent<Rigidbody>();
     BoxCollider* wall = Box("Wall", {-10, 1, -3}, {1.5f, 2, 2});
+    auto probeAt = [&](const Vector3& p, const std::string& what) {
+        const geom::Shape probe = geom::Shape::MakeSphere(p, 0.3f);
+        std::vector<std::string> expected;
+        for (const Collider* c : World().Colliders())
+            if (geom::Overlap(probe, c->WorldShape())) expected.push_back(c->Name());
+        std::vector<std::string> found;
+        for (const Collider* c : Physics::OverlapSphere(p, 0.3f)) found.push_back(c->Name());
+        std::sort(expected.begin(), expected.end());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected) << what << " at " << p.x << ", " << p.y << ", " << p.z;
+        return !expected.empty();
+    };
+    // Asked at the end of one round and, the other way round, first in the next: the same cells are
+    // looked at again right after a change.
+    const Vector3 fixed[] = {{0, 1, 4}, {3.25f, 1, -3}, {3.25f, 1, 0}, {4.75f, 1, 0}};
     auto expectFound = [&](const std::string& what) {
+        for (auto p = std::rbegin(fixed); p != std::rend(fixed); ++p)
+            probeAt(*p, what + " (asked first)");
         int checked = 0;
         for (float x = -6.f; x <= 6.f; x += 0.5f)
             for (float y = -0.5f; y <= 2.5f; y += 0.5f)
-                for (float z = -5.f; z <= 5.f; z += 0.5f) {
-                    const Vector3 p(x, y, z);
-                    const geom::Shape probe = geom::Shape::MakeSphere(p, 0.3f);
-                    std::vector<std::string> expected;
-                    for (const Collider* c : World().Colliders())
-                        if (geom::Overlap(probe, c->WorldShape())) expected.push_back(c->Name());
-                    std::vector<std::string> found;
-                    for (const Collider* c : Physics::OverlapSphere(p, 0.3f)) found.push_back(c->Name());
-                    std::sort(expected.begin(), expected.end());
-                    std::sort(found.begin(), found.end());
-                    ASSERT_EQ(found, expected) << what << " at " << x << ", " << y << ", " << z;
-                    checked += expected.empty() ? 0 : 1;
-                }
+                for (float z = -5.f; z <= 5.f; z += 0.5f)
+                    checked += probeAt({x, y, z}, what) ? 1 : 0;
         EXPECT_GT(checked, 0) << what;
+        for (const Vector3& p : fixed)
+            probeAt(p, what + " (asked last)");
     };
     struct Case {
         const char* what;
