@@ -273,7 +273,6 @@ void PhysicsWorld::SetCellSize(float size) {
     }
     _cellSize = size;
     ++_gridVersion;
-    ++_cellsVersion;
     _cells.clear();
     _oversized.clear();
     _rows.clear();
@@ -301,7 +300,6 @@ void PhysicsWorld::AddCollider(Collider* c) {
     c->_inGrid = false;
     c->_rbGeneration = 0;
     ++_gridVersion;
-    ++_cellsVersion;
     _colliders.push_back(c);
     _sync.push_back({c->_transform, Matrix4x4(0.f)});
     UpdateCollider(c);
@@ -315,7 +313,6 @@ void PhysicsWorld::AddCollider(Collider* c) {
 void PhysicsWorld::RemoveCollider(Collider* c) {
     if (c->_world != this) return;
     ++_gridVersion;
-    ++_cellsVersion;
     GridRemove(c);
     const auto i = static_cast<std::size_t>(c->_index);
     Collider* last = _colliders.back();
@@ -492,7 +489,6 @@ bool PhysicsWorld::CellRange(const geom::Aabb& box, int lo[3], int hi[3]) const 
 void PhysicsWorld::GridInsert(Collider* c) {
     int lo[3], hi[3];
     ++_gridVersion;
-    ++_cellsVersion;
     c->_inGrid = true;
     c->_gridBox = c->_aabb;
     if (!CellRange(c->_aabb, lo, hi)) {
@@ -520,7 +516,6 @@ void PhysicsWorld::NoteRows() {
 void PhysicsWorld::GridRemove(Collider* c) {
     if (!c->_inGrid) return;
     ++_gridVersion;
-    ++_cellsVersion;
     c->_inGrid = false;
     if (c->_oversized) {
         std::erase(_oversized, c);
@@ -540,7 +535,7 @@ void PhysicsWorld::GridRemove(Collider* c) {
             }
 }
 
-void PhysicsWorld::Gather(const geom::Aabb& box, std::vector<Collider*>& out, Look which) {
+void PhysicsWorld::Gather(const geom::Aabb& box, std::vector<Collider*>& out) {
     out.clear();
     int lo[3], hi[3];
     const long long cells = CellSpan(box, lo, hi);
@@ -563,46 +558,35 @@ void PhysicsWorld::Gather(const geom::Aabb& box, std::vector<Collider*>& out, Lo
             if (c->_aabb.Overlaps(box)) out.push_back(c);
         return;
     }
-    // Who is in those cells changes far less often than where the asking collider is: the members of
-    // the last cells each kind of look covered are kept until a collider joins or leaves a cell.
-    CellLook& look = _looks[static_cast<std::size_t>(which)];
-    if (look.cellsVersion != _cellsVersion || !std::equal(lo, lo + 3, look.lo) || !std::equal(hi, hi + 3, look.hi)) {
-        look.members.clear();
-        if (++_stamp == 0) {
-            for (auto* c : _colliders)
-                c->_stamp = 0;
-            _stamp = 1;
-        }
-        for (int x = lo[0]; x <= hi[0]; ++x)
-            for (int y = y0; y <= y1; ++y)
-                for (int z = lo[2]; z <= hi[2]; ++z) {
-                    auto it = _cells.find(CellKey(x, y, z));
-                    if (it == _cells.end()) continue;
-                    for (auto* c : it->second) {
-                        if (c->_stamp == _stamp) continue;
-                        c->_stamp = _stamp;
-                        look.members.push_back(c);
-                    }
-                }
-        look.members.insert(look.members.end(), _oversized.begin(), _oversized.end());
-        // A box that covers that many cells was always answered by the plain pass over every
-        // collider: the same colliders (each one's cells hold its box), in the order of that pass.
-        if (plain)
-            std::sort(look.members.begin(), look.members.end(),
-                      [](const Collider* a, const Collider* b) { return a->_index < b->_index; });
-        std::copy(lo, lo + 3, look.lo);
-        std::copy(hi, hi + 3, look.hi);
-        look.cellsVersion = _cellsVersion;
+    if (++_stamp == 0) {
+        for (auto* c : _colliders)
+            c->_stamp = 0;
+        _stamp = 1;
     }
-    for (auto* c : look.members)
+    for (int x = lo[0]; x <= hi[0]; ++x)
+        for (int y = y0; y <= y1; ++y)
+            for (int z = lo[2]; z <= hi[2]; ++z) {
+                auto it = _cells.find(CellKey(x, y, z));
+                if (it == _cells.end()) continue;
+                for (auto* c : it->second) {
+                    if (c->_stamp == _stamp) continue;
+                    c->_stamp = _stamp;
+                    if (c->_aabb.Overlaps(box)) out.push_back(c);
+                }
+            }
+    for (auto* c : _oversized)
         if (c->_aabb.Overlaps(box)) out.push_back(c);
+    // A box that covers that many cells was always answered by the plain pass over every collider:
+    // the same colliders (each one's cells hold its box), in the order of that pass.
+    if (plain)
+        std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->_index < b->_index; });
 }
 
 const std::vector<Collider*>& PhysicsWorld::GatherNear(const geom::Aabb& box) {
     // In a step, the look before a body's push-out and the trigger pairs' look after it are mostly
     // for the same box with nothing moved in between.
     if (_nearVersion != _gridVersion || std::memcmp(&box, &_nearBox, sizeof(geom::Aabb)) != 0) {
-        Gather(box, _near, Look::Step);
+        Gather(box, _near);
         _nearBox = box;
         _nearVersion = _gridVersion;
     }
@@ -612,14 +596,14 @@ const std::vector<Collider*>& PhysicsWorld::GatherNear(const geom::Aabb& box) {
 void PhysicsWorld::GatherAlong(const Vector3& origin, const Vector3& dir, float maxDistance, float radius,
                                int layerMask, QueryTriggerInteraction triggers, std::vector<Collider*>& out) {
     const Vector3 inv(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
-    // The layer test first: it is cheaper, and a sweep for one layer turns most candidates away.
+    // The box on the way first: it is at hand, while the layer test reads the collider's object.
     auto along = [&](const Collider* c) {
-        return Accept(c, layerMask, triggers) && Inflate(c->_aabb, radius).RayHits(origin, inv, maxDistance);
+        return Inflate(c->_aabb, radius).RayHits(origin, inv, maxDistance) && Accept(c, layerMask, triggers);
     };
     const bool finite = std::isfinite(maxDistance);
     if (finite) {
         const Vector3 end = origin + dir * maxDistance;
-        Gather(Inflate({glm::min(origin, end), glm::max(origin, end)}, radius), out, Look::Along);
+        Gather(Inflate({glm::min(origin, end), glm::max(origin, end)}, radius), out);
         std::erase_if(out, [&](Collider* c) { return !along(c); });
         return;
     }
@@ -811,7 +795,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float 
                                                    QueryTriggerInteraction triggers) {
     const geom::Shape sphere = geom::Shape::MakeSphere(center, radius > 0.f ? radius : 0.f);
     SyncTransforms();
-    Gather(sphere.Bounds(), _scratch, Look::Around);
+    Gather(sphere.Bounds(), _scratch);
     std::vector<Collider*> out;
     for (auto* c : _scratch)
         if (Accept(c, layerMask, triggers) && geom::Overlap(sphere, c->_shape)) out.push_back(c);
@@ -823,7 +807,7 @@ bool PhysicsWorld::CheckSphere(const Vector3& center, float radius, int layerMas
                                QueryTriggerInteraction triggers) {
     const geom::Shape sphere = geom::Shape::MakeSphere(center, radius > 0.f ? radius : 0.f);
     SyncTransforms();
-    Gather(sphere.Bounds(), _scratch, Look::Around);
+    Gather(sphere.Bounds(), _scratch);
     for (auto* c : _scratch)
         if (Accept(c, layerMask, triggers) && geom::Overlap(sphere, c->_shape)) return true;
     return false;

@@ -178,10 +178,7 @@ private:
     long long CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) const { return CellSpan(box, _cellSize, lo, hi); }
     bool CellRange(const geom::Aabb& box, int lo[3], int hi[3]) const;     // fits in the grid
     static long long ClampedCellSpan(const geom::Aabb& box, float cellSize, int lo[3], int hi[3]);
-    /// The colliders whose boxes overlap `box`. Each kind of look keeps the members of the cells it
-    /// covered last (see CellLook).
-    enum class Look { Step, Along, Around };
-    void Gather(const geom::Aabb& box, std::vector<Collider*>& out, Look which);
+    void Gather(const geom::Aabb& box, std::vector<Collider*>& out);
     /// Gather for the step's own look around a moving collider, kept while neither the box nor
     /// anything a gather reads has changed (see _gridVersion).
     const std::vector<Collider*>& GatherNear(const geom::Aabb& box);
@@ -233,16 +230,6 @@ private:
     int _rowLo = 1, _rowHi = 0; // the lowest and highest row in _rows (none: lo > hi)
     unsigned _stamp = 0;
     std::vector<Collider*> _scratch;
-    // The colliders of a range of cells, each once, in the order a gather meets them (the order of
-    // _colliders for a range that large), for _cellsVersion: grows whenever a collider joins or leaves
-    // a cell or the world.
-    struct CellLook {
-        int lo[3] = {0, 0, 0}, hi[3] = {-1, -1, -1};
-        std::uint64_t cellsVersion = 0;
-        std::vector<Collider*> members;
-    };
-    std::array<CellLook, 3> _looks;
-    std::uint64_t _cellsVersion = 1;
     // Grows with every change a gather could see: a collider's box, its cells, the order of a cell's
     // list, joining and leaving (the order of _colliders), the cell size.
     std::uint64_t _gridVersion = 1;
