@@ -594,22 +594,19 @@ const std::vector<Collider*>& PhysicsWorld::GatherNear(const geom::Aabb& box) {
 }
 
 void PhysicsWorld::GatherAlong(const Vector3& origin, const Vector3& dir, float maxDistance, float radius,
-                               int layerMask, QueryTriggerInteraction triggers, std::vector<Collider*>& out) {
+                               std::vector<Collider*>& out) {
     const Vector3 inv(1.f / dir.x, 1.f / dir.y, 1.f / dir.z);
-    // The box on the way first: it is at hand, while the layer test reads the collider's object.
-    auto along = [&](const Collider* c) {
-        return Inflate(c->_aabb, radius).RayHits(origin, inv, maxDistance) && Accept(c, layerMask, triggers);
-    };
     const bool finite = std::isfinite(maxDistance);
     if (finite) {
         const Vector3 end = origin + dir * maxDistance;
         Gather(Inflate({glm::min(origin, end), glm::max(origin, end)}, radius), out);
-        std::erase_if(out, [&](Collider* c) { return !along(c); });
+        std::erase_if(
+            out, [&](Collider* c) { return !Inflate(c->_aabb, radius).RayHits(origin, inv, maxDistance); });
         return;
     }
     out.clear();
     for (auto* c : _colliders)
-        if (along(c)) out.push_back(c);
+        if (Inflate(c->_aabb, radius).RayHits(origin, inv, maxDistance)) out.push_back(c);
 }
 
 void PhysicsWorld::RebuildBodyLists() {
@@ -729,11 +726,12 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
     Vector3 d;
     if (!(maxDistance >= 0.f) || !UnitDirection(direction, d)) return false;
     SyncTransforms();
-    GatherAlong(origin, d, maxDistance, 0.f, layerMask, triggers, _scratch);
+    GatherAlong(origin, d, maxDistance, 0.f, _scratch);
     bool any = false;
     RaycastHit best;
     std::uint64_t bestSeq = 0;
     for (auto* c : _scratch) {
+        if (!Accept(c, layerMask, triggers)) continue;
         geom::CastResult r;
         if (!geom::RayCast(c->_shape, origin, d, maxDistance, r)) continue;
         if (any && (r.distance > best.distance || (r.distance == best.distance && c->_seq > bestSeq)))
@@ -752,10 +750,11 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
     Vector3 d;
     if (!(maxDistance >= 0.f) || !UnitDirection(direction, d)) return {};
     SyncTransforms();
-    GatherAlong(origin, d, maxDistance, 0.f, layerMask, triggers, _scratch);
+    GatherAlong(origin, d, maxDistance, 0.f, _scratch);
     std::vector<OrderedHit>& found = _hits;
     found.clear();
     for (auto* c : _scratch) {
+        if (!Accept(c, layerMask, triggers)) continue;
         geom::CastResult r;
         if (geom::RayCast(c->_shape, origin, d, maxDistance, r))
             found.push_back({{c, r.point, r.normal, r.distance}, c->_seq});
@@ -772,10 +771,11 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vector3& origin, float
     const bool moving = UnitDirection(direction, d);
     const float reach = moving ? maxDistance : 0.f;
     SyncTransforms();
-    GatherAlong(origin, d, reach, r, layerMask, triggers, _scratch);
+    GatherAlong(origin, d, reach, r, _scratch);
     std::vector<OrderedHit>& found = _hits;
     found.clear();
     for (auto* c : _scratch) {
+        if (!Accept(c, layerMask, triggers)) continue;
         if (geom::Distance(c->_shape, origin) <= r) {
             // Already touching at the start.
             RaycastHit h{c, geom::ClosestPoint(c->_shape, origin), -d, 0.f};

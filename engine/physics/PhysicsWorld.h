@@ -182,10 +182,8 @@ private:
     /// Gather for the step's own look around a moving collider, kept while neither the box nor
     /// anything a gather reads has changed (see _gridVersion).
     const std::vector<Collider*>& GatherNear(const geom::Aabb& box);
-    /// The colliders a ray (or a sphere of `radius` along it) may meet, in the order Gather gives:
-    /// on the layers of `layerMask` and taken by `triggers` (Accept), their boxes on the way.
-    void GatherAlong(const Vector3& origin, const Vector3& dir, float maxDistance, float radius, int layerMask,
-                     QueryTriggerInteraction triggers, std::vector<Collider*>& out);
+    void GatherAlong(const Vector3& origin, const Vector3& dir, float maxDistance, float radius,
+                     std::vector<Collider*>& out);
     bool Accept(const Collider* c, int layerMask, QueryTriggerInteraction triggers) const;
 
     /// Moves one body; true when it set its transform. `refresh`: another body moved earlier in
