@@ -97,6 +97,25 @@ void BM_PhysicsStep_1000Triggers_5Bodies(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStep_1000Triggers_5Bodies);
 
+/// The same with the bodies standing still (a player at a machine): each step looks around the
+/// same boxes as the one before.
+void BM_PhysicsStep_1000Triggers_5BodiesAtRest(benchmark::State& state) {
+    auto h = MakeEngine();
+    Rng rng(42);
+    Scatter(1000, 1, rng);
+    auto walkers = Walkers(5, rng);
+    for (auto& w : walkers)
+        w.rb->SetVelocity(Vector3(0.f));
+    auto& world = *PhysicsWorld::Current();
+    for (auto _ : state)
+        world.Step(0.02f);
+    long long messages = 0;
+    for (auto& w : walkers)
+        messages += w.rb->GetComponent<ContactCounter>()->messages;
+    state.counters["messagesPerStep"] = double(messages) / double(state.iterations());
+}
+BENCHMARK(BM_PhysicsStep_1000Triggers_5BodiesAtRest);
+
 /// The same with solid colliders: the bodies are pushed out of the boxes they walk into.
 void BM_PhysicsStep_1000Solids_5Bodies(benchmark::State& state) {
     auto h = MakeEngine();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -148,12 +149,14 @@ void CapsuleCollider::SetCenter(const Vector3& center) {
 void CapsuleCollider::SetRadius(float radius) {
     if (!CheckNotNegative(*this, "radius", radius)) return;
     _radius = radius;
+    Forget();
     ShapeChanged();
 }
 
 void CapsuleCollider::SetHeight(float height) {
     if (!CheckNotNegative(*this, "height", height)) return;
     _height = height;
+    Forget();
     ShapeChanged();
 }
 
@@ -164,11 +167,13 @@ void CapsuleCollider::SetDirection(int axis) {
         return;
     }
     _direction = axis;
+    Forget();
     ShapeChanged();
 }
 
 void CapsuleCollider::Serialize(Fields& f) {
     Collider::Serialize(f);
+    Forget();
     f("center", _center)("radius", _radius)("height", _height)("direction", _direction);
     RejectNegative(f, "radius", _radius);
     RejectNegative(f, "height", _height);
@@ -177,17 +182,27 @@ void CapsuleCollider::Serialize(Fields& f) {
 
 geom::Shape CapsuleCollider::ComputeShape() const {
     const Transform* t = transform();
-    const Vector3 s = glm::abs(t->LossyScale());
-    const int k = _direction;
-    const float along = s[k];
-    const float across = std::max(s[(k + 1) % 3], s[(k + 2) % 3]);
-    const float r = _radius * across;
-    const float halfSegment = std::max(0.f, _height * along * 0.5f - r);
-    Vector3 axis(0.f);
-    axis[k] = 1.f;
-    axis = t->Rotation() * axis;
+    const Vector3 scale = t->LossyScale();
+    const Quaternion rotation = t->Rotation();
+    if (!_turned || std::memcmp(&scale, &_turnedScale, sizeof(Vector3)) != 0 ||
+        std::memcmp(&rotation, &_turnedRotation, sizeof(Quaternion)) != 0) {
+        const Vector3 s = glm::abs(scale);
+        const int k = _direction;
+        const float along = s[k];
+        const float across = std::max(s[(k + 1) % 3], s[(k + 2) % 3]);
+        const float r = _radius * across;
+        const float halfSegment = std::max(0.f, _height * along * 0.5f - r);
+        Vector3 axis(0.f);
+        axis[k] = 1.f;
+        axis = rotation * axis;
+        _halfSegment = axis * halfSegment;
+        _worldRadius = r;
+        _turnedScale = scale;
+        _turnedRotation = rotation;
+        _turned = true;
+    }
     const Vector3 c = t->TransformPoint(_center);
-    return geom::Shape::MakeCapsule(c - axis * halfSegment, c + axis * halfSegment, r);
+    return geom::Shape::MakeCapsule(c - _halfSegment, c + _halfSegment, _worldRadius);
 }
 
 } // namespace engine

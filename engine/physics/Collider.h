@@ -60,6 +60,7 @@ private:
     std::uint64_t _seq = 0;          // order of joining the world; pairs are keyed by it
     geom::Shape _shape;              // world shape at the last sync
     geom::Aabb _aabb;
+    geom::Aabb _gridBox; // the box its grid cells were worked out for
     bool _shapeDirty = true;
     bool _inGrid = false;
     bool _oversized = false;
@@ -128,10 +129,20 @@ protected:
     geom::Shape ComputeShape() const override;
 
 private:
+    /// Settings changed: the segment and radius are worked out again at the next shape.
+    void Forget() { _turned = false; }
+
     Vector3 _center{0.f};
     float _radius = 0.5f;
     float _height = 2.f;
     int _direction = 1;
+    // Half the segment (from the centre to one end) and the radius depend on the world rotation and
+    // scale alone: a capsule that has only moved keeps them.
+    mutable bool _turned = false;
+    mutable Quaternion _turnedRotation{1, 0, 0, 0};
+    mutable Vector3 _turnedScale{1.f};
+    mutable Vector3 _halfSegment{0.f};
+    mutable float _worldRadius = 0.f;
 };
 
 } // namespace engine

@@ -61,7 +61,7 @@ int LayerOf(const Collider* c) {
 // query and every moved collider asks for six of these.
 int FloorToInt(float v) {
     const int i = static_cast<int>(v); // towards zero
-    return static_cast<float>(i) > v ? i - 1 : i;
+    return i - (static_cast<float>(i) > v ? 1 : 0);
 }
 
 std::uint64_t FilterBit(const Transform* t) {
@@ -272,8 +272,11 @@ void PhysicsWorld::SetCellSize(float size) {
         return;
     }
     _cellSize = size;
+    ++_gridVersion;
     _cells.clear();
     _oversized.clear();
+    _rows.clear();
+    NoteRows();
     for (auto* c : _colliders) {
         c->_inGrid = false;
         GridInsert(c);
@@ -296,6 +299,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     c->_shapeDirty = true;
     c->_inGrid = false;
     c->_rbGeneration = 0;
+    ++_gridVersion;
     _colliders.push_back(c);
     _sync.push_back({c->_transform, Matrix4x4(0.f)});
     UpdateCollider(c);
@@ -308,6 +312,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
 
 void PhysicsWorld::RemoveCollider(Collider* c) {
     if (c->_world != this) return;
+    ++_gridVersion;
     GridRemove(c);
     const auto i = static_cast<std::size_t>(c->_index);
     Collider* last = _colliders.back();
@@ -350,6 +355,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     _bodies.push_back(rb);
     _bodyFilter |= FilterBit(rb->_transform);
     ++_bodyGeneration;
+    ++_bodySetVersion;
 }
 
 void PhysicsWorld::RebuildBodyFilter() {
@@ -372,6 +378,11 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
     rb->_index = -1;
     RebuildBodyFilter();
     ++_bodyGeneration;
+    ++_bodySetVersion;
+}
+
+const std::vector<Collider*>& PhysicsWorld::CollidersOf(const Rigidbody& rb) {
+    return rb._attached;
 }
 
 Rigidbody* PhysicsWorld::FindBody(const Collider* c) {
@@ -419,25 +430,49 @@ bool PhysicsWorld::UpdateCollider(Collider* c) {
     const Matrix4x4& m = e.transform->LocalToWorldMatrix();
     // Bitwise: most colliders have not moved, and this is the hot path of every query.
     if (!c->_shapeDirty && c->_inGrid && std::memcmp(&m, &e.matrix, sizeof(Matrix4x4)) == 0) return false;
-    e.matrix = m;
-    c->_shapeDirty = false;
-    c->_shape = c->ComputeShape();
-    c->_aabb = c->_shape.Bounds();
-    int lo[3], hi[3];
-    const bool fits = CellRange(c->_aabb, lo, hi);
-    if (c->_inGrid && fits && !c->_oversized && std::equal(lo, lo + 3, c->_cellMin) &&
-        std::equal(hi, hi + 3, c->_cellMax))
-        return true;
-    if (c->_inGrid && !fits && c->_oversized) return true;
-    GridRemove(c);
-    GridInsert(c);
+    Reshape(c, e, m);
     return true;
 }
 
-long long PhysicsWorld::CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) const {
+void PhysicsWorld::Reshape(Collider* c, SyncEntry& e, const Matrix4x4& m) {
+    e.matrix = m;
+    c->_shapeDirty = false;
+    ++_gridVersion;
+    c->_shape = c->ComputeShape();
+    c->_aabb = c->_shape.Bounds();
+    // The cells follow from the box alone (a new cell size takes every collider out of the grid).
+    // A turn about the axis of a capsule, or of a sphere, leaves its box as it was.
+    if (c->_inGrid && std::memcmp(&c->_aabb, &c->_gridBox, sizeof(geom::Aabb)) == 0) return;
+    int lo[3], hi[3];
+    const bool fits = CellRange(c->_aabb, lo, hi);
+    if (c->_inGrid && ((fits && !c->_oversized && std::equal(lo, lo + 3, c->_cellMin) &&
+                        std::equal(hi, hi + 3, c->_cellMax)) ||
+                       (!fits && c->_oversized))) {
+        c->_gridBox = c->_aabb;
+        return;
+    }
+    GridRemove(c);
+    GridInsert(c);
+}
+
+long long PhysicsWorld::CellSpan(const geom::Aabb& box, float cellSize, int lo[3], int hi[3]) {
+    // Every query and every moved collider asks for this. Coordinates within the cell limit need no
+    // clamping; the test of that fails for infinities and NaN too, which the general way sorts out.
     long long count = 1;
     for (int i = 0; i < 3; ++i) {
-        const float a = box.min[i] / _cellSize, b = box.max[i] / _cellSize;
+        const float a = box.min[i] / cellSize, b = box.max[i] / cellSize;
+        if (!(std::fabs(a) <= kCellLimit) || !(std::fabs(b) <= kCellLimit)) return ClampedCellSpan(box, cellSize, lo, hi);
+        lo[i] = FloorToInt(a);
+        hi[i] = FloorToInt(b);
+        count *= static_cast<long long>(hi[i] - lo[i] + 1);
+    }
+    return count;
+}
+
+long long PhysicsWorld::ClampedCellSpan(const geom::Aabb& box, float cellSize, int lo[3], int hi[3]) {
+    long long count = 1;
+    for (int i = 0; i < 3; ++i) {
+        const float a = box.min[i] / cellSize, b = box.max[i] / cellSize;
         if (!std::isfinite(a) || !std::isfinite(b)) return -1;
         lo[i] = FloorToInt(std::clamp(a, -kCellLimit, kCellLimit));
         hi[i] = FloorToInt(std::clamp(b, -kCellLimit, kCellLimit));
@@ -453,7 +488,9 @@ bool PhysicsWorld::CellRange(const geom::Aabb& box, int lo[3], int hi[3]) const 
 
 void PhysicsWorld::GridInsert(Collider* c) {
     int lo[3], hi[3];
+    ++_gridVersion;
     c->_inGrid = true;
+    c->_gridBox = c->_aabb;
     if (!CellRange(c->_aabb, lo, hi)) {
         c->_oversized = true;
         _oversized.push_back(c);
@@ -466,15 +503,27 @@ void PhysicsWorld::GridInsert(Collider* c) {
         for (int y = lo[1]; y <= hi[1]; ++y)
             for (int z = lo[2]; z <= hi[2]; ++z)
                 _cells[CellKey(x, y, z)].push_back(c);
+    for (int y = lo[1]; y <= hi[1]; ++y)
+        ++_rows[y];
+    NoteRows();
+}
+
+void PhysicsWorld::NoteRows() {
+    _rowLo = _rows.empty() ? 1 : _rows.begin()->first;
+    _rowHi = _rows.empty() ? 0 : _rows.rbegin()->first;
 }
 
 void PhysicsWorld::GridRemove(Collider* c) {
     if (!c->_inGrid) return;
+    ++_gridVersion;
     c->_inGrid = false;
     if (c->_oversized) {
         std::erase(_oversized, c);
         return;
     }
+    for (int y = c->_cellMin[1]; y <= c->_cellMax[1]; ++y)
+        if (auto row = _rows.find(y); row != _rows.end() && --row->second == 0) _rows.erase(row);
+    NoteRows();
     for (int x = c->_cellMin[0]; x <= c->_cellMax[0]; ++x)
         for (int y = c->_cellMin[1]; y <= c->_cellMax[1]; ++y)
             for (int z = c->_cellMin[2]; z <= c->_cellMax[2]; ++z) {
@@ -493,7 +542,18 @@ void PhysicsWorld::Gather(const geom::Aabb& box, std::vector<Collider*>& out) {
     // Looking up a cell costs about as much as testing a handful of boxes: past a
     // point, a plain pass over every collider is cheaper than walking the grid.
     const long long linearFrom = std::max<long long>(8, static_cast<long long>(_colliders.size() / 8));
-    if (cells < 0 || cells > linearFrom) {
+    if (cells < 0) {
+        for (auto* c : _colliders)
+            if (c->_aabb.Overlaps(box)) out.push_back(c);
+        return;
+    }
+    // Rows of cells (along y) that hold no collider need no look: a tall box, such as a sweep up from
+    // the floor, mostly covers empty ones.
+    const int y0 = std::max(lo[1], _rowLo), y1 = std::min(hi[1], _rowHi);
+    const long long walk =
+        y1 < y0 ? 0 : static_cast<long long>(hi[0] - lo[0] + 1) * (y1 - y0 + 1) * (hi[2] - lo[2] + 1);
+    const bool plain = cells > linearFrom;
+    if (plain && walk > linearFrom) {
         for (auto* c : _colliders)
             if (c->_aabb.Overlaps(box)) out.push_back(c);
         return;
@@ -504,7 +564,7 @@ void PhysicsWorld::Gather(const geom::Aabb& box, std::vector<Collider*>& out) {
         _stamp = 1;
     }
     for (int x = lo[0]; x <= hi[0]; ++x)
-        for (int y = lo[1]; y <= hi[1]; ++y)
+        for (int y = y0; y <= y1; ++y)
             for (int z = lo[2]; z <= hi[2]; ++z) {
                 auto it = _cells.find(CellKey(x, y, z));
                 if (it == _cells.end()) continue;
@@ -516,6 +576,21 @@ void PhysicsWorld::Gather(const geom::Aabb& box, std::vector<Collider*>& out) {
             }
     for (auto* c : _oversized)
         if (c->_aabb.Overlaps(box)) out.push_back(c);
+    // A box that covers that many cells was always answered by the plain pass over every collider:
+    // the same colliders (each one's cells hold its box), in the order of that pass.
+    if (plain)
+        std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->_index < b->_index; });
+}
+
+const std::vector<Collider*>& PhysicsWorld::GatherNear(const geom::Aabb& box) {
+    // In a step, the look before a body's push-out and the trigger pairs' look after it are mostly
+    // for the same box with nothing moved in between.
+    if (_nearVersion != _gridVersion || std::memcmp(&box, &_nearBox, sizeof(geom::Aabb)) != 0) {
+        Gather(box, _near);
+        _nearBox = box;
+        _nearVersion = _gridVersion;
+    }
+    return _near;
 }
 
 void PhysicsWorld::GatherAlong(const Vector3& origin, const Vector3& dir, float maxDistance, float radius,
@@ -538,13 +613,33 @@ void PhysicsWorld::RebuildBodyLists() {
     _dynamic.clear();
     for (auto* rb : _bodies)
         rb->_attached.clear();
+    // Something was reparented somewhere (about once in eight steps in play), but a collider can only
+    // have changed bodies when it or one of its parents was reparented, and a reparenting counts as a
+    // change of placement for everything below: every collider's transform was read at the sync that
+    // last built these lists (or as it joined the world since), so one whose transform still carries
+    // a placement number from before that build has the parents it had then. Its body is still the
+    // one it had, provided the set of bodies is the same and that body was found at or after that
+    // build. The others are looked up again. The lists come out in the order of the colliders either
+    // way.
+    const bool sameBodies = _listsBodySet == _bodySetVersion;
+    const std::uint64_t built = _listsGeneration, since = _listsPlacement, generation = _bodyGeneration;
     // Only the sync calls this, right after it compared the hierarchy's version.
-    for (auto* c : _colliders)
-        if (Rigidbody* rb = CachedBody(c); rb && rb->_world == this) {
+    for (auto* c : _colliders) {
+        Rigidbody* rb;
+        if (sameBodies && c->_rbGeneration >= built && c->_transform->PlacedAt() <= since) {
+            c->_rbGeneration = generation;
+            rb = c->_rb;
+        } else {
+            rb = CachedBody(c);
+        }
+        if (rb && rb->_world == this) {
             rb->_attached.push_back(c);
             _dynamic.push_back(c);
         }
-    _listsGeneration = _bodyGeneration;
+    }
+    _listsGeneration = generation;
+    _listsBodySet = _bodySetVersion;
+    _listsPlacement = Transform::PlacementVersion();
 }
 
 void PhysicsWorld::SyncTransforms() {
@@ -568,17 +663,30 @@ void PhysicsWorld::SyncTransforms() {
     // Colliders that stood still keep their shape and grid cells without a look at their
     // matrices: every collider's transform was read at the last sync (here, or as it joined),
     // so one that has moved since carries a later placement number.
-    // This loop visits every collider at every query and step. UpdateCollider neither adds nor
-    // removes colliders, so the list and the last synced number can be held in locals: otherwise
-    // both are read again from the world on every turn.
+    // This loop visits every collider at every query and step. Reshaping neither adds nor removes
+    // colliders, so the list and the last synced number can be held in locals: otherwise both are
+    // read again from the world on every turn.
     const std::uint64_t synced = _syncedPlacement;
-    const SyncEntry* const first = _sync.data();
-    const SyncEntry* const end = first + _sync.size();
-    for (const SyncEntry* e = first; e != end; ++e) {
-        if (e->transform->PlacedAt() <= synced) continue;
-        if (std::memcmp(&e->transform->LocalToWorldMatrix(), &e->matrix, sizeof(Matrix4x4)) != 0)
-            UpdateCollider(_colliders[static_cast<std::size_t>(e - first)]);
+    SyncEntry* const first = _sync.data();
+    SyncEntry* const end = first + _sync.size();
+    auto look = [&](SyncEntry* e) {
+        if (e->transform->PlacedAt() <= synced) return;
+        if (const Matrix4x4& m = e->transform->LocalToWorldMatrix();
+            std::memcmp(&m, &e->matrix, sizeof(Matrix4x4)) != 0)
+            Reshape(_colliders[static_cast<std::size_t>(e - first)], *e, m);
+    };
+    // Most colliders stood still: one test of the latest of four numbers passes over four of them.
+    // The ones that moved are still reshaped in the order of the list.
+    SyncEntry* e = first;
+    for (; end - e >= 4; e += 4) {
+        const std::uint64_t latest = std::max(std::max(e[0].transform->PlacedAt(), e[1].transform->PlacedAt()),
+                                              std::max(e[2].transform->PlacedAt(), e[3].transform->PlacedAt()));
+        if (latest <= synced) continue;
+        for (int k = 0; k < 4; ++k)
+            look(e + k);
     }
+    for (; e != end; ++e)
+        look(e);
     _syncedPlacement = placement;
 }
 
@@ -715,11 +823,19 @@ void PhysicsWorld::Step(float dt) {
         CompactContacts();
     SyncTransforms();
     // No game code runs until the pairs are found, so the lists stay as synced.
+    Rigidbody* mover = nullptr;
+    int movers = 0;
     for (std::size_t i = 0; i < _bodies.size(); ++i)
-        Integrate(_bodies[i], dt);
-    // Only bodies moved since the sync, and every collider under a body is attached to one.
-    for (auto* c : _dynamic)
-        UpdateCollider(c);
+        if (Integrate(_bodies[i], dt, movers != 0)) {
+            mover = _bodies[i];
+            ++movers;
+        }
+    // Only bodies moved since the sync, and every collider under a body is attached to one. A body
+    // brings its own colliders up to date after each move, so with one body moved only the colliders
+    // of other bodies (below it) can be behind.
+    if (movers != 0)
+        for (auto* c : _dynamic)
+            if (movers > 1 || c->_rb != mover) UpdateCollider(c);
     // So every shape is up to date again (no game code has run since the sync).
     if (_pendingShapes.empty() && _listsGeneration == _bodyGeneration &&
         Transform::HierarchyVersion() == _hierarchyVersion)
@@ -734,7 +850,7 @@ void PhysicsWorld::RefreshBody(Rigidbody* rb) {
         UpdateCollider(c);
 }
 
-void PhysicsWorld::Integrate(Rigidbody* rb, float dt) {
+bool PhysicsWorld::Integrate(Rigidbody* rb, float dt, bool refresh) {
     Transform* t = rb->transform();
     if (rb->_isKinematic) {
         bool moved = false;
@@ -750,9 +866,11 @@ void PhysicsWorld::Integrate(Rigidbody* rb, float dt) {
         rb->_movePosition.reset();
         rb->_acceleration = Vector3(0.f);
         if (moved) RefreshBody(rb);
-        return;
+        return moved;
     }
-    RefreshBody(rb); // a parent body may have moved it
+    // A parent body may have moved it; when no body has moved yet, its shapes are as synced.
+    if (refresh) RefreshBody(rb);
+    bool moved = false;
     const RigidbodyConstraints cons = rb->_constraints;
     Vector3 v = rb->_velocity;
     if (rb->_useGravity) v += _gravity * dt;
@@ -769,9 +887,11 @@ void PhysicsWorld::Integrate(Rigidbody* rb, float dt) {
         t->SetRotation(*rb->_moveRotation);
         rb->_moveRotation.reset();
         RefreshBody(rb);
+        moved = true;
     } else if (const float speed = glm::length(w); speed > 1e-9f) {
         t->SetRotation(Mathf::AngleAxis(speed * dt * Mathf::Rad2Deg, w / speed) * t->Rotation());
         RefreshBody(rb);
+        moved = true;
     }
 
     const std::optional<Vector3> target = rb->_movePosition;
@@ -795,32 +915,31 @@ void PhysicsWorld::Integrate(Rigidbody* rb, float dt) {
             steps = static_cast<int>(std::clamp(std::ceil(length / limit), 1.f, float(kMaxSubsteps)));
         }
     }
-    if (steps == 0) {
-        Depenetrate(rb);
-        return;
-    }
+    if (steps == 0) return Depenetrate(rb) || moved;
     for (int i = 0; i < steps; ++i) {
         const Vector3 move = target ? total / float(steps) : rb->_velocity * (dt / float(steps));
         if (move != Vector3(0.f)) {
             t->SetPosition(t->Position() + move);
             RefreshBody(rb);
+            moved = true;
         }
-        Depenetrate(rb);
+        if (Depenetrate(rb)) moved = true;
     }
+    return moved;
 }
 
-void PhysicsWorld::Depenetrate(Rigidbody* rb) {
-    if (rb->_attached.empty()) return;
+bool PhysicsWorld::Depenetrate(Rigidbody* rb) {
+    if (rb->_attached.empty()) return false;
     Vector3 total(0.f);
     for (int iter = 0; iter < kPushIterations; ++iter) {
         bool pushed = false;
         for (std::size_t ci = 0; ci < rb->_attached.size(); ++ci) {
             Collider* c = rb->_attached[ci];
             if (c->_isTrigger) continue;
-            Gather(c->_aabb, _scratch);
-            for (Collider* s : _scratch) {
+            // The step synced the lists, and no game code has run since.
+            for (Collider* s : GatherNear(c->_aabb)) {
                 if (s == c || s->_isTrigger) continue;
-                Rigidbody* srb = AttachedBody(s);
+                Rigidbody* srb = CachedBody(s);
                 if (srb == rb || (srb && !srb->_isKinematic)) continue;
                 if (!LayersCollide(LayerOf(c), LayerOf(s))) continue;
                 Vector3 n;
@@ -833,6 +952,7 @@ void PhysicsWorld::Depenetrate(Rigidbody* rb) {
                 along /= len;
                 const Vector3 push = along * std::min(depth / len, depth * 20.f);
                 total += push;
+                ++_gridVersion;
                 for (auto* o : rb->_attached) {
                     o->_shape.Translate(push);
                     o->_aabb.min += push;
@@ -845,23 +965,24 @@ void PhysicsWorld::Depenetrate(Rigidbody* rb) {
         }
         if (!pushed) break;
     }
-    if (total == Vector3(0.f)) return;
+    if (total == Vector3(0.f)) return false;
     Transform* t = rb->transform();
     t->SetPosition(t->Position() + total);
     for (auto* c : rb->_attached)
         c->_shapeDirty = true;
     RefreshBody(rb);
+    return true;
 }
 
 void PhysicsWorld::FindTriggerPairs() {
     _pairs.clear();
     for (std::size_t di = 0; di < _dynamic.size(); ++di) {
         Collider* c = _dynamic[di];
-        Rigidbody* rb = AttachedBody(c);
-        Gather(c->_aabb, _scratch);
-        for (Collider* s : _scratch) {
+        // The step synced the lists, and no game code has run since.
+        Rigidbody* rb = CachedBody(c);
+        for (Collider* s : GatherNear(c->_aabb)) {
             if (s == c) continue;
-            Rigidbody* srb = AttachedBody(s);
+            Rigidbody* srb = CachedBody(s);
             if (srb == rb) continue;
             if (srb && s->_seq < c->_seq) continue; // two bodies: the pair is found from the older collider
             if (!c->_isTrigger && !s->_isTrigger) continue;

@@ -43,6 +43,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -99,10 +100,21 @@ public:
     /// Edge of a broadphase grid cell in world units (4 by default).
     float CellSize() const { return _cellSize; }
     void SetCellSize(float size);
+    /// The grid cells a box covers with cells of edge `cellSize`: lo[i]..hi[i] along each axis (cell
+    /// k of an axis holds k * cellSize up to (k + 1) * cellSize; cell numbers are held within
+    /// +-(2^20 - 1)). Returns the number of cells, or -1 when a coordinate is not finite.
+    static long long CellSpan(const geom::Aabb& box, float cellSize, int lo[3], int hi[3]);
 
-    // Counts, for tools and tests.
+    // Counts and lists, for tools and tests.
     std::size_t ColliderCount() const { return _colliders.size(); }
     std::size_t BodyCount() const { return _bodies.size(); }
+    /// The colliders in the world's own order (which a removal changes: the last one takes the
+    /// place of the one that left).
+    const std::vector<Collider*>& Colliders() const { return _colliders; }
+    /// The colliders that move with a rigid body, in the order the step visits them, and the ones
+    /// of one body, as the last sync left them.
+    const std::vector<Collider*>& CollidersWithBodies() const { return _dynamic; }
+    static const std::vector<Collider*>& CollidersOf(const Rigidbody& rb);
     /// Trigger pairs currently in contact.
     std::size_t ContactCount() const;
 
@@ -144,27 +156,41 @@ private:
         Message message;
         std::size_t contact;
     };
+    // The sync walks these every query and step: what it needs lies side by side.
+    struct SyncEntry {
+        Transform* transform;
+        Matrix4x4 matrix; // the transform matrix the collider's shape was built from
+    };
 
     void LoadProjectSettings();
     void ReadLayerNames(const Json& project, const std::string& file);
     void ReadIgnoredCollisions(const Json& project, const std::string& file);
     bool UpdateCollider(Collider* c);
+    /// UpdateCollider once its matrix is known to differ (or its shape to be out of date).
+    void Reshape(Collider* c, SyncEntry& e, const Matrix4x4& m);
     void RebuildBodyLists();
     /// AttachedBody without the look at the hierarchy's version, for callers that just made it.
     Rigidbody* CachedBody(const Collider* c) const;
     void RebuildBodyFilter();
     void GridInsert(Collider* c);
     void GridRemove(Collider* c);
-    long long CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) const; // -1 when not finite
+    void NoteRows(); // _rowLo and _rowHi from _rows
+    long long CellSpan(const geom::Aabb& box, int lo[3], int hi[3]) const { return CellSpan(box, _cellSize, lo, hi); }
     bool CellRange(const geom::Aabb& box, int lo[3], int hi[3]) const;     // fits in the grid
+    static long long ClampedCellSpan(const geom::Aabb& box, float cellSize, int lo[3], int hi[3]);
     void Gather(const geom::Aabb& box, std::vector<Collider*>& out);
+    /// Gather for the step's own look around a moving collider, kept while neither the box nor
+    /// anything a gather reads has changed (see _gridVersion).
+    const std::vector<Collider*>& GatherNear(const geom::Aabb& box);
     void GatherAlong(const Vector3& origin, const Vector3& dir, float maxDistance, float radius,
                      std::vector<Collider*>& out);
     bool Accept(const Collider* c, int layerMask, QueryTriggerInteraction triggers) const;
 
-    void Integrate(Rigidbody* rb, float dt);
+    /// Moves one body; true when it set its transform. `refresh`: another body moved earlier in
+    /// this step, so this one's shapes may be out of date before it starts.
+    bool Integrate(Rigidbody* rb, float dt, bool refresh);
     void RefreshBody(Rigidbody* rb);
-    void Depenetrate(Rigidbody* rb);
+    bool Depenetrate(Rigidbody* rb);
     void FindTriggerPairs();
     void DispatchContacts();
     void Deliver(Collider* self, Collider* other, Message m, std::size_t contact);
@@ -173,11 +199,6 @@ private:
     void CompactContacts();
 
     Engine& _engine;
-    // The sync walks these every query and step: what it needs lies side by side.
-    struct SyncEntry {
-        Transform* transform;
-        Matrix4x4 matrix; // the transform matrix the collider's shape was built from
-    };
     std::vector<Collider*> _colliders;
     std::vector<SyncEntry> _sync; // same order as _colliders
     std::vector<Collider*> _pendingShapes;
@@ -190,6 +211,11 @@ private:
     std::uint64_t _nextSeq = 1;
     mutable std::uint64_t _bodyGeneration = 1;
     std::uint64_t _listsGeneration = 0; // body generation _dynamic and the bodies' lists were built for
+    // Grows when a body joins or leaves; the lists were last built for _listsBodySet, at placement
+    // version _listsPlacement (see RebuildBodyLists).
+    std::uint64_t _bodySetVersion = 1;
+    std::uint64_t _listsBodySet = 0;
+    std::uint64_t _listsPlacement = 0;
     mutable std::uint64_t _hierarchyVersion = 0;
     // Transform::PlacementVersion() when every shape was last brought up to date (0: never;
     // the version has grown past 0 before any collider exists).
@@ -198,8 +224,16 @@ private:
     float _cellSize = 4.f;
     std::unordered_map<std::uint64_t, std::vector<Collider*>> _cells;
     std::vector<Collider*> _oversized; // too big for the grid: always candidates
+    std::map<int, int> _rows; // y row of cells -> colliders in the grid that reach into it
+    int _rowLo = 1, _rowHi = 0; // the lowest and highest row in _rows (none: lo > hi)
     unsigned _stamp = 0;
     std::vector<Collider*> _scratch;
+    // Grows with every change a gather could see: a collider's box, its cells, the order of a cell's
+    // list, joining and leaving (the order of _colliders), the cell size.
+    std::uint64_t _gridVersion = 1;
+    std::vector<Collider*> _near; // GatherNear's answer, for _nearBox at _nearVersion
+    geom::Aabb _nearBox;
+    std::uint64_t _nearVersion = 0;
     std::vector<OrderedHit> _hits; // a query's hits before sorting (queries do not nest)
 
     std::vector<std::pair<Collider*, Collider*>> _pairs; // overlaps found this step

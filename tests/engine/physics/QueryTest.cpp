@@ -4,9 +4,14 @@
 #include "engine/core/Log.h"
 #include "engine/math/Mathf.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <optional>
+#include <random>
 
 using namespace engine;
 using physics_test::PhysicsFixture;
@@ -238,6 +243,288 @@ TEST_F(RayScene, CollidersThatStoodStillAndCollidersThatMovedAreBothFoundWhereTh
         // A run of queries with nothing moved in between keeps giving the same answer.
         EXPECT_TRUE(childAt(c.expectedZ)) << c.what << " (asked again)";
         EXPECT_FALSE(Physics::CheckSphere({0, -5, c.expectedZ + 4.f}, 0.5f)) << c.what;
+    }
+}
+
+// A collider whose box comes out as it was (a turn about its own axis) keeps its grid cells without
+// working them out again. After each kind of move, near cell borders and across them, a query must
+// find every collider its probe overlaps, as a test of the probe against every shape says.
+TEST_F(PhysicsFixture, QueriesFindEachColliderInTheCellsItHasMovedTo) {
+    Boot();
+    SphereCollider* ball = Sphere("Ball", {3.25f, 1, 0}, 0.5f);
+    CapsuleCollider* rod = Capsule("Rod", {-3.5f, 1, 0}, 0.25f, 2.f);
+    BoxCollider* crate = Box("Crate", {0, 1, 3.5f}, {1, 1, 1});
+    // A body beside a wall it is about to be pushed out of, over a cell border.
+    SphereCollider* runner = Sphere("Runner", {3.25f, 1, -3}, 0.5f);
+    runner->gameObject()->AddComponent<Rigidbody>();
+    BoxCollider* wall = Box("Wall", {-10, 1, -3}, {1.5f, 2, 2});
+    auto probeAt = [&](const Vector3& p, const std::string& what) {
+        const geom::Shape probe = geom::Shape::MakeSphere(p, 0.3f);
+        std::vector<std::string> expected;
+        for (const Collider* c : World().Colliders())
+            if (geom::Overlap(probe, c->WorldShape())) expected.push_back(c->Name());
+        std::vector<std::string> found;
+        for (const Collider* c : Physics::OverlapSphere(p, 0.3f)) found.push_back(c->Name());
+        std::sort(expected.begin(), expected.end());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected) << what << " at " << p.x << ", " << p.y << ", " << p.z;
+        return !expected.empty();
+    };
+    // Asked at the end of one round and, the other way round, first in the next: the same cells are
+    // looked at again right after a change.
+    const Vector3 fixed[] = {{0, 1, 4}, {3.25f, 1, -3}, {3.25f, 1, 0}, {4.75f, 1, 0}};
+    auto expectFound = [&](const std::string& what) {
+        for (auto p = std::rbegin(fixed); p != std::rend(fixed); ++p)
+            probeAt(*p, what + " (asked first)");
+        int checked = 0;
+        for (float x = -6.f; x <= 6.f; x += 0.5f)
+            for (float y = -0.5f; y <= 2.5f; y += 0.5f)
+                for (float z = -5.f; z <= 5.f; z += 0.5f)
+                    checked += probeAt({x, y, z}, what) ? 1 : 0;
+        EXPECT_GT(checked, 0) << what;
+        for (const Vector3& p : fixed)
+            probeAt(p, what + " (asked last)");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"nothing moved", [] {}},
+        {"a ball moved across a cell border", [&] { ball->transform()->SetPosition({4.75f, 1, 0}); }},
+        {"turned about itself: the same box", [&] { ball->transform()->SetEulerAngles({0, 90, 0}); }},
+        {"and moved back", [&] { ball->transform()->SetPosition({3.25f, 1, 0}); }},
+        {"and over the border again, to where it was turned", [&] { ball->transform()->SetPosition({4.75f, 1, 0}); }},
+        {"a rod turned about its own axis", [&] { rod->transform()->SetEulerAngles({0, 30, 0}); }},
+        {"then laid down across a border", [&] { rod->transform()->SetEulerAngles({0, 30, 90}); }},
+        {"a crate turned a quarter about y: the same box", [&] { crate->transform()->SetEulerAngles({0, 90, 0}); }},
+        {"the crate moved to the border and scaled over it",
+         [&] {
+             crate->transform()->SetPosition({0, 1, 4});
+             crate->transform()->SetLocalScale({1, 1, 3});
+         }},
+        {"its collider disabled and enabled where it is",
+         [&] {
+             crate->SetEnabled(false);
+             expectFound("the crate's collider disabled");
+             crate->SetEnabled(true);
+         }},
+        {"the cells made smaller", [&] { World().SetCellSize(0.75f); }},
+        {"and larger again", [&] { World().SetCellSize(4.f); }},
+        {"a wall moved onto the body: it is pushed out over the border at the step",
+         [&] {
+             wall->transform()->SetPosition({2.75f, 1, -3});
+             h->Step();
+         }},
+        {"the body pushed back the other way",
+         [&] {
+             wall->transform()->SetPosition({5.25f, 1, -3});
+             h->Step();
+         }},
+    };
+    for (const Case& c : cases) {
+        c.move();
+        expectFound(c.what);
+    }
+    EXPECT_GT(runner->transform()->Position().x, 3.f) << "the body moved";
+}
+
+// The grid cells of a box are the floors of its corners over the cell size, held within the grid's
+// limit; a box with a coordinate that is not finite has none. The world works them out a shorter
+// way for boxes well inside the limit: it must give the same cells for every box.
+TEST(PhysicsGrid, TheCellsOfABoxAreTheFloorsOfItsCornersOverTheCellSize) {
+    constexpr float limit = float((1 << 20) - 1);
+    auto reference = [&](const geom::Aabb& box, float size, int lo[3], int hi[3]) -> long long {
+        long long n = 1;
+        for (int i = 0; i < 3; ++i) {
+            const float a = box.min[i] / size, b = box.max[i] / size;
+            if (!std::isfinite(a) || !std::isfinite(b)) return -1;
+            lo[i] = static_cast<int>(std::floor(std::clamp(a, -limit, limit)));
+            hi[i] = static_cast<int>(std::floor(std::clamp(b, -limit, limit)));
+            n *= hi[i] - lo[i] + 1;
+        }
+        return n;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float coordinates[] = {0.f,          -0.f,       4.f,       -4.f,         std::nextafter(4.f, 0.f),
+                                 std::nextafter(-4.f, 0.f), 3.999f,   -8.f,         1e-30f,
+                                 -1e-30f,      tiny,       -tiny,     limit * 4.f,  -limit * 4.f,
+                                 std::nextafter(limit * 4.f, 0.f),    limit * 4.f + 4096.f, 1e30f,
+                                 -1e30f,       inf,        -inf,      nan,          123.456f};
+    const float sizes[] = {4.f, 0.5f, 0.75f, 3.f, 1e-3f};
+    std::mt19937 random(20261224);
+    std::uniform_real_distribution<float> nearby(-100.f, 100.f);
+    std::uniform_int_distribution<int> pick(0, int(std::size(coordinates)) - 1), way(0, 3);
+    int compared = 0;
+    for (const float size : sizes)
+        for (int round = 0; round < 4000; ++round) {
+            geom::Aabb box;
+            for (int i = 0; i < 6; ++i) {
+                float& v = i < 3 ? box.min[i] : box.max[i - 3];
+                switch (way(random)) {
+                case 0:
+                    v = coordinates[pick(random)];
+                    break;
+                case 1: // on a cell border, or one step either side of it
+                    v = std::nextafter(std::round(nearby(random)) * size, way(random) < 2 ? -inf : inf);
+                    break;
+                default:
+                    v = nearby(random);
+                }
+            }
+            for (int i = 0; i < 3; ++i)
+                if (box.min[i] > box.max[i]) std::swap(box.min[i], box.max[i]);
+            int lo[3] = {}, hi[3] = {}, wantLo[3] = {}, wantHi[3] = {};
+            const long long n = PhysicsWorld::CellSpan(box, size, lo, hi);
+            const long long want = reference(box, size, wantLo, wantHi);
+            ASSERT_EQ(n, want) << "size " << size << " box " << box.min.x << " " << box.min.y << " " << box.min.z
+                               << " .. " << box.max.x << " " << box.max.y << " " << box.max.z;
+            if (want < 0) continue;
+            ++compared;
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_EQ(lo[i], wantLo[i]) << "axis " << i << " size " << size << " at " << box.min[i];
+                ASSERT_EQ(hi[i], wantHi[i]) << "axis " << i << " size " << size << " at " << box.max[i];
+            }
+        }
+    EXPECT_GT(compared, 10000);
+}
+
+// A capsule keeps its segment and radius while its world rotation and scale stay the same. After each
+// change, its shape must be, bit for bit, that of a new capsule with the same settings in the same
+// place.
+TEST_F(PhysicsFixture, ACapsuleHasTheShapeOfANewOneInItsPlaceAfterEachChange) {
+    Boot();
+    GameObject* parent = Object("Parent", {1, 2, 3});
+    CapsuleCollider* pill = Capsule("Pill", {0, 0, 0}, 0.4f, 3.f);
+    pill->transform()->SetParent(parent->transform(), false);
+    auto expectSameAsNew = [&](const std::string& what) {
+        GameObject* twin = Object("Twin", {0, 0, 0});
+        Transform* t = twin->transform();
+        t->SetParent(parent->transform(), false);
+        t->SetLocalPosition(pill->transform()->LocalPosition());
+        t->SetLocalRotation(pill->transform()->LocalRotation());
+        t->SetLocalScale(pill->transform()->LocalScale());
+        auto* fresh = twin->AddComponent<CapsuleCollider>();
+        fresh->SetCenter(pill->Center());
+        fresh->SetRadius(pill->Radius());
+        fresh->SetHeight(pill->Height());
+        fresh->SetDirection(pill->Direction());
+        const geom::Shape got = pill->WorldShape(), want = fresh->WorldShape();
+        EXPECT_EQ(std::memcmp(&got.a, &want.a, sizeof(Vector3)), 0) << what;
+        EXPECT_EQ(std::memcmp(&got.b, &want.b, sizeof(Vector3)), 0) << what;
+        EXPECT_EQ(std::memcmp(&got.center, &want.center, sizeof(Vector3)), 0) << what;
+        EXPECT_EQ(std::memcmp(&got.radius, &want.radius, sizeof(float)), 0) << what;
+        Object::DestroyImmediate(twin);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    Transform* t = pill->transform();
+    const Case cases[] = {
+        {"as made", [] {}},
+        {"moved", [&] { t->SetLocalPosition({0.5f, -1, 2}); }},
+        {"turned", [&] { t->SetLocalEulerAngles({10, 20, 30}); }},
+        {"turned about its own axis", [&] { t->SetLocalEulerAngles({10, 80, 30}); }},
+        {"moved again", [&] { t->SetLocalPosition({-3, 0.25f, 1}); }},
+        {"scaled", [&] { t->SetLocalScale({1, 2, 0.5f}); }},
+        {"its parent scaled", [&] { parent->transform()->SetLocalScale({3, 1, 1}); }},
+        {"its parent turned", [&] { parent->transform()->SetLocalEulerAngles({0, 0, 90}); }},
+        {"its parent moved", [&] { parent->transform()->SetLocalPosition({-7, 1, 0}); }},
+        {"a new radius", [&] { pill->SetRadius(0.9f); }},
+        {"a new height", [&] { pill->SetHeight(5.f); }},
+        {"lying along x", [&] { pill->SetDirection(0); }},
+        {"along z", [&] { pill->SetDirection(2); }},
+        {"a new centre", [&] { pill->SetCenter({0, 1, 0}); }},
+        {"mirrored", [&] { t->SetLocalScale({-1, 1, 1}); }},
+        {"shorter than it is wide", [&] { pill->SetHeight(0.5f); }},
+        {"flattened to nothing", [&] { t->SetLocalScale({0, 0, 0}); }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        expectSameAsNew(c.what);
+        // Asked again with nothing changed.
+        expectSameAsNew(std::string(c.what) + ", asked again");
+    }
+}
+
+// A look over many cells passes over the rows of cells (along y) that hold no collider, and then
+// gives its candidates in the order of the plain pass over every collider. After each change of
+// which rows are used, long vertical rays and overlap spheres must find what a test against every
+// collider alone finds.
+TEST_F(PhysicsFixture, LooksOverTallRangesFindWhatEachColliderAloneSays) {
+    Boot();
+    BoxCollider* floor = Box("Floor", {0, -0.5f, 0}, {24, 1, 24});
+    SphereCollider* ball = Sphere("Ball", {2, 1, 2}, 0.5f);
+    BoxCollider* pillar = Box("Pillar", {-3, 6, 1}, {1, 12, 1});
+    CapsuleCollider* rod = Capsule("Rod", {5, 0.5f, -4}, 0.3f, 3.f, 0);
+    Box("Sensor", {-6, 2, -6}, {2, 4, 2}, true);
+    std::vector<Collider*> all = {floor, ball, pillar, rod};
+    auto expectFound = [&](const std::string& what) {
+        for (float x = -8.f; x <= 8.f; x += 1.f)
+            for (float z = -8.f; z <= 8.f; z += 1.f)
+                for (const float sign : {1.f, -1.f}) {
+                    const Ray ray({x + 0.25f, sign > 0 ? -10.f : 70.f, z + 0.25f}, {0, sign, 0});
+                    std::vector<std::pair<std::string, float>> expected, found;
+                    for (Collider* c : World().Colliders()) {
+                        RaycastHit hit;
+                        if (c->Raycast(ray, hit, 80.f)) expected.emplace_back(c->Name(), hit.distance);
+                    }
+                    for (const RaycastHit& h : Physics::RaycastAll(ray.origin, ray.direction, 80.f))
+                        found.emplace_back(h.collider->Name(), h.distance);
+                    std::sort(expected.begin(), expected.end());
+                    std::sort(found.begin(), found.end());
+                    ASSERT_EQ(found, expected) << what << ": ray at " << x << ", " << z << " going " << sign;
+                }
+        for (float y = -2.f; y <= 34.f; y += 3.f)
+            for (float x = -7.f; x <= 7.f; x += 3.5f)
+                for (const float r : {1.9f, 3.f, 9.f}) {
+                    const Vector3 p(x, y, x * 0.5f);
+                    const geom::Shape probe = geom::Shape::MakeSphere(p, r);
+                    std::vector<std::string> expected, found;
+                    for (const Collider* c : World().Colliders())
+                        if (geom::Overlap(probe, c->WorldShape())) expected.push_back(c->Name());
+                    for (const Collider* c : Physics::OverlapSphere(p, r)) found.push_back(c->Name());
+                    std::sort(expected.begin(), expected.end());
+                    std::sort(found.begin(), found.end());
+                    ASSERT_EQ(found, expected) << what << ": sphere " << r << " at " << x << ", " << y;
+                }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"as built", [] {}},
+        {"a ball moved up into a row of its own", [&] { ball->transform()->SetPosition({2, 30, 2}); }},
+        {"and back down: that row empty again", [&] { ball->transform()->SetPosition({2, 1, 2}); }},
+        {"up again, then its collider disabled",
+         [&] {
+             ball->transform()->SetPosition({1, 22, -2});
+             ball->SetEnabled(false);
+         }},
+        {"and enabled", [&] { ball->SetEnabled(true); }},
+        {"the pillar made taller", [&] { pillar->transform()->SetLocalScale({1, 2.5f, 1}); }},
+        {"a collider too big for the grid, high above", [&] { Box("Cloud", {0, 60, 0}, {400, 2, 400}); }},
+        {"smaller cells", [&] { World().SetCellSize(1.f); }},
+        {"larger cells", [&] { World().SetCellSize(4.f); }},
+        {"all but the floor and the cloud taken away",
+         [&] {
+             for (Collider* c : all)
+                 if (c != floor) c->gameObject()->SetActive(false);
+             h->Find("Sensor")->SetActive(false);
+         }},
+        {"the floor too: no row holds anything", [&] { floor->SetEnabled(false); }},
+        {"everything back", [&] {
+             floor->SetEnabled(true);
+             for (Collider* c : all)
+                 c->gameObject()->SetActive(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        expectFound(c.what);
     }
 }
 

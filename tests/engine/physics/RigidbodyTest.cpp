@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/math/Mathf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -298,6 +299,134 @@ TEST_F(Bodies, EveryCollidersBodyMatchesAPlainSearchAfterEachChange) {
                     << c.what << ": " << col->Name() << (round ? " after a step" : "");
             h->Step();
         }
+    }
+}
+
+// After a reparenting anywhere, the world builds its lists of the colliders that move with a body
+// again, and looks up only the colliders whose transforms (or parents) changed since the last build.
+// After each kind of change, the lists must be what a plain search over every collider gives, in the
+// world's order of colliders.
+TEST_F(Bodies, CollidersWithBodiesAreListedAsAPlainSearchFindsThemAfterEachChange) {
+    Boot();
+    GameObject* character = Character({0, 0, 0});
+    Rigidbody* characterBody = rb;
+    BoxCollider* crate = Box("Crate", {2, 1, 0}, {0.5f, 0.5f, 0.5f});
+    Box("Wall", {6, 1, 0}, {1, 2, 4});
+    // A chain of three objects, colliders on the middle and the bottom only.
+    GameObject* top = Object("Top", {0, 4, 4});
+    BoxCollider* mid = Box("Mid", {0, 4, 4}, {0.5f, 0.5f, 0.5f});
+    mid->transform()->SetParent(top->transform(), true);
+    SphereCollider* bottom = Sphere("Bottom", {0, 3, 4}, 0.25f);
+    bottom->transform()->SetParent(mid->transform(), true);
+    GameObject* holder = Object("Holder", {-4, 0, 0});
+    Transform* spareA = Object("SpareA", {9, 9, 9})->transform();
+    Transform* spareB = Object("SpareB", {9, 9, 9})->transform();
+    Transform* t = crate->transform();
+
+    auto names = [](const std::vector<Collider*>& list) {
+        std::string out;
+        for (const Collider* c : list)
+            out += c->Name() + " ";
+        return out;
+    };
+    auto expectLists = [&](const std::string& what) {
+        // A reparenting of an object without colliders makes the next sync build the lists again.
+        spareA->SetParent(spareA->Parent() ? nullptr : spareB, true);
+        World().SyncTransforms();
+        std::vector<Collider*> moving;
+        std::vector<Rigidbody*> bodies;
+        for (Collider* c : World().Colliders())
+            if (Rigidbody* found = PhysicsWorld::FindBody(c)) {
+                moving.push_back(c);
+                if (std::find(bodies.begin(), bodies.end(), found) == bodies.end()) bodies.push_back(found);
+            }
+        EXPECT_EQ(names(World().CollidersWithBodies()), names(moving)) << what;
+        for (Rigidbody* body : bodies) {
+            std::vector<Collider*> own;
+            for (Collider* c : World().Colliders())
+                if (PhysicsWorld::FindBody(c) == body) own.push_back(c);
+            EXPECT_EQ(names(PhysicsWorld::CollidersOf(*body)), names(own)) << what << ", body " << body->Name();
+        }
+        for (const Collider* c : World().Colliders())
+            EXPECT_EQ(c->attachedRigidbody(), PhysicsWorld::FindBody(c)) << what << ": " << c->Name();
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}},
+        {"a crate picked up", [&] { t->SetParent(character->transform(), true); }},
+        {"a chain whose colliders were not touched put under the character",
+         [&] { top->transform()->SetParent(character->transform(), true); }},
+        {"the bottom moved, then the chain put down before anything read where it is",
+         [&] {
+             bottom->transform()->SetLocalPosition({0, -2, 0});
+             top->transform()->SetParent(nullptr, true);
+         }},
+        {"the middle moved and its child read by someone else, then the chain picked up again",
+         [&] {
+             mid->transform()->SetLocalPosition({0, 0.5f, 0});
+             (void)bottom->transform()->Position();
+             top->transform()->SetParent(character->transform(), true);
+         }},
+        {"the middle handed on to the crate, under the same body",
+         [&] { mid->transform()->SetParent(t, true); }},
+        {"the character put under a plain object", [&] { character->transform()->SetParent(holder->transform()); }},
+        {"a body with a collider of its own on that object",
+         [&] {
+             holder->AddComponent<BoxCollider>();
+             holder->AddComponent<Rigidbody>()->SetUseGravity(false);
+         }},
+        {"the character's own body disabled: its colliders move with the holder's",
+         [&] { characterBody->SetEnabled(false); }},
+        {"and enabled again", [&] { characterBody->SetEnabled(true); }},
+        {"the crate's collider disabled, the crate put down, the collider enabled",
+         [&] {
+             crate->SetEnabled(false);
+             t->SetParent(nullptr, true);
+             crate->SetEnabled(true);
+         }},
+        {"the crate's collider disabled after it was found to move with the character",
+         [&] {
+             t->SetParent(character->transform(), true);
+             EXPECT_EQ(crate->attachedRigidbody(), characterBody);
+             crate->SetEnabled(false);
+         }},
+        {"the crate put down while its collider is out, and the lists built without it",
+         [&] { t->SetParent(nullptr, true); }},
+        {"its collider enabled after a reparenting elsewhere was seen but before the next sync",
+         [&] {
+             spareB->SetParent(spareB->Parent() ? nullptr : holder->transform(), true);
+             (void)bottom->attachedRigidbody();
+             crate->SetEnabled(true);
+         }},
+        {"reparented without keeping the world placement", [&] { t->SetParent(character->transform(), false); }},
+        {"put down at a given place", [&] { t->SetParentAndPosition(nullptr, {3, 1, 3}); }},
+        {"the crate's object deactivated, picked up and activated",
+         [&] {
+             crate->gameObject()->SetActive(false);
+             t->SetParent(character->transform(), true);
+             crate->gameObject()->SetActive(true);
+         }},
+        {"the middle made a root while the crate above it moves",
+         [&] {
+             t->SetLocalPosition({0, 2, 0});
+             mid->transform()->SetParent(nullptr, true);
+         }},
+        {"the middle collider destroyed", [&] { Object::Destroy(mid->gameObject()); }},
+        {"every body disabled",
+         [&] {
+             characterBody->SetEnabled(false);
+             holder->GetComponent<Rigidbody>()->SetEnabled(false);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        expectLists(c.what);
+        h->Step();
+        expectLists(std::string(c.what) + ", after a step");
     }
 }
 

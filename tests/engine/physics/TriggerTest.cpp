@@ -7,6 +7,7 @@
 #include "engine/scene/SceneManager.h"
 
 #include <functional>
+#include <set>
 
 using namespace engine;
 using physics_test::PhysicsFixture;
@@ -372,6 +373,94 @@ TEST_F(Triggers, IgnoredLayerPairsGetNoMessages) {
     Physics::IgnoreLayerCollision(9, 8, false);
     Steps(1);
     EXPECT_EQ(log->enter, 1);
+}
+
+/// The names of the colliders its object is in contact with, from its Enter and Exit messages.
+class Touching : public Component {
+public:
+    CF_COMPONENT_NAME("Touching")
+    std::set<std::string> names;
+    void OnTriggerEnter(Collider& other) override { names.insert(other.Name()); }
+    void OnTriggerExit(Collider& other) override { names.erase(other.Name()); }
+};
+
+// A step looks around each moving collider before its push-out and again for its trigger pairs, and
+// keeps that look while its box and everything a look reads stay the same, from one step to the
+// next too. A body at rest keeps the same box: after each change around it and one step, its
+// contacts must be the triggers its shape overlaps (worked out from the shapes alone), and a wall
+// moved into it must have pushed it out.
+TEST_F(Triggers, ABodyAtRestSeesEveryChangeAroundItAtTheNextStep) {
+    Boot();
+    GameObject* body = RestingBody("Body", {0, 0, 0});
+    auto* touching = body->AddComponent<Touching>();
+    Collider* own = body->GetComponent<SphereCollider>();
+    SphereCollider* a = Sphere("A", {5, 0, 0}, 0.5f, true);
+    SphereCollider* b = Sphere("B", {0, 0, 2}, 0.5f, true);
+    BoxCollider* wall = Box("Wall", {10, 0, 0}, {1, 1, 1});
+    BoxCollider* c = nullptr;
+    auto touchedByShape = [&] {
+        std::set<std::string> out;
+        const geom::Shape mine = own->WorldShape();
+        for (const Collider* o : World().Colliders())
+            if (o != own && o->IsTrigger() && geom::Overlap(mine, o->WorldShape())) out.insert(o->Name());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}},
+        {"a trigger moved onto the body", [&] { a->transform()->SetPosition({0.8f, 0, 0}); }},
+        {"moved off it without leaving its cells", [&] { a->transform()->SetPosition({1.2f, 0, 0}); }},
+        {"moved back onto it", [&] { a->transform()->SetPosition({0.9f, 0, 0}); }},
+        {"a trigger grown to reach the body", [&] { b->SetRadius(1.6f); }},
+        {"a trigger made where the body is",
+         [&] { c = Box("C", {0, 0.6f, 0}, {0.5f, 0.5f, 0.5f}, true); }},
+        {"a trigger disabled", [&] { a->SetEnabled(false); }},
+        {"and enabled again", [&] { a->SetEnabled(true); }},
+        {"a trigger's object deactivated", [&] { c->gameObject()->SetActive(false); }},
+        {"the grid's cells made smaller", [&] { World().SetCellSize(0.5f); }},
+        {"a trigger too big for the grid made around everything",
+         [&] { Box("Huge", {0, 0, 0}, {40, 40, 40}, true); }},
+        {"a trigger moved far away, into other cells", [&] { a->transform()->SetPosition({30, 0, 0}); }},
+        {"and from there back onto the body in one go", [&] { a->transform()->SetPosition({0.2f, 0, 0}); }},
+        {"the deactivated trigger active again", [&] { c->gameObject()->SetActive(true); }},
+        {"a wall moved into the body", [&] { wall->transform()->SetPosition({0.8f, 0, 0}); }},
+    };
+    Steps(1);
+    for (const Case& k : cases) {
+        k.change();
+        Steps(1);
+        EXPECT_EQ(touching->names, touchedByShape()) << k.what;
+    }
+    Vector3 n;
+    float depth = 0.f;
+    EXPECT_LT(body->transform()->Position().x, -0.05f) << "pushed out of the wall";
+    EXPECT_FALSE(geom::Penetration(own->WorldShape(), wall->WorldShape(), n, depth) && depth > 1e-3f) << depth;
+}
+
+// A look over many cells passes over rows of cells that hold no collider, but keeps the order of the
+// plain pass over every collider that such a look always had: a body's trigger far taller than the
+// grid takes meets its neighbours in the world's order of colliders, not in the order of their cells.
+TEST_F(Triggers, ATallTriggerMeetsItsNeighboursInTheWorldsOrderOfColliders) {
+    Boot();
+    Box("High", {0, 6, 0}, {1, 1, 1});
+    Box("Low", {0, 1, 0}, {1, 1, 1});
+    Box("Middle", {0.2f, 3.5f, 0}, {1, 1, 1});
+    Box("Beside", {0.9f, 2, 0.1f}, {1, 1, 1});
+    GameObject* body = Object("Mast", {0, 1400, 0});
+    body->AddComponent<Rigidbody>();
+    auto* mast = body->AddComponent<CapsuleCollider>();
+    mast->SetRadius(0.5f);
+    mast->SetHeight(3000.f);
+    mast->SetIsTrigger(true);
+    body->AddComponent<JournalLog>();
+    Steps(1);
+    std::vector<std::string> expected;
+    for (const Collider* c : World().Colliders())
+        if (c != mast) expected.push_back("Mast<-Enter:" + c->Name());
+    EXPECT_EQ(g_journal, expected);
 }
 
 struct SceneTriggers : Triggers {
