@@ -70,7 +70,7 @@ Autopilot::Autopilot(PointerSink pointer, Options options)
     _driver.SetAnchor(options.anchor);
 }
 
-std::optional<Vector2> Autopilot::FindClearAnchor(Vector2 preferred, float radius) {
+std::optional<Vector2> Autopilot::FindClearAnchor(Vector2 preferred, float radius, AnchorCandidates* kept) {
     const auto* events = engine::EventSystem::Current();
     const auto* joystick = JoystickInput::Instance();
     const auto* area = joystick ? joystick->joystickAreaImage.Get() : nullptr;
@@ -112,14 +112,23 @@ std::optional<Vector2> Autopilot::FindClearAnchor(Vector2 preferred, float radiu
     };
     if (clear(preferred)) return preferred;
 
-    std::vector<Vector2> candidates;
-    for (int i = 1; i < 20; ++i)
-        for (int j = 1; j < 20; ++j)
-            candidates.push_back({w * static_cast<float>(i) / 20.f, h * static_cast<float>(j) / 20.f});
-    std::stable_sort(candidates.begin(), candidates.end(), [&](Vector2 a, Vector2 b) {
-        return glm::distance(a, preferred) < glm::distance(b, preferred);
-    });
-    for (const Vector2 p : candidates)
+    AnchorCandidates fresh;
+    AnchorCandidates& candidates = kept ? *kept : fresh;
+    if (candidates.points.empty() || candidates.width != w || candidates.height != h ||
+        candidates.preferred != preferred) {
+        candidates.width = w;
+        candidates.height = h;
+        candidates.preferred = preferred;
+        candidates.points.clear();
+        for (int i = 1; i < 20; ++i)
+            for (int j = 1; j < 20; ++j)
+                candidates.points.push_back(
+                    {w * static_cast<float>(i) / 20.f, h * static_cast<float>(j) / 20.f});
+        std::stable_sort(candidates.points.begin(), candidates.points.end(), [&](Vector2 a, Vector2 b) {
+            return glm::distance(a, preferred) < glm::distance(b, preferred);
+        });
+    }
+    for (const Vector2 p : candidates.points)
         if (clear(p)) return p;
     return std::nullopt;
 }
@@ -308,7 +317,7 @@ void Autopilot::Tick(float dt) {
     if (glm::length(push) > 0.f && !_driver.IsPressed()) {
         const auto* joystick = JoystickInput::Instance();
         const float radius = joystick ? joystick->MaxRadius() : 0.f;
-        const auto anchor = FindClearAnchor(_options.anchor, radius);
+        const auto anchor = FindClearAnchor(_options.anchor, radius, &_anchorCandidates);
         _anchorBlocked = !anchor;
         if (anchor) {
             _driver.SetAnchor(*anchor);

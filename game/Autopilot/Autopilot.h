@@ -22,11 +22,12 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace engine {
 class Headless;
 class InputState;
-}
+} // namespace engine
 
 namespace Autoplay {
 
@@ -82,11 +83,21 @@ public:
     /// The zone, nearest first, where `policy` buys something now; -1 for none (or no policy).
     static int ChooseUpgradeZone(const WorldView& view, UpgradePolicy* policy);
 
+    /// The screen points a search for a press point tries after the preferred one, nearest first.
+    /// They depend on the screen's size and the preferred point alone, so a caller may keep them
+    /// between searches.
+    struct AnchorCandidates {
+        float width = -1.f, height = -1.f;
+        Vector2 preferred{0.f};
+        std::vector<Vector2> points;
+    };
+
     /// A press point near `preferred` where the joystick's touch area is the topmost target of the
     /// UI event system at the point and all round it at `radius`, and where a press does not take
     /// the quick-sell pop-up's button; nothing when no such point is on the screen (or no
-    /// joystick runs).
-    static std::optional<Vector2> FindClearAnchor(Vector2 preferred, float radius);
+    /// joystick runs). `kept`, when given, holds the candidates from the last search.
+    static std::optional<Vector2> FindClearAnchor(Vector2 preferred, float radius,
+                                                  AnchorCandidates* kept = nullptr);
 
 private:
     void NewLevel();
@@ -119,6 +130,7 @@ private:
     int _tapCooldown = 0;
     int _upgradeTaps = 0;
     int _offerTaps = 0;
+    AnchorCandidates _anchorCandidates;
     bool _offerTapDown = false;
     int _offerCooldown = 0;
 };

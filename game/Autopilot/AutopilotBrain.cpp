@@ -31,6 +31,25 @@ int CountListed(const std::vector<std::string>& stack, const std::vector<std::st
     return count;
 }
 
+/// The zone that takes the most of the landed stack (the nearest on a tie), or -1; `countOf(i)` is
+/// how many of the stack's keys zone `i` takes.
+template <class CountOf> int BestZone(const WorldView& view, CountOf countOf) {
+    int best = -1;
+    int bestCount = 0;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (std::size_t i = 0; i < view.unloadZones.size(); ++i) {
+        const int count = countOf(i);
+        if (count == 0) continue;
+        const float distance = glm::distance(view.playerPosition, view.unloadZones[i].area.center);
+        if (count > bestCount || (count == bestCount && distance < bestDistance)) {
+            best = static_cast<int>(i);
+            bestCount = count;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 std::string_view TaskName(Task task) {
@@ -62,21 +81,21 @@ void AutopilotBrain::Reset() {
 }
 
 int AutopilotBrain::ZoneFor(const WorldView& view) {
-    int best = -1;
-    int bestCount = 0;
-    float bestDistance = std::numeric_limits<float>::max();
-    for (std::size_t i = 0; i < view.unloadZones.size(); ++i) {
-        const auto& zone = view.unloadZones[i];
-        const int count = CountListed(view.stackKeys, zone.acceptedKeys);
-        if (count == 0) continue;
-        const float distance = glm::distance(view.playerPosition, zone.area.center);
-        if (count > bestCount || (count == bestCount && distance < bestDistance)) {
-            best = static_cast<int>(i);
-            bestCount = count;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    return BestZone(
+        view, [&](std::size_t i) { return CountListed(view.stackKeys, view.unloadZones[i].acceptedKeys); });
+}
+
+int AutopilotBrain::KeptZoneFor(const WorldView& view) {
+    _zoneCounts.resize(view.unloadZones.size());
+    return BestZone(view, [&](std::size_t i) {
+        const UnloadZoneView& zone = view.unloadZones[i];
+        ZoneCount& kept = _zoneCounts[i];
+        // A stamp names one reading of a list, so equal stamps mean equal lists (0: no reading).
+        if (view.stackKeysStamp == 0 || zone.keysStamp == 0 || kept.stackKeysStamp != view.stackKeysStamp ||
+            kept.zoneKeysStamp != zone.keysStamp)
+            kept = {view.stackKeysStamp, zone.keysStamp, CountListed(view.stackKeys, zone.acceptedKeys)};
+        return kept.count;
+    });
 }
 
 bool AutopilotBrain::CanUnloadNow(const UnloadZoneView& zone, const WorldView& view) {
@@ -161,7 +180,7 @@ Intent AutopilotBrain::Decide(const WorldView& view) {
 
     const bool carrying = view.stackCount > 0;
     const bool floorBare = view.items.empty();
-    const int zone = ZoneFor(view);
+    const int zone = KeptZoneFor(view);
     if (carrying && (view.StackFull() || floorBare)) {
         if (zone >= 0) {
             _zone = zone;

@@ -9,8 +9,10 @@
 // It only chooses where to go; Steering turns that into a joystick push.
 #include "game/Autopilot/WorldView.h"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace Autoplay {
 
@@ -81,11 +83,20 @@ private:
     Intent GoTo(Task task, Vector2 target, float radius);
     Intent GoInto(Task task, const FloorRect& zone);
     std::optional<Intent> KeepUnloading(const WorldView& view);
+    /// ZoneFor, with each zone's count kept while the view's stamps say that neither the stack's
+    /// keys nor the zone's keys changed.
+    int KeptZoneFor(const WorldView& view);
 
     Settings _settings;
     Task _task = Task::Idle;
     int _zone = -1;
     int _upgradeZone = -1;
+    struct ZoneCount {
+        std::uint64_t stackKeysStamp = 0;
+        std::uint64_t zoneKeysStamp = 0;
+        int count = 0;
+    };
+    std::vector<ZoneCount> _zoneCounts; // one per unload zone of the last view
 };
 
 } // namespace Autoplay

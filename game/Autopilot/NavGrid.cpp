@@ -58,10 +58,10 @@ void NavGrid::SetFixed(Cell c, bool blocked) {
 }
 
 void NavGrid::SetTemporary(const std::vector<Vector2>& points, float radius) {
-    ++_generation;
-    for (std::uint8_t& cell : _cells)
-        cell &= static_cast<std::uint8_t>(~TemporaryBit);
-    if (Empty()) return;
+    if (Empty() || (points.empty() && _temporaryCells == 0)) return;
+    // The new cells are marked beside the old ones first, so a refresh that blocks what was
+    // blocked before leaves the map, and the answers kept for it, as they are.
+    constexpr std::uint8_t NewBit = 4;
     const int reach = static_cast<int>(std::ceil(radius / _cell)) + 1;
     for (const Vector2 p : points) {
         const Cell c = CellAt(p);
@@ -69,9 +69,21 @@ void NavGrid::SetTemporary(const std::vector<Vector2>& points, float radius) {
             for (int x = c.x - reach; x <= c.x + reach; ++x) {
                 const Cell n{x, y};
                 if (InBounds(n) && glm::distance(CenterOf(n), p) <= radius)
-                    _cells[static_cast<std::size_t>(Index(n))] |= TemporaryBit;
+                    _cells[static_cast<std::size_t>(Index(n))] |= NewBit;
             }
     }
+    // Bit 2 moves down to bit 1: (NewBit >> 1) == TemporaryBit.
+    static_assert((NewBit >> 1) == TemporaryBit);
+    std::uint8_t changed = 0;
+    std::size_t temporary = 0;
+    for (std::uint8_t& cell : _cells) {
+        const auto now = static_cast<std::uint8_t>((cell & FixedBit) | ((cell & NewBit) >> 1));
+        changed |= static_cast<std::uint8_t>(now ^ cell);
+        temporary += (now & TemporaryBit) >> 1;
+        cell = now;
+    }
+    _temporaryCells = temporary;
+    if ((changed & (FixedBit | TemporaryBit)) != 0) ++_generation;
 }
 
 bool NavGrid::LineFree(Vector2 a, Vector2 b) const {
@@ -85,14 +97,105 @@ bool NavGrid::LineFree(Vector2 a, Vector2 b) const {
     return free;
 }
 
+NavGrid::Cell NavGrid::SampleCell(Vector2 a, Vector2 d, int i, int steps) const {
+    const Vector2 p = a + d * (static_cast<float>(i) / static_cast<float>(steps));
+    return {ClampedCell((p.x - _min.x) / _cell, _width - 1),
+            ClampedCell((p.y - _min.y) / _cell, _height - 1)};
+}
+
+void NavGrid::CountBlocked() const {
+    const std::size_t across = static_cast<std::size_t>(_width) + 1;
+    _counts.assign(across * (static_cast<std::size_t>(_height) + 1), 0);
+    for (int y = 0; y < _height; ++y) {
+        const std::uint8_t* row =
+            _cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(_width);
+        const std::int32_t* above = _counts.data() + static_cast<std::size_t>(y) * across;
+        std::int32_t* sums = _counts.data() + (static_cast<std::size_t>(y) + 1) * across;
+        std::int32_t inRow = 0;
+        for (int x = 0; x < _width; ++x) {
+            inRow += row[x] != 0 ? 1 : 0;
+            sums[x + 1] = above[x + 1] + inRow;
+        }
+    }
+    _countsGeneration = _generation;
+}
+
+int NavGrid::BlockedIn(Cell lo, Cell hi) const {
+    const std::size_t across = static_cast<std::size_t>(_width) + 1;
+    const auto at = [&](int x, int y) {
+        return _counts[static_cast<std::size_t>(y) * across + static_cast<std::size_t>(x)];
+    };
+    return at(hi.x + 1, hi.y + 1) - at(lo.x, hi.y + 1) - at(hi.x + 1, lo.y) + at(lo.x, lo.y);
+}
+
+int NavGrid::SamplesHit(Vector2 a, Vector2 d, int steps, int lo, int hi, Cell ca, Cell cb) const {
+    // A sample's cell moves one way only along each axis as the sample index grows (every step of
+    // its arithmetic is monotonic), so the samples lo..hi lie in the rectangle of the cells of
+    // samples lo and hi. With no blocked cell in it but the end cells, none of them hits.
+    const Cell first = SampleCell(a, d, lo, steps), last = SampleCell(a, d, hi, steps);
+    const Cell min{std::min(first.x, last.x), std::min(first.y, last.y)};
+    const Cell max{std::max(first.x, last.x), std::max(first.y, last.y)};
+    const auto inside = [&](Cell c) { return c.x >= min.x && c.x <= max.x && c.y >= min.y && c.y <= max.y; };
+    int blocked = BlockedIn(min, max);
+    if (inside(ca) && Blocked(ca)) --blocked;
+    if (!(cb == ca) && inside(cb) && Blocked(cb)) --blocked;
+    if (blocked == 0) return -1;
+    if (hi - lo < 16) {
+        for (int i = lo; i <= hi; ++i) {
+            const Cell c = SampleCell(a, d, i, steps);
+            if (c == ca || c == cb) continue;
+            if (_cells[static_cast<std::size_t>(Index(c))] != 0) return i;
+        }
+        return -1;
+    }
+    const int mid = lo + (hi - lo) / 2;
+    const int hit = SamplesHit(a, d, steps, lo, mid, ca, cb);
+    return hit >= 0 ? hit : SamplesHit(a, d, steps, mid + 1, hi, ca, cb);
+}
+
 bool NavGrid::LineFreeSampled(Vector2 a, Vector2 b) const {
     // Samples every quarter cell. Which cells count is fixed by exactly these sample points
     // (the same arithmetic as CellAt), so routes are followed the same way whatever the speed-ups:
-    // a repeated cell is not looked up again, and the cells are read from one array.
+    // a repeated cell is not looked up again, the cells are read from one array, and stretches
+    // of samples over open floor are passed over by the blocked-cell counts.
     const Cell ca = CellAt(a), cb = CellAt(b);
     const float length = glm::distance(a, b);
     const int steps = std::max(1, static_cast<int>(std::ceil(length / (_cell * 0.25f))));
     const Vector2 d = b - a;
+    if (steps < 2) return true;
+    if (_countsGeneration != _generation) {
+        if (_sampledGeneration != _generation) {
+            _sampledGeneration = _generation;
+            _sampledSteps = 0;
+        }
+        _sampledSteps += static_cast<std::size_t>(steps);
+        // Counting costs a few instructions a cell, a sample a few dozen.
+        if (_sampledSteps * 8 >= _cells.size()) CountBlocked();
+    }
+    if (_countsGeneration == _generation) {
+        // A walk towards the same point as one stopped before is mostly stopped by the same
+        // obstacle, about as far along: the samples there are tried first. (Only the order of the
+        // tests depends on it, not the answer.)
+        StopHint* hint = nullptr;
+        for (StopHint& h : _stops)
+            if (h.used && SameBits(h.b, b)) hint = &h;
+        if (hint) {
+            const int near = static_cast<int>(hint->along * static_cast<float>(steps));
+            const int lo = std::clamp(near - 8, 1, steps - 1), hi = std::clamp(near + 8, 1, steps - 1);
+            if (SamplesHit(a, d, steps, lo, hi, ca, cb) >= 0) return false;
+        }
+        const int hit = SamplesHit(a, d, steps, 1, steps - 1, ca, cb);
+        if (hit < 0) return true;
+        if (!hint) {
+            hint = &_stops[_nextStop];
+            _nextStop = (_nextStop + 1) % _stops.size();
+            hint->b = b;
+            hint->used = true;
+        }
+        hint->along = static_cast<float>(hit) / static_cast<float>(steps);
+        return false;
+    }
+
     const int maxX = _width - 1, maxY = _height - 1;
     int last = -1;
     for (int i = 1; i < steps; ++i) {
@@ -175,6 +278,19 @@ std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, CallableRef<
     static constexpr int Dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static constexpr int Dy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
 
+    // The same steps for every cell: offsets into the array, and the step lengths exactly as
+    // (diagonal or straight factor * cell size) * (blocked penalty or 1) gives them.
+    const int w = _width;
+    const int offset[8] = {1, -1, w, -w, w + 1, -w + 1, w - 1, -w - 1};
+    const float straight = 1.f * _cell, diagonal = 1.41421356f * _cell;
+    const float stepOf[8][2] = {
+        {straight * 1.f, straight * BlockedPenalty}, {straight * 1.f, straight * BlockedPenalty},
+        {straight * 1.f, straight * BlockedPenalty}, {straight * 1.f, straight * BlockedPenalty},
+        {diagonal * 1.f, diagonal * BlockedPenalty}, {diagonal * 1.f, diagonal * BlockedPenalty},
+        {diagonal * 1.f, diagonal * BlockedPenalty}, {diagonal * 1.f, diagonal * BlockedPenalty}};
+    const std::uint8_t* cells = _cells.data();
+    std::uint32_t* closed = s.closed.data();
+
     int expanded = 0;
     while (!open.empty()) {
         const Open top = open.front();
@@ -193,22 +309,23 @@ std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, CallableRef<
         }
         if (++expanded > maxExpanded) break;
         const float g0 = s.cost[static_cast<std::size_t>(top.index)];
-        const std::uint8_t* cells = _cells.data();
+        // Away from the map's edge every neighbour is on the map.
+        const bool inside = c.x > 0 && c.y > 0 && c.x < _width - 1 && c.y < _height - 1;
         for (int k = 0; k < 8; ++k) {
-            const Cell n{c.x + Dx[k], c.y + Dy[k]};
-            if (!InBounds(n)) continue;
+            if (!inside && !InBounds({c.x + Dx[k], c.y + Dy[k]})) continue;
             // In bounds, as are the two cells beside a diagonal step (they share its row or column).
-            const int ni = top.index + Dy[k] * _width + Dx[k];
+            const int ni = top.index + offset[k];
             const bool blocked = cells[ni] != 0;
-            if (blocked && !here) continue; // never walk into an obstacle
-            if (k >= 4 && !here && (cells[top.index + Dx[k]] != 0 || cells[top.index + Dy[k] * _width] != 0))
-                continue; // no cutting past a corner
-            if (s.closed[static_cast<std::size_t>(ni)] == search) continue;
-            const float step = (k >= 4 ? 1.41421356f : 1.f) * _cell * (blocked ? BlockedPenalty : 1.f);
-            const float g = g0 + step;
+            if (!here) {
+                if (blocked) continue; // never walk into an obstacle
+                if (k >= 4 && (cells[top.index + Dx[k]] != 0 || cells[top.index + Dy[k] * w] != 0))
+                    continue; // no cutting past a corner
+            }
+            if (closed[ni] == search) continue;
+            const float g = g0 + stepOf[k][blocked ? 1 : 0];
             if (g < costOf(ni)) {
                 reach(ni, g, top.index);
-                push({g + heuristic(CenterOf(n)), ni});
+                push({g + heuristic(CenterOf({c.x + Dx[k], c.y + Dy[k]})), ni});
             }
         }
     }

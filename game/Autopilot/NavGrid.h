@@ -68,7 +68,8 @@ public:
     void MarkFixed(CallableRef<bool(Vector2 center)> blocked);
     void SetFixed(Cell c, bool blocked);
     /// Temporary obstacles: forgets them all, then blocks the cells whose centres lie within
-    /// `radius` of each point.
+    /// `radius` of each point. A refresh that blocks the same cells as before changes nothing
+    /// (the generation stays).
     void SetTemporary(const std::vector<Vector2>& points, float radius);
     bool Blocked(Cell c) const { return !InBounds(c) || _cells[static_cast<std::size_t>(Index(c))] != 0; }
     bool Blocked(Vector2 p) const { return Blocked(CellAt(p)); }
@@ -93,6 +94,13 @@ public:
 private:
     int Index(Cell c) const { return c.y * _width + c.x; }
     bool LineFreeSampled(Vector2 a, Vector2 b) const;
+    /// The cell of the straight walk's sample `i` of `steps` from `a` along `d`.
+    Cell SampleCell(Vector2 a, Vector2 d, int i, int steps) const;
+    /// A sample of `lo`..`hi` of the walk that lands on a blocked cell other than `ca` and `cb`, or -1.
+    int SamplesHit(Vector2 a, Vector2 d, int steps, int lo, int hi, Cell ca, Cell cb) const;
+    /// Blocked cells in the rectangle of cells `lo`..`hi` (both included), from the counts.
+    int BlockedIn(Cell lo, Cell hi) const;
+    void CountBlocked() const;
 
     // Per cell: bit 0 a fixed obstacle, bit 1 a temporary one; any bit blocks.
     static constexpr std::uint8_t FixedBit = 1;
@@ -102,6 +110,7 @@ private:
     float _cell = 1.f;
     int _width = 0, _height = 0;
     std::vector<std::uint8_t> _cells;
+    std::size_t _temporaryCells = 0; // cells with the temporary bit
     std::uint64_t _generation = 1;
 
     // The last straight-walk answers. The character often stands still (unloading, waiting for a
@@ -113,6 +122,26 @@ private:
     };
     mutable std::array<LineAnswer, 4> _lines{};
     mutable std::size_t _nextLine = 0;
+
+    // Blocked cells counted over every rectangle from the map's corner ((width + 1) x (height + 1)
+    // sums), so a straight walk over open floor is answered by one look at the rectangle its samples
+    // span. Counted at the generation in `_countsGeneration` (0: never), once the walks sampled at
+    // this generation have cost about as much as counting does.
+    mutable std::vector<std::int32_t> _counts;
+    mutable std::uint64_t _countsGeneration = 0;
+    mutable std::uint64_t _sampledGeneration = 0;
+    mutable std::size_t _sampledSteps = 0;
+
+    // Where the last walks found blocked towards a point were stopped (the sample's fraction of the
+    // way). The character walks on towards the same corner or goal while the same obstacle stands
+    // in the way, so a kept place is where the next walk there is tried first.
+    struct StopHint {
+        Vector2 b{0.f};
+        float along = 0.f;
+        bool used = false;
+    };
+    mutable std::array<StopHint, 4> _stops{};
+    mutable std::size_t _nextStop = 0;
 
     // Route search scratch, kept between searches so a search neither allocates nor clears
     // the whole map: a cell's cost and parent count only when its mark is the current search's.

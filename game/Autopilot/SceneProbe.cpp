@@ -69,11 +69,6 @@ void AddUnique(std::vector<std::string>& list, const std::string& key) {
     if (std::find(list.begin(), list.end(), key) == list.end()) list.push_back(key);
 }
 
-bool SameOffer(const UpgradeOffer& a, const UpgradeOffer& b) {
-    return a.level == b.level && a.maxed == b.maxed && a.price == b.price && a.affordable == b.affordable &&
-           a.key == b.key;
-}
-
 /// A stamp no reading of any probe had before. (Only grows; nothing to reset between tests.)
 std::uint64_t NextStamp() {
     static std::atomic<std::uint64_t> s_stamps{0};
@@ -98,14 +93,17 @@ SceneProbe::~SceneProbe() = default;
 void SceneProbe::LookOver(engine::GameObject* level) {
     _level = engine::Handle<engine::GameObject>(level);
     _offers.clear();
+    _offersStamp = NextStamp();
     _spawnPoints.clear();
     _piles.clear();
     _itemsStamp = 0;
     _zones.clear();
     _zoneAreas.clear();
+    _zoneKeys.clear();
     _machines.clear();
     _upgradeAreas.clear();
     _upgradeAreaRects.clear();
+    _zoneOffers.clear();
     _stationPads.clear();
     if (!level) return;
     for (auto* t : level->GetComponentsInChildren<UpgradeStationTrigger>(true))
@@ -113,12 +111,14 @@ void SceneProbe::LookOver(engine::GameObject* level) {
     for (auto* a : level->GetComponentsInChildren<UpgradeAreaBase>(true))
         _upgradeAreas.emplace_back(a);
     _upgradeAreaRects.assign(_upgradeAreas.size(), ZoneArea{});
+    _zoneOffers.assign(_upgradeAreas.size(), ZoneOffers{});
     for (auto* s : level->GetComponentsInChildren<SpawnPoint>(true))
         _spawnPoints.emplace_back(s);
     _piles.assign(_spawnPoints.size(), PileCache{});
     for (auto* z : level->GetComponentsInChildren<UnloadArea>(true))
         _zones.emplace_back(z);
     _zoneAreas.assign(_zones.size(), ZoneArea{});
+    _zoneKeys.assign(_zones.size(), ZoneKeys{});
     for (auto* m : level->GetComponentsInChildren<Machine>(true))
         _machines.emplace_back(m);
 
@@ -427,25 +427,12 @@ void SceneProbe::Observe(WorldView& v) {
         if (!cached.found) continue;
         UnloadZoneView& view = NextSlot(v.unloadZones, unloadZones);
         view.area = cached.area;
-        view.acceptedKeys.clear();
-        view.keysWithRoom.clear();
-        for (const auto& m : zone->machines)
-            if (const Machine* machine = m.Get())
-                for (const auto& key : machine->GetInputKeys())
-                    AddUnique(view.acceptedKeys, key);
-        // What the player would feed now: a key the zone offers (a key of a machine with room, in
-        // machine order) whose chosen machine has room. The zone's own list of offered keys is
-        // built afresh on every call, so it is walked here in place.
-        for (const auto& m : zone->machines) {
-            const Machine* offering = m.Get();
-            if (!offering || !offering->HasRoom()) continue;
-            for (const auto& key : offering->GetInputKeys()) {
-                if (std::find(view.keysWithRoom.begin(), view.keysWithRoom.end(), key) !=
-                    view.keysWithRoom.end())
-                    continue;
-                if (const Machine* machine = zone->SelectMachine(key); machine && machine->HasRoom())
-                    view.keysWithRoom.push_back(key);
-            }
+        ZoneKeys& keys = _zoneKeys[i];
+        if (keys.stamp == 0 || !StillAsRead(*zone, keys)) ReadZoneKeys(*zone, keys);
+        if (view.keysStamp != keys.stamp) {
+            view.acceptedKeys = keys.accepted;
+            view.keysWithRoom = keys.withRoom;
+            view.keysStamp = keys.stamp;
         }
     }
 
@@ -477,6 +464,56 @@ void SceneProbe::Observe(WorldView& v) {
 
     v.money = MoneySystem::CurrentMoney();
     upgradeZones = ObserveUpgradeZones(v);
+}
+
+bool SceneProbe::StillAsRead(const UnloadArea& zone, const ZoneKeys& keys) {
+    if (zone.machines.size() != keys.machines.size()) return false;
+    for (std::size_t j = 0; j < keys.machines.size(); ++j) {
+        // (A machine gone since leaves both handles empty: its state tells.)
+        const Machine* machine = zone.machines[j].Get();
+        if (!machine) {
+            if (keys.state[j] != Gone) return false;
+            continue;
+        }
+        if (machine != keys.machines[j].Get() || keys.state[j] != (machine->HasRoom() ? WithRoom : Full) ||
+            machine->GetInputKeys() != keys.inputKeys[j])
+            return false;
+    }
+    return true;
+}
+
+void SceneProbe::ReadZoneKeys(const UnloadArea& zone, ZoneKeys& keys) {
+    keys.machines.clear();
+    keys.inputKeys.resize(zone.machines.size());
+    keys.state.clear();
+    keys.accepted.clear();
+    keys.withRoom.clear();
+    for (std::size_t j = 0; j < zone.machines.size(); ++j) {
+        Machine* machine = zone.machines[j].Get();
+        keys.machines.emplace_back(machine);
+        keys.state.push_back(!machine ? Gone : machine->HasRoom() ? WithRoom : Full);
+        if (machine)
+            keys.inputKeys[j] = machine->GetInputKeys();
+        else
+            keys.inputKeys[j].clear();
+    }
+    for (const auto& m : zone.machines)
+        if (const Machine* machine = m.Get())
+            for (const auto& key : machine->GetInputKeys())
+                AddUnique(keys.accepted, key);
+    // What the player would feed now: a key the zone offers (a key of a machine with room, in
+    // machine order) whose chosen machine has room. The zone's own list of offered keys is
+    // built afresh on every call, so it is walked here in place.
+    for (const auto& m : zone.machines) {
+        const Machine* offering = m.Get();
+        if (!offering || !offering->HasRoom()) continue;
+        for (const auto& key : offering->GetInputKeys()) {
+            if (std::find(keys.withRoom.begin(), keys.withRoom.end(), key) != keys.withRoom.end()) continue;
+            if (const Machine* machine = zone.SelectMachine(key); machine && machine->HasRoom())
+                keys.withRoom.push_back(key);
+        }
+    }
+    keys.stamp = NextStamp();
 }
 
 void SceneProbe::ReadZoneArea(const engine::GameObject& zone, ZoneArea& cached) {
@@ -528,6 +565,7 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
     if (!canvas) return used;
     if (_offersUpgrades != _upgradeWatch->Gains() || _offersMoney != v.money) {
         _offers.clear();
+        _offersStamp = NextStamp();
         _offersUpgrades = _upgradeWatch->Gains();
         _offersMoney = v.money;
     }
@@ -555,28 +593,65 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
             laidOut = true;
         }
         cached.panelWasOpen = zone.panelOpen;
+        // The offers are put together again only when the answers were forgotten or the panel's
+        // buttons or their keys changed; where the buttons are on the screen is read every time.
+        const auto& buttons = canvas->PanelButtons(area->Panel());
+        ZoneOffers& kept = _zoneOffers[i];
+        const bool same = kept.stamp != 0 && kept.offersStamp == _offersStamp && SameButtons(buttons, kept);
+        if (!same) {
+            kept.buttons.clear();
+            kept.keys.resize(buttons.size());
+            kept.shown.clear();
+            kept.offers.clear();
+        }
         std::size_t offers = 0;
-        for (const auto& b : canvas->PanelButtons(area->Panel())) {
-            const UpgradeButton* button = b.Get();
+        for (std::size_t j = 0; j < buttons.size(); ++j) {
+            const UpgradeButton* button = buttons[j].Get();
+            if (!same) {
+                kept.buttons.emplace_back(const_cast<UpgradeButton*>(button));
+                kept.keys[j] = button ? button->upgradeKey : std::string();
+                kept.shown.push_back(button ? 1 : 0);
+            }
             if (!button) continue;
             Vector2 point{-1.f, -1.f};
             if (const auto* tap = button->button.Get(); tap && tap->gameObject()->ActiveInHierarchy())
                 if (const auto* rect = tap->gameObject()->GetComponent<engine::RectTransform>())
                     point = rect->ScreenRect().Center();
-            const UpgradeOffer& offer = OfferFor(button->upgradeKey, asked++);
-            if (offers < zone.offers.size()) {
-                if (!SameOffer(zone.offers[offers], offer)) zone.offers[offers] = offer;
+            if (!same) kept.offers.push_back(OfferFor(button->upgradeKey, asked));
+            ++asked;
+            if (offers < zone.buttonPoints.size())
                 zone.buttonPoints[offers] = point;
-            } else {
-                zone.offers.push_back(offer);
+            else
                 zone.buttonPoints.push_back(point);
-            }
             ++offers;
         }
-        zone.offers.resize(offers);
         zone.buttonPoints.resize(offers);
+        if (!same) {
+            kept.stamp = NextStamp();
+            kept.offersStamp = _offersStamp;
+        }
+        if (zone.offersStamp != kept.stamp) {
+            zone.offers = kept.offers;
+            zone.offersStamp = kept.stamp;
+        }
     }
     return used;
+}
+
+bool SceneProbe::SameButtons(const std::vector<engine::Handle<UpgradeButton>>& buttons,
+                             const ZoneOffers& kept) {
+    if (buttons.size() != kept.buttons.size()) return false;
+    for (std::size_t j = 0; j < buttons.size(); ++j) {
+        // (A button gone since leaves both handles empty: whether it was there tells.)
+        const UpgradeButton* button = buttons[j].Get();
+        if (!button) {
+            if (kept.shown[j]) return false;
+            continue;
+        }
+        if (!kept.shown[j] || button != kept.buttons[j].Get() || button->upgradeKey != kept.keys[j])
+            return false;
+    }
+    return true;
 }
 
 } // namespace Autoplay

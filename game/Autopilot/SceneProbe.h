@@ -24,6 +24,7 @@ class StackSystem;
 class SpawnPoint;
 class UnloadArea;
 class UpgradeAreaBase;
+class UpgradeButton;
 namespace Kaldor::MachineSystem {
 class Machine;
 }
@@ -130,6 +131,36 @@ private:
     };
     std::vector<ZoneArea> _zoneAreas;        // one per entry of _zones
     std::vector<ZoneArea> _upgradeAreaRects; // one per entry of _upgradeAreas
+
+    /// An unload zone's key lists as last worked out, and what they were worked out from: its
+    /// machines, each one's input keys and whether it had room. They are worked out again only
+    /// when one of these differs.
+    enum MachineState : std::uint8_t { Gone, Full, WithRoom };
+    struct ZoneKeys {
+        std::uint64_t stamp = 0; // 0: never worked out
+        std::vector<engine::Handle<Kaldor::MachineSystem::Machine>> machines;
+        std::vector<std::vector<std::string>> inputKeys; // empty for a machine that is gone
+        std::vector<std::uint8_t> state;                 // a MachineState each
+        std::vector<std::string> accepted, withRoom;
+    };
+    std::vector<ZoneKeys> _zoneKeys; // one per entry of _zones
+    /// Whether `zone`'s machines are still as `keys` read them.
+    static bool StillAsRead(const UnloadArea& zone, const ZoneKeys& keys);
+    static void ReadZoneKeys(const UnloadArea& zone, ZoneKeys& keys);
+
+    /// An upgrade zone's offers as last put together: the panel's buttons and their keys, at which
+    /// reading of the answers (`_offersStamp`).
+    struct ZoneOffers {
+        std::uint64_t stamp = 0; // 0: never put together
+        std::uint64_t offersStamp = 0;
+        std::vector<engine::Handle<UpgradeButton>> buttons;
+        std::vector<std::string> keys;
+        std::vector<std::uint8_t> shown; // 0 for a button that was gone
+        std::vector<UpgradeOffer> offers;
+    };
+    std::vector<ZoneOffers> _zoneOffers; // one per entry of _upgradeAreas
+    static bool SameButtons(const std::vector<engine::Handle<UpgradeButton>>& buttons,
+                            const ZoneOffers& kept);
     /// Reads a zone's trigger footprint into its cache and stamps it with the zone's tree version.
     static void ReadZoneArea(const engine::GameObject& zone, ZoneArea& cached);
     void ReadPile(const SpawnPoint& spawn, PileCache& pile);
@@ -141,6 +172,7 @@ private:
     /// button.
     std::unique_ptr<UpgradeWatch> _upgradeWatch;
     std::vector<UpgradeOffer> _offers;
+    std::uint64_t _offersStamp = 0; // a new one whenever the answers are forgotten
     std::uint64_t _offersUpgrades = 0;
     BigInteger _offersMoney = 0;
 };

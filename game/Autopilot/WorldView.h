@@ -58,6 +58,8 @@ struct UnloadZoneView {
     std::vector<std::string> acceptedKeys;
     /// The keys its machines can take now (machines with a free input slot).
     std::vector<std::string> keysWithRoom;
+    /// Which of the scene probe's readings the two key lists hold (0: none); see the view's stamps.
+    std::uint64_t keysStamp = 0;
 };
 
 /// A zone that opens a panel of upgrade buttons, and what the panel offers.
@@ -68,6 +70,8 @@ struct UpgradeZoneView {
     std::vector<Vector2> buttonPoints;
     /// The zone's panel is on screen.
     bool panelOpen = false;
+    /// Which of the scene probe's readings `offers` holds (0: none); see the view's stamps.
+    std::uint64_t offersStamp = 0;
 };
 
 struct WorldView {
@@ -92,7 +96,7 @@ struct WorldView {
 
     /// Which of the scene probe's readings `stackKeys` and `items` hold (0: none of them). The probe
     /// leaves a list alone while its reading is unchanged, so an observer that changes a list
-    /// itself sets its stamp to 0.
+    /// itself sets its stamp to 0 (the zones' key lists and offers have stamps of their own).
     std::uint64_t stackKeysStamp = 0;
     std::uint64_t itemsStamp = 0;
     std::vector<UnloadZoneView> unloadZones;

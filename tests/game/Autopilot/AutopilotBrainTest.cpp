@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,77 @@ TEST(AutopilotBrainTest, TheZoneTakingMostOfTheStackWins) {
     v.stackKeys = {"Plastic"};
     v.unloadZones[0].acceptedKeys = {"Wood"};
     EXPECT_EQ(AutopilotBrain::ZoneFor(v), -1);
+}
+
+TEST(AutopilotBrainTest, CountsKeptByTheViewsStampsAgreeWithCountingAfresh) {
+    // One brain sees the views stamped as the probe stamps them (a new stamp for each new reading of
+    // a list), the other the same views unstamped; both must choose the same zone after every change.
+    std::uint64_t stamps = 100;
+    WorldView v = Carrying(Level(), {"Wood", "Glass", "Glass"});
+    v.items.clear(); // a bare floor: what is carried goes to a zone
+    v.stackKeysStamp = ++stamps;
+    v.unloadZones[0].keysStamp = ++stamps;
+    UnloadZoneView glass;
+    glass.area = {{8, 12}, {2, 1}};
+    glass.acceptedKeys = {"Glass"};
+    glass.keysWithRoom = {"Glass"};
+    glass.keysStamp = ++stamps;
+    v.unloadZones.push_back(glass);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"two glass against one wood", [] {}},
+        {"the same lists, the character elsewhere",
+         [&] {
+             v.playerPosition = {6, 10};
+         }},
+        {"the stack changed",
+         [&] {
+             v = Carrying(v, {"Wood", "Wood", "Metal", "Glass"});
+             v.stackKeysStamp = ++stamps;
+         }},
+        {"a zone's kinds changed",
+         [&] {
+             v.unloadZones[1].acceptedKeys = {"Glass", "Wood", "Metal"};
+             v.unloadZones[1].keysStamp = ++stamps;
+         }},
+        {"the zones listed the other way round", [&] { std::swap(v.unloadZones[0], v.unloadZones[1]); }},
+        {"a third zone",
+         [&] {
+             UnloadZoneView wood;
+             wood.area = {{-4, 3}, {1, 1}};
+             wood.acceptedKeys = {"Wood", "Metal", "Plastic", "Glass"};
+             wood.keysStamp = ++stamps;
+             v.unloadZones.push_back(wood);
+         }},
+        {"the first zone gone", [&] { v.unloadZones.erase(v.unloadZones.begin()); }},
+        {"the stack read again, the same keys", [&] { v.stackKeysStamp = ++stamps; }},
+        {"a stack no zone takes",
+         [&] {
+             v = Carrying(v, {"Sand"});
+             v.stackKeysStamp = ++stamps;
+         }},
+    };
+    AutopilotBrain kept, fresh;
+    for (const Step& s : steps) {
+        s.change();
+        WorldView unstamped = v;
+        unstamped.stackKeysStamp = 0;
+        for (auto& zone : unstamped.unloadZones)
+            zone.keysStamp = 0;
+        const Intent a = kept.Decide(v), b = fresh.Decide(unstamped);
+        EXPECT_EQ(a.task, b.task) << s.what;
+        EXPECT_EQ(a.zone.has_value(), b.zone.has_value()) << s.what;
+        if (a.zone && b.zone) {
+            EXPECT_EQ(a.zone->center, b.zone->center) << s.what;
+        }
+        EXPECT_EQ(kept.UnloadZone(), fresh.UnloadZone()) << s.what;
+        if (a.task == Task::Unload) {
+            EXPECT_EQ(kept.UnloadZone(), AutopilotBrain::ZoneFor(unstamped)) << s.what;
+        }
+    }
 }
 
 TEST(FloorRectTest, InsideWithAMarginAndNearestPoint) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -91,8 +93,9 @@ TEST(NavGridTest, TemporaryObstaclesComeAndGo) {
 }
 
 // A straight walk as plainly stated: sample every quarter cell between the points and fail on any
-// blocked cell other than the two end cells. The map's own test keeps answers and skips repeated
-// cells; it must agree with this on every line, also after the map changed under kept answers.
+// blocked cell other than the two end cells. The map's own test keeps answers, skips repeated
+// cells and passes over open stretches by its counts of blocked cells; it must agree with this on
+// every line, also after the map changed under kept answers and counts.
 bool PlainLineFree(const NavGrid& g, Vector2 a, Vector2 b) {
     const NavGrid::Cell ca = g.CellAt(a), cb = g.CellAt(b);
     const int steps = std::max(1, static_cast<int>(std::ceil(glm::distance(a, b) / (g.CellSize() * 0.25f))));
@@ -117,6 +120,15 @@ TEST(NavGridTest, StraightWalksAgreeWithPlainSamplingAsTheMapChanges) {
         lines.push_back(
             {{-10.3f + 0.5f * static_cast<float>(i), -7.9f}, {-10.3f + 0.5f * static_cast<float>(i), 9.6f}});
     lines.push_back({{1.f, 1.f}, {1.f, 1.f}});
+    // Lines from inside a wall out into the open and back (the end cells are not tested), and long
+    // ones along and across the walls.
+    for (const float at : {1.6f, 2.f, 2.4f}) {
+        lines.push_back({{at, -5.f}, {11.f, -5.5f}});
+        lines.push_back({{-9.f, 6.f}, {at, 3.5f}});
+        lines.push_back({{at, -7.5f}, {at, 9.f}});
+    }
+    lines.push_back({{-10.f, -7.f}, {11.5f, 9.f}});
+    lines.push_back({{11.5f, -7.5f}, {-10.f, 9.4f}});
     // Lines whose answers each change turns over; they are asked last before a change and first
     // after it, so an answer kept from before the change would show.
     const std::pair<Vector2, Vector2> watched[] = {{{0.f, 0.35f}, {6.f, 0.35f}},
@@ -140,7 +152,14 @@ TEST(NavGridTest, StraightWalksAgreeWithPlainSamplingAsTheMapChanges) {
          [&] {
              g.SetTemporary({{0.f, 0.f}, {5.f, -3.f}}, 1.2f);
          }},
+        {"the same pile refreshed",
+         [&] {
+             const std::uint64_t before = g.Generation();
+             g.SetTemporary({{5.f, -3.f}, {0.f, 0.f}}, 1.2f);
+             EXPECT_EQ(g.Generation(), before) << "the same cells blocked: the kept answers hold";
+         }},
         {"the pile picked up", [&] { g.SetTemporary({}, 1.2f); }},
+        {"nothing to pick up, refreshed", [&] { g.SetTemporary({}, 1.2f); }},
         {"a gap opened in a wall",
          [&] {
              for (const float gx : {1.45f, 1.95f, 2.45f})
@@ -170,7 +189,8 @@ TEST(NavGridTest, StraightWalksAgreeWithPlainSamplingAsTheMapChanges) {
                 ASSERT_EQ(g.LineFree(a, b), expected) << c.what << ", ask " << ask << ": (" << a.x << ", "
                                                       << a.y << ") to (" << b.x << ", " << b.y << ")";
         }
-        if (std::string(c.what) != "an empty map" && std::string(c.what) != "the pile picked up") {
+        if (std::string(c.what) != "an empty map" && std::string(c.what) != "the pile picked up" &&
+            std::string(c.what) != "nothing to pick up, refreshed") {
             EXPECT_GT(blocked, 0) << c.what << ": some lines are blocked";
         }
     }

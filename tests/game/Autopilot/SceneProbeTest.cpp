@@ -1,5 +1,6 @@
 // What the autopilot's probe reads of the shipped game. It keeps what it read between frames (what
-// the panels offer, the stack's keys, the floor's items, trigger footprints) and writes its view
+// the panels offer, the unload zones' key lists, the stack's keys, the floor's items, trigger
+// footprints) and writes its view
 // over the last frame's, so every change that matters must show in the next look exactly as a
 // probe that never saw the level before reads it.
 #include "tests/game/Upgrades/GameUiSupport.h"
@@ -8,11 +9,17 @@
 #include "game/Autopilot/SceneProbe.h"
 #include "game/Money/MoneySystem.h"
 #include "game/Production/Door.h"
+#include "game/Production/Machine.h"
+#include "game/Production/MachineFormation.h"
 #include "game/Production/MoneyArea.h"
 #include "game/Production/SpawnPoint.h"
+#include "game/Production/UnloadArea.h"
 #include "game/Stacking/StackSystem.h"
+#include "game/UI/GameCanvas.h"
+#include "game/Upgrades/UpgradeButton.h"
 #include "game/Upgrades/UpgradeSystem.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -58,14 +65,17 @@ struct SceneProbeTest : GameUiTest {
         ASSERT_EQ(kept.upgradeZones.size(), fresh.upgradeZones.size()) << what;
         for (std::size_t z = 0; z < kept.upgradeZones.size(); ++z) {
             EXPECT_EQ(kept.upgradeZones[z].area.center, fresh.upgradeZones[z].area.center) << what;
+            EXPECT_EQ(kept.upgradeZones[z].panelOpen, fresh.upgradeZones[z].panelOpen) << what;
+            EXPECT_EQ(kept.upgradeZones[z].buttonPoints, fresh.upgradeZones[z].buttonPoints) << what;
             ASSERT_EQ(kept.upgradeZones[z].offers.size(), fresh.upgradeZones[z].offers.size()) << what;
             for (std::size_t o = 0; o < kept.upgradeZones[z].offers.size(); ++o) {
-                EXPECT_EQ(kept.upgradeZones[z].offers[o].key, fresh.upgradeZones[z].offers[o].key) << what;
-                EXPECT_EQ(kept.upgradeZones[z].offers[o].level, fresh.upgradeZones[z].offers[o].level)
-                    << what;
-                EXPECT_EQ(kept.upgradeZones[z].offers[o].affordable,
-                          fresh.upgradeZones[z].offers[o].affordable)
-                    << what;
+                const Autoplay::UpgradeOffer& a = kept.upgradeZones[z].offers[o];
+                const Autoplay::UpgradeOffer& b = fresh.upgradeZones[z].offers[o];
+                EXPECT_EQ(a.key, b.key) << what;
+                EXPECT_EQ(a.level, b.level) << what;
+                EXPECT_EQ(a.maxed, b.maxed) << what;
+                EXPECT_EQ(a.price, b.price) << what;
+                EXPECT_EQ(a.affordable, b.affordable) << what;
             }
         }
     }
@@ -208,12 +218,81 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
              box->SetSize(box->Size() * 2.f);
              play(1);
          }},
+        {"an upgrade panel opened",
+         [&] {
+             GameCanvas::Instance()->OpenCharacterUpgradesUI();
+             play(2);
+         }},
+        {"its buttons in another order",
+         [&] {
+             auto& buttons = GameCanvas::Instance()->characterUpgradeButtons;
+             std::swap(buttons.front(), buttons.back());
+             play(1);
+         }},
+        {"a button showing another upgrade",
+         [&] {
+             GameCanvas::Instance()->characterUpgradeButtons.front()->upgradeKey = "Machine_InputCapacity";
+             play(1);
+         }},
+        {"a button taken off the panel",
+         [&] {
+             GameCanvas::Instance()->characterUpgradeButtons.pop_back();
+             play(1);
+         }},
+        {"a button gone",
+         [&] {
+             engine::Object::Destroy(GameCanvas::Instance()->characterUpgradeButtons.front().Get());
+             play(2);
+         }},
+        {"the panel closed",
+         [&] {
+             GameCanvas::Instance()->CloseCharacterUpgradeUI();
+             play(2);
+         }},
+        {"a machine of a zone full",
+         [&] {
+             const auto* zone = Level()->GetComponentsInChildren<UnloadArea>().front();
+             zone->machines.front()->inputFormation->SetLimit(0);
+             play(1);
+         }},
+        {"and with room again",
+         [&] {
+             const auto* zone = Level()->GetComponentsInChildren<UnloadArea>().front();
+             zone->machines.front()->inputFormation->SetLimit(4);
+             play(1);
+         }},
+        {"an unload zone's machines in another order",
+         [&] {
+             auto& machines = Level()->GetComponentsInChildren<UnloadArea>().front()->machines;
+             std::reverse(machines.begin(), machines.end());
+             play(1);
+         }},
+        {"a machine taken off the zone's list",
+         [&] {
+             Level()->GetComponentsInChildren<UnloadArea>().front()->machines.pop_back();
+             play(1);
+         }},
+        {"a machine destroyed",
+         [&] {
+             auto& machines = Level()->GetComponentsInChildren<UnloadArea>().front()->machines;
+             engine::Object::Destroy(machines.front()->gameObject());
+             play(2);
+         }},
         {"the observer emptied its own copy of the lists",
          [&] {
              view.items.clear();
              view.itemsStamp = 0;
              view.stackKeys.clear();
              view.stackKeysStamp = 0;
+             for (auto& zone : view.unloadZones) {
+                 zone.acceptedKeys.clear();
+                 zone.keysWithRoom.clear();
+                 zone.keysStamp = 0;
+             }
+             for (auto& zone : view.upgradeZones) {
+                 zone.offers.clear();
+                 zone.offersStamp = 0;
+             }
              probe.Observe(view);
          }},
         {"the next level",

@@ -208,6 +208,18 @@ TEST_F(SteeringWorld, WithoutAMapItFeelsItsWayRoundAnObstacle) {
 
 TEST_F(SteeringWorld, TheFingerGoesDownWhereNoOtherScreenUICoversTheJoystick) {
     EXPECT_EQ(Autopilot::FindClearAnchor({540, 640}, 125), std::optional<Vector2>(Vector2(540, 640)));
+    // Searches that keep their candidates between calls (as the autopilot does) answer as fresh
+    // ones, also when the preferred point changes between them.
+    Autopilot::AnchorCandidates kept;
+    const auto keptAgreesWithFresh = [&](const char* what) {
+        for (const Vector2 preferred : {Vector2(540, 640), Vector2(540, 640), Vector2(200, 300),
+                                        Vector2(540, 640), Vector2(900, 1700)}) {
+            EXPECT_EQ(Autopilot::FindClearAnchor(preferred, 125, &kept),
+                      Autopilot::FindClearAnchor(preferred, 125))
+                << what << ", preferred " << input_test::Text(preferred);
+        }
+    };
+    keptAgreesWithFresh("nothing over the joystick");
 
     // A panel over the lower half of the screen, on a canvas above the joystick's.
     const char* panel = R"({
@@ -225,6 +237,7 @@ TEST_F(SteeringWorld, TheFingerGoesDownWhereNoOtherScreenUICoversTheJoystick) {
     ASSERT_TRUE(anchor);
     EXPECT_GE(anchor->y - 125, 960.f)
         << "the whole drag circle clear of the panel: " << input_test::Text(*anchor);
+    keptAgreesWithFresh("a panel over the lower half");
 
     // Steering from there works as before.
     driver.SetAnchor(*anchor);
@@ -235,6 +248,7 @@ TEST_F(SteeringWorld, TheFingerGoesDownWhereNoOtherScreenUICoversTheJoystick) {
     cover->SetAnchorMax({1, 1});
     h.Step();
     EXPECT_FALSE(Autopilot::FindClearAnchor({540, 640}, 125));
+    keptAgreesWithFresh("the screen covered");
 }
 
 } // namespace
