@@ -24,6 +24,11 @@ std::uint64_t Transform::PlacementVersion() {
     return s_placementVersion;
 }
 
+[[gnu::noinline]] void Transform::CountMove() {
+    for (Transform* t = this; t; t = t->_parent)
+        ++t->_countedMovesWithin;
+}
+
 void Transform::MarkDirty() {
     // Every change of placement comes through here, on the transform that changed.
     ++s_placementVersion;
@@ -77,6 +82,7 @@ void Transform::UpdateWorld() const {
 void Transform::SetLocalPosition(const Vector3& p) {
     if (SameBits(p, _localPosition)) return;
     _localPosition = p;
+    if (_countMoves) CountMove();
     _dirty = false; // force the walk below to reach the children
     MarkDirty();
 }
@@ -85,6 +91,7 @@ void Transform::SetLocalRotation(const Quaternion& q) {
     const Quaternion n = Mathf::Normalize(q);
     if (SameBits(n, _localRotation)) return;
     _localRotation = n;
+    if (_countMoves) CountMove();
     _dirty = false;
     MarkDirty();
 }
@@ -92,6 +99,7 @@ void Transform::SetLocalRotation(const Quaternion& q) {
 void Transform::SetLocalScale(const Vector3& s) {
     if (SameBits(s, _localScale)) return;
     _localScale = s;
+    if (_countMoves) CountMove();
     _dirty = false;
     MarkDirty();
 }
@@ -101,6 +109,7 @@ void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& 
     if (SamePlacement(p, n, _localScale)) return;
     _localPosition = p;
     _localRotation = n;
+    if (_countMoves) CountMove();
     _dirty = false;
     MarkDirty();
 }
@@ -344,6 +353,7 @@ void Transform::Reparent(Transform* parent, bool worldPositionStays, const Vecto
             _localScale = worldScale;
         }
     }
+    if (_countMoves) CountMove();
     _dirty = false;
     MarkDirty();
     go->NoteTreeChanged(); // the tree it joins

@@ -102,11 +102,20 @@ public:
     /// waiting for its world placement to be recomputed keeps its older number, so the promise
     /// holds for transforms whose world placement was read at V, as such a cache does.)
     std::uint64_t PlacedAt() const { return _placedAt; }
+    /// How many times a transform in this subtree (this one included) that counts its moves
+    /// (CountMoves) changed its own placement (position, rotation, scale, parent) while it was
+    /// in the subtree; a move of a transform above does not count. A cache over a subtree whose
+    /// elements seldom move (a canvas) tells in one compare that none of them moved.
+    std::uint64_t CountedMovesWithin() const { return _countedMovesWithin; }
+    /// From now on, this transform's changes of placement count in CountedMovesWithin().
+    void CountMoves() { _countMoves = true; }
 
 private:
     friend class GameObject;
     friend class Engine;
     void MarkDirty();
+    /// Counts a change of this transform's own placement in CountedMovesWithin() here and above.
+    void CountMove();
     void UpdateWorld() const;
     /// The matrix of the local placement, kept while position, rotation and scale stay the same:
     /// most transforms whose world placement is recomputed only moved with a parent.
@@ -127,7 +136,9 @@ private:
 
     mutable bool _dirty = true;
     mutable bool _localCached = false;
+    bool _countMoves = false;
     std::uint64_t _placedAt = 0;
+    std::uint64_t _countedMovesWithin = 0;
     mutable Matrix4x4 _localToWorld{1.f};
     mutable Quaternion _worldRotation{1, 0, 0, 0};
     // The placement _localMatrix was built from.

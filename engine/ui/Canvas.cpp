@@ -7,6 +7,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +18,21 @@ CF_REGISTER_COMPONENT(engine::CanvasScaler);
 CF_REGISTER_COMPONENT(engine::CanvasGroup);
 
 // ---- Canvas ---------------------------------------------------------------------
+
+namespace {
+/// Canvases made plus canvases destroyed; only compared, to tell that the set may have changed.
+std::uint64_t g_canvasCensus = 0;
+} // namespace
+
+Canvas::Census::Census() {
+    ++g_canvasCensus;
+}
+Canvas::Census::Census(const Census&) {
+    ++g_canvasCensus;
+}
+Canvas::Census::~Census() {
+    ++g_canvasCensus;
+}
 
 void Canvas::Serialize(Fields& f) {
     f("renderMode", renderMode)("sortingOrder", sortingOrder);
@@ -71,6 +87,36 @@ bool Canvas::IsRootCanvas() const {
     return true;
 }
 
+bool Canvas::RootNow() const {
+    return !gameObject()->transform()->Parent() || RootBelowAnyCanvas();
+}
+
+[[gnu::noinline]] bool Canvas::RootBelowAnyCanvas() const {
+    const Transform* up = gameObject()->transform()->Parent();
+    AboveKey& k = _above;
+    const std::uint64_t hierarchy = Transform::HierarchyVersion();
+    if (!k.valid || k.hierarchy != hierarchy || k.canvases != g_canvasCensus) {
+        // The same objects above, with the same Canvas components, until one of the two changes.
+        k.canvasesAbove.clear();
+        for (const Transform* t = up; t; t = t->Parent()) {
+            const GameObject* g = t->gameObject();
+            for (const auto& comp : g->Components())
+                if (const auto* c = ComponentAs<Canvas>(comp.get())) k.canvasesAbove.emplace_back(g, c);
+        }
+        k.valid = true;
+        k.hierarchy = hierarchy;
+        k.canvases = g_canvasCensus;
+    }
+    // What GetComponent<Canvas> finds on each object: its first Canvas not being destroyed.
+    const GameObject* answered = nullptr;
+    for (const auto& [g, c] : k.canvasesAbove) {
+        if (g == answered || c->IsDestroyRequested()) continue;
+        if (c->Enabled()) return false;
+        answered = g;
+    }
+    return true;
+}
+
 Canvas* Canvas::RootCanvas() {
     Canvas* root = this;
     for (GameObject* g = gameObject()->Parent(); g; g = g->Parent())
@@ -89,17 +135,20 @@ float Canvas::RootScaleFactor() {
     return ScaleFor(Screen::Width(), Screen::Height());
 }
 
-float Canvas::ScaleFor(int w, int h) {
+inline bool Canvas::ScaleInputsUnchanged(int w, int h) const {
     const CanvasScaler* scaler = _own.scaler;
-    ScaleInputs& in = _scaleInputs;
+    const ScaleInputs& in = _scaleInputs;
     const bool scaled = scaler && scaler->Enabled();
-    if (_scaleKnown && in.width == w && in.height == h && in.renderMode == renderMode &&
-        in.scaled == scaled &&
-        (!scaled ||
-         (in.mode == scaler->uiScaleMode && in.scaleFactor == scaler->scaleFactor &&
-          in.referenceResolution == scaler->referenceResolution && in.match == scaler->screenMatchMode &&
-          in.matchWidthOrHeight == scaler->matchWidthOrHeight)))
-        return _rootScale;
+    return _scaleKnown && in.width == w && in.height == h && in.renderMode == renderMode &&
+           in.scaled == scaled &&
+           (!scaled ||
+            (in.mode == scaler->uiScaleMode && in.scaleFactor == scaler->scaleFactor &&
+             in.referenceResolution == scaler->referenceResolution && in.match == scaler->screenMatchMode &&
+             in.matchWidthOrHeight == scaler->matchWidthOrHeight));
+}
+
+float Canvas::ScaleFor(int w, int h) {
+    if (ScaleInputsUnchanged(w, h)) return _rootScale;
     return Rescale(w, h);
 }
 
@@ -155,6 +204,78 @@ void Canvas::LayoutRoot(bool force) {
     LayoutRoot(force, Screen::Width(), Screen::Height());
 }
 
+void Canvas::LayoutRoots(std::vector<Handle<Canvas>>& canvases, bool force) {
+    // Laying out runs no component code, so no canvas joins or leaves the list meanwhile, and
+    // the screen keeps its size: it is read once, at the first canvas to lay out.
+    bool gone = false;
+    int width = -1, height = -1;
+    for (std::size_t i = 0; i < canvases.size(); ++i) {
+        Canvas* c = canvases[i].Get();
+        if (!c) {
+            gone = true;
+            continue;
+        }
+        // (A forced layout looks above afresh.)
+        if (!c->IsActiveAndEnabled() || !(force ? c->IsRootCanvas() : c->RootNow())) continue;
+        if (width < 0) {
+            width = Screen::Width();
+            height = Screen::Height();
+        }
+        if (!force && c->LaidOutFor(width, height)) continue;
+        c->LayoutRoot(force, width, height);
+    }
+    if (gone) std::erase_if(canvases, [](const Handle<Canvas>& h) { return !h; });
+}
+
+namespace {
+/// The scaler's settings as they are stored bit for bit: equal bits give the same scale.
+void SettingsOf(const CanvasScaler& s, std::uint32_t (&out)[6]) {
+    out[0] = static_cast<std::uint32_t>(s.uiScaleMode);
+    out[1] = std::bit_cast<std::uint32_t>(s.scaleFactor);
+    out[2] = std::bit_cast<std::uint32_t>(s.referenceResolution.x);
+    out[3] = std::bit_cast<std::uint32_t>(s.referenceResolution.y);
+    out[4] = static_cast<std::uint32_t>(s.screenMatchMode);
+    out[5] = std::bit_cast<std::uint32_t>(s.matchWidthOrHeight);
+}
+} // namespace
+
+void Canvas::Settle(int sw, int sh, float scale) {
+    // Kept only when the lookups are current (LaidOutFor does not look up) and the pass would
+    // find the same scale again (not so for a scale that is not a number).
+    Settled& k = _settled;
+    const TreeStamp stamp = StampNow();
+    k.valid = _own.rect && _own.stamp == stamp && _layoutStamp == stamp && _layoutKey.valid &&
+              (renderMode != RenderMode::ScreenSpaceOverlay || scale == _scaleFactor);
+    if (!k.valid) return;
+    k.renderMode = renderMode;
+    k.stamp = stamp;
+    k.rectVersion = _own.rect->_version;
+    k.placedAt = _layoutKey.placedAt;
+    k.width = sw;
+    k.height = sh;
+    k.scaled = _own.scaler && _own.scaler->Enabled();
+    if (k.scaled) SettingsOf(*_own.scaler, k.settings);
+}
+
+bool Canvas::LaidOutFor(int sw, int sh) const {
+    // LayoutRoot's early return without its lookups: every input as the last pass found it.
+    const Settled& k = _settled;
+    const GameObject* go = gameObject();
+    if (!k.valid || go->TreeVersion() != k.stamp || renderMode != k.renderMode) return false;
+    const RectTransform* rt = _own.rect;
+    const CanvasScaler* scaler = _own.scaler;
+    if (rt->IsDestroyRequested() || rt->_version != k.rectVersion || (scaler && scaler->IsDestroyRequested()))
+        return false;
+    if (renderMode != RenderMode::ScreenSpaceOverlay) return true;
+    if (sw != k.width || sh != k.height || go->transform()->PlacedAt() > k.placedAt) return false;
+    const bool scaled = scaler && scaler->Enabled();
+    if (scaled != k.scaled) return false;
+    if (!scaled) return true;
+    std::uint32_t now[6];
+    SettingsOf(*scaler, now);
+    return std::memcmp(now, k.settings, sizeof now) == 0;
+}
+
 void Canvas::LayoutRoot(bool force, int sw, int sh) {
     RectTransform* rt = OwnRect();
     Transform* t = transform();
@@ -167,8 +288,10 @@ void Canvas::LayoutRoot(bool force, int sw, int sh) {
     if (!force && _layoutKey.valid && _laidOut && _layoutKey.renderMode == renderMode &&
         rt->_version == _layoutKey.rectVersion && StampNow() == _layoutStamp &&
         (!overlay || (_layoutKey.width == sw && _layoutKey.height == sh &&
-                      t->PlacedAt() <= _layoutKey.placedAt && scaleNow == _scaleFactor)))
+                      t->PlacedAt() <= _layoutKey.placedAt && scaleNow == _scaleFactor))) {
+        Settle(sw, sh, scaleNow);
         return;
+    }
     if (overlay) {
         const float w = static_cast<float>(sw), h = static_cast<float>(sh);
         _scaleFactor = scaleNow;
@@ -189,7 +312,7 @@ void Canvas::LayoutRoot(bool force, int sw, int sh) {
         const Vector2 canvasSize = Vector2(w, h) / _scaleFactor;
         if (rt->_anchorMin != Vector2(0.f) || rt->_anchorMax != Vector2(0.f) || rt->_pivot != Vector2(0.5f) ||
             rt->_sizeDelta != canvasSize)
-            ++rt->_version;
+            rt->Changed();
         rt->_anchorMin = rt->_anchorMax = Vector2(0.f);
         rt->_pivot = Vector2(0.5f);
         rt->_sizeDelta = canvasSize;
@@ -209,6 +332,7 @@ void Canvas::LayoutRoot(bool force, int sw, int sh) {
     }
     if (overlay) t->LocalToWorldMatrix(); // read now, so that a later move shows in PlacedAt()
     _layoutKey = {true, sw, sh, renderMode, Transform::PlacementVersion(), rt->_version};
+    Settle(sw, sh, scaleNow);
 }
 
 const Canvas::HitList& Canvas::HitTargets() {
@@ -289,20 +413,30 @@ bool SameRect(const engine::Rect& a, const engine::Rect& b) {
 
 } // namespace
 
-bool Canvas::TargetsCurrent() const {
-    const TargetCache& c = _targets;
-    if (!c.valid || c.stamp != StampNow() || !_hits.valid || _hits.stamp != c.stamp) return false;
-    if (!SameRect(c.parentRect, RectTransform::ParentRectOf(transform()->Parent()))) return false;
+bool Canvas::TargetsCurrent() {
+    TargetCache& c = _targets;
+    const GameObject* root = gameObject();
+    if (!c.valid || c.stamp != root->TreeVersion() || !_hits.valid || _hits.stamp != c.stamp ||
+        !root->ActiveInHierarchy())
+        return false;
+    const Transform* parent = root->transform()->Parent();
+    if (parent != c.parent || (parent && !SameRect(c.parentRect, RectTransform::ParentRectOf(parent))))
+        return false;
     // (Activity inside the canvas and reparenting change its tree version; a destruction
     // asked for does not until it happens.)
-    for (const Seen& s : c.seen) {
-        if (Live(s.go) != s.active) return false;
-        const RectTransform* r = s.rect;
-        if (!r || !s.active) continue;
-        // As the walk left it: taking in a move and placing it again would change nothing.
-        const Vector3& local = s.go->transform()->LocalPosition();
-        if (r->_version != s.rectVersion || local.x != r->_written.x || local.y != r->_written.y)
-            return false;
+    for (const GameObject* go : c.live)
+        if (go->IsDestroyRequested()) return false;
+    const std::uint64_t moves = root->transform()->CountedMovesWithin(),
+                        rectChanges = RectTransform::Changes();
+    if (moves != c.moves || rectChanges != c.rectChanges) {
+        for (const Seen& s : c.seen) {
+            // As the walk left it: taking in a move and placing it again would change nothing.
+            const RectTransform* r = s.rect;
+            if (r->_version != s.rectVersion || s.local->x != r->_written.x || s.local->y != r->_written.y)
+                return false;
+        }
+        c.moves = moves;
+        c.rectChanges = rectChanges;
     }
     for (const auto& [group, state] : c.groups)
         if (StateOf(group) != state) return false;
@@ -320,20 +454,24 @@ void Canvas::WalkTargets() {
     const std::size_t n = list.nodes.size();
     c.rects.resize(n);
     c.blocks.resize(n);
+    c.live.clear();
     c.seen.clear();
     c.groups.clear();
     c.graphics.clear();
     c.targets.clear();
-    c.parentRect = RectTransform::ParentRectOf(transform()->Parent());
+    c.parent = transform()->Parent();
+    c.parentRect = RectTransform::ParentRectOf(c.parent);
     for (std::size_t i = 0; i < n;) {
         const HitNode& node = list.nodes[i];
         GameObject* go = node.go;
-        const bool live = Live(go);
-        c.seen.push_back({go, node.rect, 0, live});
-        if (!live) {
+        if (!Live(go)) {
             i = node.end;
             continue;
         }
+        c.live.push_back(go);
+        Transform* t = go->transform();
+        t->CountMoves();
+        if (node.rect) c.seen.push_back({&t->LocalPosition(), node.rect, 0});
         bool blocks = node.parent < 0 ? true : c.blocks[static_cast<std::size_t>(node.parent)];
         for (std::uint32_t k = 0; k < node.groupCount; ++k) {
             const CanvasGroup* group = list.groups[node.firstGroup + k];
@@ -357,9 +495,12 @@ void Canvas::WalkTargets() {
     }
     // The rectangles as the walk left them (placing a child never changes its parent's).
     for (Seen& s : c.seen)
-        if (s.active && s.rect) s.rectVersion = s.rect->_version;
+        s.rectVersion = s.rect->_version;
+    c.moves = transform()->CountedMovesWithin();
+    c.rectChanges = RectTransform::Changes();
     c.stamp = list.stamp;
-    c.valid = true;
+    // Walked while hidden, it found nothing; what it passed over is not watched.
+    c.valid = !c.live.empty() && c.live.front() == gameObject();
     c.hasLast = false;
 }
 
@@ -373,7 +514,12 @@ GameObject* Canvas::TopHitAt(Vector2 point) {
     const std::size_t count = c.targets.size();
     if (c.hasLast && c.lastPoint == point) {
         // A held finger asks the same question every frame. The targets above the last answer
-        // missed and the answer hit; while none of them moved, that stands.
+        // missed and the answer hit; while none of them moved, that stands. A target moves with
+        // an object inside the canvas, which counts its moves, or with one above it, which
+        // places the canvas again: the test read the canvas's placement, so that shows in it.
+        const Transform* root = gameObject()->transform();
+        if (root->CountedMovesWithin() == c.lastMoves && root->PlacedAt() <= c.lastPlacedAt)
+            return c.lastTop < 0 ? nullptr : c.targets[static_cast<std::size_t>(c.lastTop)].go;
         bool moved = false;
         for (std::size_t i = c.lastTop < 0 ? 0 : static_cast<std::size_t>(c.lastTop); i < count && !moved;
              ++i)
@@ -394,6 +540,7 @@ GameObject* Canvas::TopHitAt(Vector2 point) {
     _targets.lastPoint = point;
     _targets.lastTop = top;
     _targets.lastPlacedAt = Transform::PlacementVersion();
+    _targets.lastMoves = transform()->CountedMovesWithin();
     return top < 0 ? nullptr : c.targets[static_cast<std::size_t>(top)].go;
 }
 

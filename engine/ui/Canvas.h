@@ -9,6 +9,7 @@
 #include "engine/content/Registry.h"
 #include "engine/core/Application.h"
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "engine/math/Types.h"
 
 #include <cstdint>
@@ -82,6 +83,37 @@ public:
 private:
     friend class EventSystem;
 
+    /// Counts canvases made and destroyed, so a kept answer about the Canvas components above
+    /// an object can tell that it may be out of date.
+    struct Census {
+        Census();
+        Census(const Census&);
+        ~Census();
+    };
+    Census _census;
+
+    /// IsRootCanvas for the event system, which asks several times a frame. The Canvas
+    /// components above are listed once and kept while no object anywhere changed parents
+    /// (Transform::HierarchyVersion) and no canvas was made or destroyed; then only their
+    /// enabled flags and destruction requests are read again.
+    bool RootNow() const;
+    bool RootBelowAnyCanvas() const;
+    struct AboveKey {
+        bool valid = false;
+        std::uint64_t hierarchy = 0, canvases = 0;
+        // Every Canvas component of the objects above, nearest object first, each object's in
+        // component order.
+        std::vector<std::pair<const GameObject*, const Canvas*>> canvasesAbove;
+    };
+    mutable AboveKey _above;
+
+    /// Lays out the event system's root canvases: each enabled root canvas whose inputs
+    /// changed, or all of them with `force`.
+    static void LayoutRoots(std::vector<Handle<Canvas>>& canvases, bool force);
+    /// True when the pass would return at once for this screen: every input as the last pass
+    /// left it (see LayoutRoot). False only means the full check has to run.
+    bool LaidOutFor(int screenWidth, int screenHeight) const;
+
     void Layout(bool force);
     /// Layout of a canvas known to have no enabled canvas above it. Without `force` it returns
     /// at once when nothing it reads changed since the last time: the screen, the scale
@@ -103,6 +135,8 @@ private:
     float RootScaleFactor();
     /// The same for a screen of this size, the canvas's own components being current.
     float ScaleFor(int width, int height);
+    /// Whether the scale inputs are those the factor was last computed from.
+    bool ScaleInputsUnchanged(int width, int height) const;
     /// ScaleFor when an input changed: records the inputs and computes the factor.
     float Rescale(int width, int height);
 
@@ -140,35 +174,45 @@ private:
         Graphic* graphic;
         engine::Rect rect;
     };
+    /// The objects the walk went into. One it passed over (inactive, or its destruction asked
+    /// for) stays so while the canvas is active and its tree version unchanged: activity
+    /// inside the canvas counts in that version, and a destruction cannot be called off.
+    /// They are watched: the walk asks their Transforms to count their moves
+    /// (Transform::CountedMovesWithin, read at the canvas), and a rectangle's version counts in
+    /// RectTransform::Changes(), so while neither count moved, no element walked into can have
+    /// moved or changed.
     struct Seen {
-        GameObject* go;
-        RectTransform* rect;           // null for a node without one
+        const Vector3* local; // the Transform's local position
+        const RectTransform* rect;
         std::uint64_t rectVersion = 0; // RectTransform::Version() after the walk
-        bool active;                   // walked into; else its subtree was passed over
     };
     struct TargetCache {
         bool valid = false;
         TreeStamp stamp = 0;
-        engine::Rect parentRect; // the rectangle the canvas was laid out in
+        const Transform* parent = nullptr; // the canvas's parent
+        engine::Rect parentRect;           // the rectangle the canvas was laid out in
+        std::vector<const GameObject*> live;
         std::vector<Seen> seen;
+        // Both counts when every watched element was last known to be as the walk left it.
+        std::uint64_t moves = 0, rectChanges = 0;
         // The groups and graphics of the nodes walked into, with their flags then.
         std::vector<std::pair<const CanvasGroup*, std::uint8_t>> groups;
         std::vector<std::pair<const Graphic*, bool>> graphics;
         std::vector<Target> targets;
         // The last point asked about, its topmost target (index into targets, -1 none), and
-        // Transform::PlacementVersion() after the targets it tested were read: while none of
-        // those moved, the answer stands.
+        // Transform::PlacementVersion() and the canvas's CountedMovesWithin() after the targets it tested
+        // were read: while none of those moved, the answer stands.
         bool hasLast = false;
         Vector2 lastPoint{0.f};
         int lastTop = -1;
-        std::uint64_t lastPlacedAt = 0;
+        std::uint64_t lastPlacedAt = 0, lastMoves = 0;
         // Per-node values of the walk, kept to spare allocations.
         std::vector<engine::Rect> rects;
         std::vector<char> blocks;
     };
     /// The targets, walked again when something the walk reads changed.
     const TargetCache& CurrentTargets();
-    bool TargetsCurrent() const;
+    bool TargetsCurrent();
     void WalkTargets();
 
     float _scaleFactor = 1.f;
@@ -197,6 +241,19 @@ private:
     ScaleInputs _scaleInputs;
     bool _scaleKnown = false;
     float _rootScale = 1.f;
+    /// Every input of the last pass that laid the canvas out or found nothing to do, when its
+    /// lookups were current then: LaidOutFor compares them without a lookup.
+    struct Settled {
+        bool valid = false;
+        bool scaled = false; // an enabled scaler, whose settings follow
+        RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+        TreeStamp stamp = 0;
+        std::uint64_t rectVersion = 0;
+        std::uint64_t placedAt = 0;
+        int width = 0, height = 0;
+        std::uint32_t settings[6] = {}; // the scaler's fields, bit for bit
+    } _settled;
+    void Settle(int screenWidth, int screenHeight, float scale);
     /// What the last full layout of a root canvas left, for the early return.
     struct LaidOut {
         bool valid = false;

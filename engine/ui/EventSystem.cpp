@@ -105,14 +105,14 @@ const std::vector<Canvas*>& EventSystem::Ordered() const {
     // canvases of the same order, the hierarchy around them; anything that moves a canvas in
     // its hierarchy changes its root's tree version.
     const auto rootOf = [](const Canvas* c) {
-        const GameObject* root = c->gameObject();
-        while (const GameObject* up = root->Parent())
+        const Transform* root = c->gameObject()->transform();
+        while (const Transform* up = root->Parent())
             root = up;
-        return root;
+        return root->gameObject();
     };
     const auto takesPointers = [](const Canvas* c) {
         return c && c->IsActiveAndEnabled() && !c->IsDestroyRequested() &&
-               c->renderMode == RenderMode::ScreenSpaceOverlay && c->IsRootCanvas();
+               c->renderMode == RenderMode::ScreenSpaceOverlay && c->RootNow();
     };
     // Compared as it is read: in the usual case nothing changed and nothing is stored.
     std::size_t same = 0;
@@ -207,19 +207,7 @@ void EventSystem::UpdateLayout() {
 }
 
 void EventSystem::Layout(bool force) {
-    std::erase_if(_canvases, [](const Handle<Canvas>& h) { return !h; });
-    // Laying out runs no component code, so no canvas joins or leaves the list meanwhile, and
-    // the screen keeps its size: it is read once, at the first canvas to lay out.
-    int width = -1, height = -1;
-    for (std::size_t i = 0; i < _canvases.size(); ++i) {
-        Canvas* c = _canvases[i].Get();
-        if (!c || !c->IsActiveAndEnabled() || !c->IsRootCanvas()) continue;
-        if (width < 0) {
-            width = Screen::Width();
-            height = Screen::Height();
-        }
-        c->LayoutRoot(force, width, height);
-    }
+    Canvas::LayoutRoots(_canvases, force);
 }
 
 // ---- frame ------------------------------------------------------------------------

@@ -37,7 +37,7 @@ engine::Rect RectIn(const engine::Rect& parent, Vector2 aMin, Vector2 aMax, Vect
 void RectTransform::Serialize(Fields& f) {
     f("anchorMin", _anchorMin)("anchorMax", _anchorMax)("pivot", _pivot)(
         "anchoredPosition", _anchoredPosition)("sizeDelta", _sizeDelta);
-    ++_version;
+    Changed();
 }
 
 void RectTransform::Awake() {
@@ -84,7 +84,7 @@ void RectTransform::Adopt() const {
         // rounding away from where it was moved to: it has a change to make.
         _anchoredPosition += local - _written;
         _written = local;
-        ++_version;
+        Changed();
     }
 }
 
@@ -133,21 +133,21 @@ Vector2 RectTransform::AnchoredPosition() const {
 
 void RectTransform::SetAnchorMin(Vector2 v) {
     Adopt();
-    ++_version;
+    Changed();
     _anchorMin = v;
     ForceUpdate();
 }
 
 void RectTransform::SetAnchorMax(Vector2 v) {
     Adopt();
-    ++_version;
+    Changed();
     _anchorMax = v;
     ForceUpdate();
 }
 
 void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
     Adopt();
-    ++_version;
+    Changed();
     _anchorMin = min;
     _anchorMax = max;
     ForceUpdate();
@@ -155,7 +155,7 @@ void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
 
 void RectTransform::SetPivot(Vector2 v) {
     Adopt();
-    ++_version;
+    Changed();
     _pivot = v;
     ForceUpdate();
 }
@@ -169,7 +169,7 @@ void RectTransform::SetAnchoredPosition(Vector2 v) {
 
 void RectTransform::SetSizeDelta(Vector2 v) {
     Adopt();
-    ++_version;
+    Changed();
     _sizeDelta = v;
     ForceUpdate();
 }
@@ -185,7 +185,7 @@ void RectTransform::SetOffsetMin(Vector2 v) {
     const Vector2 d = v - OffsetMin();
     _sizeDelta -= d;
     _anchoredPosition += d * (Vector2(1.f) - _pivot);
-    ++_version;
+    Changed();
     ForceUpdate();
 }
 
@@ -193,7 +193,7 @@ void RectTransform::SetOffsetMax(Vector2 v) {
     const Vector2 d = v - OffsetMax();
     _sizeDelta += d;
     _anchoredPosition += d * _pivot;
-    ++_version;
+    Changed();
     ForceUpdate();
 }
 
@@ -209,7 +209,7 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     const int i = static_cast<int>(axis);
     const Vector2 parentSize = SizeOf(ParentRectOf(transform()->Parent()));
     Adopt();
-    ++_version;
+    Changed();
     _sizeDelta[i] = size - parentSize[i] * (_anchorMax[i] - _anchorMin[i]);
     ForceUpdate();
 }
@@ -218,7 +218,7 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
     const int i = (edge == Edge::Top || edge == Edge::Bottom) ? 1 : 0;
     const bool fromEnd = edge == Edge::Top || edge == Edge::Right;
     Adopt();
-    ++_version;
+    Changed();
     _anchorMin[i] = _anchorMax[i] = fromEnd ? 1.f : 0.f;
     _sizeDelta[i] = size;
     _anchoredPosition[i] = fromEnd ? -inset - size * (1.f - _pivot[i]) : inset + size * _pivot[i];

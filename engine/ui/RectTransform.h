@@ -120,6 +120,15 @@ private:
     Vector2 AnchorPoint(const engine::Rect& parentRect) const;
     /// Brings the ancestors' Transforms up to date before reading world values.
     void SyncChain() const;
+    /// Counts a change for Version() (and for Changes()).
+    void Changed() const {
+        ++_version;
+        ++s_changes;
+    }
+    /// Grows with the Version() of every element: a cache over many elements tells in one
+    /// compare that none of their versions changed.
+    static std::uint64_t Changes() { return s_changes; }
+    inline static std::uint64_t s_changes = 0;
 
     Vector2 _anchorMin{0.5f, 0.5f};
     Vector2 _anchorMax{0.5f, 0.5f};

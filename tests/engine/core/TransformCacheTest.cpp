@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -113,5 +114,49 @@ TEST_F(TransformCache, OnlyARealChangeCountsAsMovement) {
         EXPECT_EQ(Transform::PlacementVersion() != version, c.moves) << c.what;
         EXPECT_EQ(child->PlacedAt() != placed, c.moves) << c.what;
         EXPECT_TRUE(SameBits(child->LocalToWorldMatrix(), Uncached(*child))) << c.what;
+    }
+}
+
+TEST_F(TransformCache, CountedMovesShowInEverySubtreeHoldingTheMover) {
+    // root (not counting) > mid (counting) > leaf (counting), mid > plain (not counting);
+    // other (counting) is a root of its own.
+    auto* root = (new GameObject("Root"))->transform();
+    auto* mid = (new GameObject("Mid"))->transform();
+    auto* leaf = (new GameObject("Leaf"))->transform();
+    auto* plain = (new GameObject("Plain"))->transform();
+    auto* other = (new GameObject("Other"))->transform();
+    mid->SetParent(root, false);
+    leaf->SetParent(mid, false);
+    plain->SetParent(mid, false);
+    for (Transform* t : {mid, leaf, other})
+        t->CountMoves();
+
+    struct Case {
+        const char* what;
+        std::function<void()> apply;
+        std::array<bool, 4> grows; // root, mid, leaf, other
+    };
+    const Case cases[] = {
+        {"leaf moved", [&] { leaf->SetLocalPosition({0.f, 1.f, 0.f}); }, {true, true, true, false}},
+        {"leaf set where it is", [&] { leaf->SetLocalPosition(leaf->LocalPosition()); }, {false, false, false, false}},
+        {"mid turned", [&] { mid->SetLocalRotation(Mathf::Euler(0, 30, 0)); }, {true, true, false, false}},
+        {"mid scaled", [&] { mid->SetLocalScale({2.f, 2.f, 2.f}); }, {true, true, false, false}},
+        {"mid placed in one call", [&] { mid->SetLocalPositionAndRotation({1.f, 0.f, 0.f}, Quaternion(1, 0, 0, 0)); },
+         {true, true, false, false}},
+        {"root moved: not counting, and above the others", [&] { root->SetPosition({5.f, 0.f, 0.f}); },
+         {false, false, false, false}},
+        {"plain moved: not counting", [&] { plain->SetLocalPosition({0.f, 0.f, 3.f}); }, {false, false, false, false}},
+        {"other moved", [&] { other->SetPosition({0.f, 0.f, 1.f}); }, {false, false, false, true}},
+        {"leaf moved to other", [&] { leaf->SetParent(other, true); }, {false, false, true, true}},
+        {"leaf moved under other", [&] { leaf->SetLocalPosition({0.f, 2.f, 0.f}); }, {false, false, true, true}},
+    };
+    Transform* all[] = {root, mid, leaf, other};
+    for (const Case& c : cases) {
+        std::array<std::uint64_t, 4> before{};
+        for (std::size_t i = 0; i < 4; ++i)
+            before[i] = all[i]->CountedMovesWithin();
+        c.apply();
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(all[i]->CountedMovesWithin() != before[i], c.grows[i]) << c.what << ": " << all[i]->Name();
     }
 }

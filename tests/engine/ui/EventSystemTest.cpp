@@ -573,13 +573,15 @@ struct CacheCase {
     bool withinFrameOnly = false;
 };
 
-/// The topmost target under p by the rules alone: overlay root canvases by sorting order, then
-/// by when they were made; in a canvas, later in drawing order is on top.
+/// The topmost target under p by the rules alone: overlay root canvases (no enabled canvas
+/// above, looked for afresh) by sorting order, then by when they were made; in a canvas, later
+/// in drawing order is on top, nested canvases included.
 GameObject* FreshHit(const std::vector<GameObject*>& canvasObjects, Vector2 p) {
     std::vector<Canvas*> canvases;
     for (GameObject* go : canvasObjects)
-        if (auto* c = go->GetComponent<Canvas>();
-            c && c->IsActiveAndEnabled() && c->renderMode == RenderMode::ScreenSpaceOverlay)
+        if (auto* c = go->GetComponent<Canvas>(); c && c->IsActiveAndEnabled() &&
+                                                  c->renderMode == RenderMode::ScreenSpaceOverlay &&
+                                                  c->IsRootCanvas())
             canvases.push_back(c);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
@@ -647,7 +649,7 @@ protected:
         ui.world->GetComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
         ui.sign = MakeElement(ui.world, "Sign", {30, 0}, {40, 40}, true, {0, 0});
         ui.post = MakeElement(ui.world, "Post", {0, 0}, {60, 60}, true, {0, 0});
-        canvases = {ui.canvas, ui.top, ui.world};
+        canvases = {ui.holder, ui.canvas, ui.top, ui.world};
     }
 
     /// Points worth asking about: the finger, every element's centre, and a few between.
@@ -674,9 +676,12 @@ protected:
             EXPECT_EQ(Placements(canvases), placed) << when << ": a forced layout moved something";
             // The scale from the scaler's own rule, not from anything the canvas kept.
             const auto* scaler = ui.canvas->GetComponent<CanvasScaler>();
-            const float scale = scaler->Enabled() ? scaler->ComputeScaleFactor() : 1.f;
-            EXPECT_EQ(ui.canvas->transform()->LossyScale(), Vector3(scale)) << when;
-            EXPECT_EQ(ui.canvas->GetComponent<Canvas>()->ScaleFactor(), scale) << when;
+            const float scale = scaler && scaler->Enabled() ? scaler->ComputeScaleFactor() : 1.f;
+            auto* canvas = ui.canvas->GetComponent<Canvas>();
+            if (canvas->IsRootCanvas()) {
+                EXPECT_EQ(ui.canvas->transform()->LossyScale(), Vector3(scale)) << when;
+                EXPECT_EQ(canvas->ScaleFactor(), scale) << when;
+            }
         }
         std::size_t i = 0;
         for (Vector2 p : Probes())
@@ -902,6 +907,84 @@ const CacheCase kCacheCases[] = {
          // The canvas is driven: it keeps covering the screen whatever is above it.
          ui.holder->transform()->SetPosition({5000, -300, 7});
          ui.holder->transform()->SetLocalScale({2, 2, 2});
+     },
+     "Button", true},
+    {"LabelNudgedByItsTransform",
+     [](Headless& h, const Ui& ui) {
+         // Not a target, but the walk places it, so a move of it alone must be seen.
+         auto* rt = ui.label->GetComponent<RectTransform>();
+         rt->SetAnchors({0, 0}, {0, 0});
+         rt->SetAnchoredPosition({100, 100}); // the same place, counted from the button's corner
+         h.Step();
+         ui.label->transform()->SetLocalPosition({1.1f, 0, 0}); // -100 + (100 + 1.1) rounds
+     },
+     "Button"},
+    {"OtherCanvasMovedThenThisOne",
+     [](Headless& h, const Ui& ui) {
+         // The other canvas's move is counted there; this canvas's must still show.
+         ui.badge->transform()->SetPosition({100, 100, 0});
+         h.Step();
+         ui.button->transform()->SetPosition({100, 100, 0});
+     },
+     "Back"},
+    {"AnElementOutsideMovedEveryFrame",
+     [](Headless& h, const Ui& ui) {
+         // Moving something under another canvas or outside the UI changes nothing here.
+         for (int i = 0; i < 3; ++i) {
+             ui.badge->transform()->SetPosition({100.f + static_cast<float>(i), 100, 0});
+             ui.holder->transform()->SetLocalRotation(Quaternion(1, 0, 0, 0));
+             h.Step();
+         }
+         ui.button->GetComponent<RectTransform>()->SetSizeDelta({20, 20});
+     },
+     "Button"},
+    {"HolderMovedWithinTheFrame",
+     [](Headless&, const Ui& ui) {
+         // Until the frame drives the canvas back, everything on it has moved off the finger.
+         ui.holder->transform()->SetPosition({5000, -300, 0});
+     },
+     "none", false, true},
+    {"HolderBecomesACanvas",
+     [](Headless&, const Ui& ui) {
+         // The main canvas is now nested, laid out in the holder's rectangle: no longer driven
+         // to the screen, it keeps a move (the button goes right, off the finger).
+         ui.holder->AddComponent<Canvas>();
+         ui.canvas->transform()->SetLocalPosition(ui.canvas->transform()->LocalPosition() +
+                                                  Vector3(300, 0, 0));
+     },
+     "Back"},
+    {"HolderCanvasEnabled",
+     [](Headless& h, const Ui& ui) {
+         auto* canvas = ui.holder->AddComponent<Canvas>();
+         canvas->SetEnabled(false);
+         h.Step();
+         canvas->SetEnabled(true);
+     },
+     "Button"},
+    {"HolderCanvasDestroyed",
+     [](Headless& h, const Ui& ui) {
+         auto* canvas = ui.holder->AddComponent<Canvas>();
+         h.Step();
+         Object::Destroy(canvas); // asked for: from now on the main canvas is a root again
+     },
+     "Button"},
+    {"CanvasMovedUnderTheTopCanvas",
+     [](Headless&, const Ui& ui) { ui.canvas->transform()->SetParent(ui.top->transform(), false); },
+     "Button"},
+    {"ScalerDestroyed",
+     [](Headless& h, const Ui& ui) {
+         h.GetEngine().App().screenWidth = 2160;
+         h.GetEngine().App().screenHeight = 3840;
+         h.Step();
+         Object::Destroy(ui.canvas->GetComponent<CanvasScaler>()); // scale 2 becomes 1
+     },
+     "Back", true},
+    {"ScalerChangedAndSetBack",
+     [](Headless&, const Ui& ui) {
+         auto* scaler = ui.canvas->GetComponent<CanvasScaler>();
+         scaler->matchWidthOrHeight = 1.f;
+         EXPECT_EQ(ui.canvas->GetComponent<Canvas>()->ScaleFactor(), 1.f); // asked in between
+         scaler->matchWidthOrHeight = 0.f;
      },
      "Button", true},
     {"ScreenTurned",
