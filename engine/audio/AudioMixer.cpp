@@ -4,7 +4,9 @@
 #include "engine/content/Resources.h"
 #include "engine/core/Log.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace engine {
 
@@ -64,6 +66,7 @@ void AudioMixer::Build() {
     for (std::size_t i = 0; i < groups.size(); ++i)
         _parent[i] = GroupIndex(groups[i].parent);
     _override.assign(groups.size(), std::nullopt);
+    _linear.clear();
 }
 
 int AudioMixer::GroupIndex(std::string_view name) const {
@@ -129,10 +132,25 @@ float AudioMixer::GroupGain(int group) const {
     for (std::size_t steps = 0; group >= 0 && steps <= groups.size(); ++steps) {
         const float db = GroupVolume(group);
         if (db <= Audio::MinDecibels) return 0.f;
-        gain *= Audio::DecibelToLinear(db);
+        gain *= LinearOf(group, db);
         group = ParentIndex(group);
     }
     return gain;
+}
+
+float AudioMixer::LinearOf(int group, float decibels) const {
+    if (_linear.size() != groups.size()) {
+        _linear.assign(groups.size(), LinearMemo{});
+        for (std::size_t i = 0; i < _linear.size(); ++i) _linear[i].linear = Audio::DecibelToLinear(0.f);
+    }
+    if (group < 0 || std::size_t(group) >= _linear.size()) return Audio::DecibelToLinear(decibels);
+    LinearMemo& m = _linear[std::size_t(group)];
+    // Compared by bits: the same volume gives the same factor, and -0 dB is asked for afresh.
+    if (std::bit_cast<std::uint32_t>(m.decibels) != std::bit_cast<std::uint32_t>(decibels)) {
+        m.decibels = decibels;
+        m.linear = Audio::DecibelToLinear(decibels);
+    }
+    return m.linear;
 }
 
 // ---- groups as values ----------------------------------------------------------------

@@ -77,6 +77,14 @@ public:
 private:
     std::vector<int> _parent;
     std::vector<std::optional<float>> _override; // per group, set by an exposed parameter
+    /// Per group, the last volume turned into a linear factor and that factor: every sounding
+    /// voice asks for its group's gain every frame, and the volumes seldom change.
+    struct LinearMemo {
+        float decibels = 0.f;
+        float linear = 1.f;
+    };
+    mutable std::vector<LinearMemo> _linear;
+    float LinearOf(int group, float decibels) const;
     int ParameterGroup(std::string_view name) const;
 };
 
