@@ -4,9 +4,7 @@
 #include "engine/content/Resources.h"
 #include "engine/core/Log.h"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 namespace engine {
 
@@ -66,7 +64,7 @@ void AudioMixer::Build() {
     for (std::size_t i = 0; i < groups.size(); ++i)
         _parent[i] = GroupIndex(groups[i].parent);
     _override.assign(groups.size(), std::nullopt);
-    _linear.clear();
+    ++_setting;
 }
 
 int AudioMixer::GroupIndex(std::string_view name) const {
@@ -102,6 +100,7 @@ bool AudioMixer::SetFloat(std::string_view name, float decibels) {
         return false;
     }
     _override[std::size_t(g)] = decibels;
+    ++_setting;
     return true;
 }
 
@@ -116,6 +115,7 @@ bool AudioMixer::ClearFloat(std::string_view name) {
     const int g = ParameterGroup(name);
     if (g < 0 || std::size_t(g) >= _override.size()) return false;
     _override[std::size_t(g)].reset();
+    ++_setting;
     return true;
 }
 
@@ -127,30 +127,25 @@ float AudioMixer::GroupVolume(int group) const {
 }
 
 float AudioMixer::GroupGain(int group) const {
+    const bool known = group >= 0 && std::size_t(group) < groups.size();
+    if (known) {
+        if (_gains.size() != groups.size()) _gains.assign(groups.size(), GainMemo{});
+        if (const GainMemo& m = _gains[std::size_t(group)]; m.setting == _setting) return m.gain;
+    }
+    const int asked = group;
     float gain = 1.f;
     // Bounded by the group count: Validate has ruled out cycles, this guards hand-built mixers.
     for (std::size_t steps = 0; group >= 0 && steps <= groups.size(); ++steps) {
         const float db = GroupVolume(group);
-        if (db <= Audio::MinDecibels) return 0.f;
-        gain *= LinearOf(group, db);
+        if (db <= Audio::MinDecibels) {
+            gain = 0.f;
+            break;
+        }
+        gain *= Audio::DecibelToLinear(db);
         group = ParentIndex(group);
     }
+    if (known) _gains[std::size_t(asked)] = {_setting, gain};
     return gain;
-}
-
-float AudioMixer::LinearOf(int group, float decibels) const {
-    if (_linear.size() != groups.size()) {
-        _linear.assign(groups.size(), LinearMemo{});
-        for (std::size_t i = 0; i < _linear.size(); ++i) _linear[i].linear = Audio::DecibelToLinear(0.f);
-    }
-    if (group < 0 || std::size_t(group) >= _linear.size()) return Audio::DecibelToLinear(decibels);
-    LinearMemo& m = _linear[std::size_t(group)];
-    // Compared by bits: the same volume gives the same factor, and -0 dB is asked for afresh.
-    if (std::bit_cast<std::uint32_t>(m.decibels) != std::bit_cast<std::uint32_t>(decibels)) {
-        m.decibels = decibels;
-        m.linear = Audio::DecibelToLinear(decibels);
-    }
-    return m.linear;
 }
 
 // ---- groups as values ----------------------------------------------------------------

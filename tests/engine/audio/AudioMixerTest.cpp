@@ -58,6 +58,8 @@ struct MixerContent : ::testing::Test {
 TEST_F(MixerContent, GainsFollowEveryVolumeChangeBitForBit) {
     auto m = Mixer();
     ASSERT_TRUE(m);
+    EXPECT_EQ(m->GroupGain(-1), 1.f);
+    EXPECT_EQ(m->GroupGain(m->GroupCount()), 1.f);
     // The gain worked out afresh from the volumes, down the group's chain.
     auto fresh = [&](int g) {
         float gain = 1.f;
@@ -86,6 +88,11 @@ TEST_F(MixerContent, GainsFollowEveryVolumeChangeBitForBit) {
         {"music cleared to its configured -3 dB", [&] { m->ClearFloat("MusicVolume"); }},
         {"master cleared", [&] { m->ClearFloat("MasterVolume"); }},
         {"groups built again", [&] { m->Build(); }},
+        {"a configured volume changed by hand, then built again",
+         [&] {
+             m->groups[1].volume = -9.f;
+             m->Build();
+         }},
         {"the same volume on two groups", [&] {
              m->SetFloat("MasterVolume", -12.f);
              m->SetFloat("SFXVolume", -12.f);
