@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -163,5 +164,88 @@ BENCHMARK(BM_PrefsFrame_SynchronousCommit)
     ->Iterations(2000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// A stream of batches shaped like the game's: each level starts with a burst of
+// keys, then alternates pick-ups (a cell of an area and the carried stack as
+// JSON text that grows and shrinks), payouts (the two money keys) and machine
+// states, and ends by deleting the level's keys. Deterministic.
+class GameBatches {
+public:
+    engine::PreferenceBatch Next() {
+        engine::PreferenceBatch batch;
+        const std::string level = std::to_string(level_);
+        const auto set = [&](std::string key, engine::PreferenceValue value) {
+            batch.push_back({engine::PreferenceChange::Kind::Set, Key(key), std::move(value)});
+        };
+        const int phase = step_ % 400;
+        if (phase == 0) {
+            set("LastLevel", level_);
+            for (int i = 0; i < 24; ++i)
+                set(level + "MetalAreaMetal1(" + std::to_string(i % 3) + ".0, " + std::to_string(i / 3 % 2) +
+                        ".0, " + std::to_string(i / 6) + ".0)",
+                    1);
+            for (const char* m : {"_Metal_Metal", "_Metal_Running", "_Glass_Glass", "_Glass_Running"})
+                set(level + m, 0);
+        } else if (phase == 399) {
+            for (int i = 0; i < 24; ++i)
+                batch.push_back({engine::PreferenceChange::Kind::Delete,
+                                 Key(level + "MetalAreaMetal1(" + std::to_string(i % 3) + ".0, " +
+                                     std::to_string(i / 3 % 2) + ".0, " + std::to_string(i / 6) + ".0)"),
+                                 {}});
+            ++level_;
+        } else if (phase % 3 == 0) {
+            set("MoneyCount", step_);
+            set("TotalMoneyPrice", std::to_string(step_ * 7));
+        } else if (phase % 3 == 1) {
+            const int carried = 1 + phase % 25;
+            std::string stack = "{\"items\":[";
+            for (int i = 0; i < carried; ++i)
+                stack.append(i ? ",\"Metal\"" : "\"Metal\"");
+            set(level + "MetalAreaMetal1(" + std::to_string(phase % 3) + ".0, 0.0, 0.0)", phase % 2);
+            set("PlayerStack" + level, stack.append("]}"));
+        } else {
+            set(level + "_Metal_Metal", phase);
+            set(level + "_Metal_Running", phase % 2);
+            set(level + "collectedItems", phase);
+            set("CurrentMoney", std::to_string(step_ * 3));
+        }
+        ++step_;
+        return batch;
+    }
+
+private:
+    static std::string Key(const std::string& logical) { return "CarryFactoryKaldor" + logical; }
+    int level_ = 1;
+    int step_ = 0;
+};
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One commit per game-like batch: each batch is handed to the writer thread and
+// waited for, so an iteration is one transaction of the SQLite backend with its
+// fsync. The time is the wall time of a commit; cpu_us is the CPU time of the
+// whole process per commit, almost all of it the writer's (system time of the
+// sync included), which is what a commit takes from a game sharing one core.
+void BM_PrefsCommit_GameBatches(benchmark::State& state) {
+    BenchDir dir;
+    auto backend = std::make_shared<engine::SqlitePreferenceBackend>(dir.path());
+    GameBatches batches;
+    // A save that has seen a few levels already.
+    for (int i = 0; i < 1200; ++i)
+        backend->Persist(batches.Next());
+    backend->Flush();
+    const double cpuStart = ProcessCpuSeconds();
+    for (auto _ : state) {
+        backend->Persist(batches.Next());
+        if (!backend->Flush()) state.SkipWithError("commit failed");
+    }
+    state.counters["cpu_us"] =
+        (ProcessCpuSeconds() - cpuStart) * 1e6 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PrefsCommit_GameBatches)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,6 @@
 // Cost of the tween system: one step of 1,000 running tweens (moves writing a transform's position,
-// floats feeding a callback, sequences), and creating then killing a tween. Run with repetitions and
-// read the medians:
+// floats feeding a callback, sequences), of 250 floating labels, and creating then killing a tween.
+// Run with repetitions and read the medians:
 //   ./build/release/bench/carry_bench --benchmark_filter=Tween --benchmark_repetitions=9
 //       --benchmark_report_aggregates_only=true
 #include "engine/core/GameObject.h"
@@ -107,6 +107,31 @@ void BM_TweenStepSequences(benchmark::State& state) {
     ReportPerTween(state, count);
 }
 BENCHMARK(BM_TweenStepSequences)->Arg(1000);
+
+void BM_TweenStepLabelSequences(benchmark::State& state) {
+    // The floating label's shape: a scale in, a hold, a scale out, and a rise joined over the whole,
+    // with an update callback on the sequence; restarting, so that every label keeps running.
+    // `count` labels, three nested tweens each.
+    const int count = static_cast<int>(state.range(0));
+    Bench b;
+    int updates = 0;
+    for (int i = 0; i < count; ++i) {
+        Transform* pivot = (new GameObject("Pivot"))->transform();
+        pivot->SetParent((new GameObject("Label"))->transform(), false);
+        Tweens::Sequence()
+            .Append(Tweens::Scale(pivot, 1.f, 0.25f).SetEase(Ease::OutBack))
+            .AppendInterval(1.f)
+            .Append(Tweens::Scale(pivot, 0.f, 0.25f).SetEase(Ease::InBack))
+            .Insert(0.f, Tweens::LocalMove(pivot, Vector3(0.f, 2.f, 0.f), 1.5f).SetEase(Ease::InOutQuint))
+            .OnUpdate([&updates] { ++updates; })
+            .SetLoops(-1);
+    }
+    for (auto _ : state)
+        b.system->OnUpdate(kStep);
+    benchmark::DoNotOptimize(updates);
+    ReportPerTween(state, count);
+}
+BENCHMARK(BM_TweenStepLabelSequences)->Arg(250);
 
 void BM_TweenCreateAndKillMove(benchmark::State& state) {
     Bench b;

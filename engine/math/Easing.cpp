@@ -77,7 +77,12 @@ struct FlashShape {
 FlashShape MakeFlash(float count, float decay) {
     // Bound the count before rounding so absurd input cannot overflow the conversion.
     const float bounded = std::isfinite(count) ? std::clamp(count, 1.f, 100000.f) : 1.f;
-    const int n = std::max(1, Mathf::RoundToInt(bounded));
+    // Rounded half to even (as Mathf::RoundToInt), worked out here because every frame of a flashing
+    // tween asks: in this range adding a half is exact in double, so truncating rounds half up, and a
+    // tie is then moved down to the even neighbour.
+    int n = static_cast<int>(static_cast<double>(bounded) + 0.5);
+    if (static_cast<double>(n) - static_cast<double>(bounded) == 0.5 && (n & 1)) --n;
+    n = std::max(1, n);
     const float d = std::isfinite(decay) ? Mathf::Clamp(decay, -1.f, 1.f) : 0.f;
     return {static_cast<float>(2 * n - 1), d};
 }

@@ -183,7 +183,11 @@ void TweenSystem::Reindex(std::uint32_t index) {
                 free = key;
                 break;
             }
-        _byTarget[key].push_back(index);
+        detail::IndexedSlots& slots = _byTarget[key];
+        if (slots.first == kNoTween)
+            slots.first = index;
+        else
+            slots.more.push_back(index);
     }
 }
 
@@ -199,19 +203,26 @@ void TweenSystem::Unindex(std::uint32_t index) {
 void TweenSystem::DropFromIndex(const Object* key, std::uint32_t index) {
     auto it = _byTarget.find(key);
     if (it == _byTarget.end()) return;
-    auto& slots = it->second;
-    if (auto s = std::find(slots.begin(), slots.end(), index); s != slots.end()) {
-        *s = slots.back();
-        slots.pop_back();
+    detail::IndexedSlots& slots = it->second;
+    if (slots.first == index) {
+        slots.first = kNoTween;
+        if (!slots.more.empty()) {
+            slots.first = slots.more.back();
+            slots.more.pop_back();
+        }
+    } else if (auto s = std::find(slots.more.begin(), slots.more.end(), index); s != slots.more.end()) {
+        *s = slots.more.back();
+        slots.more.pop_back();
     }
-    if (slots.empty()) _byTarget.erase(it);
+    if (slots.first == kNoTween) _byTarget.erase(it);
 }
 
 void TweenSystem::IndexedUnder(const Object* target, std::vector<std::uint32_t>& out) const {
     out.clear();
     auto it = _byTarget.find(target);
     if (it == _byTarget.end()) return;
-    out = it->second;
+    out.push_back(it->second.first);
+    out.insert(out.end(), it->second.more.begin(), it->second.more.end());
     std::sort(out.begin(), out.end());
 }
 
@@ -277,7 +288,7 @@ void TweenSystem::Advance(std::uint32_t index, Data& t, float dt) {
         if (t.kind == TweenKind::Value && t.property != TweenProperty::Custom && t.axisMask == 0xF) {
             ApplyPlain(t);
             if (t.extra && t.extra->onUpdate) Call(index, &detail::TweenExtra::onUpdate);
-        } else if (Apply(index) && t.extra && t.extra->onUpdate) {
+        } else if (ApplyRunning(index, t) && t.extra && t.extra->onUpdate) {
             Call(index, &detail::TweenExtra::onUpdate);
         }
         return;
@@ -295,6 +306,41 @@ bool TweenSystem::Goto(std::uint32_t index, double to) {
     Data* t = &Slot(index);
     const std::uint32_t generation = t->generation;
     auto alive = [&] { return t->generation == generation && t->state == TweenState::Active; };
+
+    // Most moves stay inside the loop they are in: started, no loop end or the end of the tween to
+    // cross, so no start, step or completion callback can be due. This is the general path below with
+    // what cannot happen left out (the same arithmetic, so the same values to the bit). A sequence
+    // qualifies once it has run its first sweep, which is the only one that includes its start.
+    constexpr std::uint16_t kRunning = Data::Started | Data::PlayedOnce;
+    if ((t->flags & kRunning) == kRunning && (t->kind != TweenKind::Sequence || t->Has(Data::Swept))) {
+        const double full = FullDuration(*t);
+        if (to >= 0.0 && to < full - kTimeEpsilon) {
+            const double d = t->duration;
+            const double loopsDone = std::floor((to + kTimeEpsilon) / d);
+            const int loop = static_cast<int>(loopsDone);
+            if (loop == t->completedLoops && loop == t->loopIndex) {
+                const double fromPos = t->position;
+                t->position = std::max(0.0, to - loopsDone * d);
+                t->elapsed = to;
+                t->flags &= ~Data::Completed;
+                if (t->kind == TweenKind::Sequence) {
+                    // Yoyo loops of odd index run the sequence's timeline backwards.
+                    const bool back = t->loopType == LoopType::Yoyo && (loop & 1);
+                    if (!Sweep(index, back ? d - fromPos : fromPos, back ? d - t->position : t->position, false,
+                               true))
+                        return false;
+                } else if (t->TargetGone()) {
+                    // (what Apply would find first; callbacks of the sweep so far may have destroyed it)
+                    KillSilentlyFromRoot(index);
+                    return false;
+                } else if (!ApplyRunning(index, *t)) {
+                    return false;
+                }
+                if (t->extra && t->extra->onUpdate) return Call(index, &detail::TweenExtra::onUpdate);
+                return alive();
+            }
+        }
+    }
 
     if (!t->Has(Data::Started) && !Startup(index)) return false;
     if (!t->Has(Data::PlayedOnce)) {
@@ -537,6 +583,44 @@ void TweenSystem::ApplyPlain(Data& t) {
     default:
         break;
     }
+}
+
+bool TweenSystem::ApplyRunning(std::uint32_t index, Data& t) {
+    // Apply without what cannot happen here: the targets were found alive a moment ago and nothing has
+    // run since, and the duration is above zero (a position inside it was reached).
+    if (t.kind == TweenKind::Jump) return Apply(index);
+    const bool backwards = t.loopType == LoopType::Yoyo && (t.loopIndex & 1);
+    const float e = EaseAt(t, backwards ? t.duration - t.position : t.position);
+    const float shift = t.loopType == LoopType::Incremental ? static_cast<float>(t.loopIndex) : 0.f;
+    const bool exactStart = shift == 0.f && e == 0.f;
+    const bool exactEnd = shift == 0.f && e == 1.f;
+    if (t.kind == TweenKind::Rotation) {
+        Quaternion q;
+        if (t.Has(Data::Relative) || t.rotateMode == RotateMode::FastBeyond360) {
+            const Vector4 v = exactEnd ? t.end : exactStart ? t.start : t.start + t.change * (shift + e);
+            q = Mathf::Euler(Vector3(v));
+        } else if (exactEnd) {
+            q = t.qEnd;
+        } else if (exactStart) {
+            q = t.qStart;
+        } else {
+            q = t.qStart * Mathf::AngleAxis(t.angle * (shift + e), t.axis);
+        }
+        WriteRotation(t, q); // a transform: no user code
+        return true;
+    }
+    const Vector4 v = exactEnd ? t.end : exactStart ? t.start : t.start + t.change * (shift + e);
+    if (t.property != TweenProperty::Custom) {
+        Write(t, v); // a transform: no user code
+        return true;
+    }
+    // A getter or a setter may end the tween.
+    const std::uint32_t generation = t.generation;
+    if (t.axisMask != 0xF)
+        Write(t, v);
+    else if (t.extra && t.extra->setter)
+        t.extra->setter(v);
+    return t.generation == generation && t.state == TweenState::Active;
 }
 
 bool TweenSystem::Apply(std::uint32_t index) {

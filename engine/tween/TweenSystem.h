@@ -38,6 +38,12 @@ enum class TweenProperty : std::uint8_t {
 };
 enum class TweenState : std::uint8_t { Free, Active, Killed };
 
+/// The slots the index lists under one object: one in most cases, kept without a vector.
+struct IndexedSlots {
+    std::uint32_t first = kNoTween; ///< kNoTween only while being filled or emptied
+    std::vector<std::uint32_t> more;
+};
+
 struct SequenceEntry {
     double start = 0.0;
     std::uint32_t tween = kNoTween; ///< kNoTween for a callback entry
@@ -178,13 +184,17 @@ private:
     void CompactRunning();
 
     // Time
-    void Advance(std::uint32_t index, Data& t, float dt);
+    // Called once, from the frame loop, for every running tween: kept in it.
+    [[gnu::always_inline]] inline void Advance(std::uint32_t index, Data& t, float dt);
     /// Moves a tween to `elapsed` seconds of its own time. False when the tween is gone afterwards.
     bool Goto(std::uint32_t index, double elapsed);
     bool Startup(std::uint32_t index);
     bool Apply(std::uint32_t index);
     /// Apply for a running move, scale or float: no user code runs, so nothing can end the tween.
     void ApplyPlain(Data& t);
+    /// Apply (the same values) for the other tweens inside their loop, straight after their targets
+    /// were found alive. False when a getter or setter ended the tween.
+    bool ApplyRunning(std::uint32_t index, Data& t);
     bool SequenceMove(std::uint32_t index, int fromLoop, double fromPos, int toLoop, double toPos,
                       bool forward);
     bool Sweep(std::uint32_t index, double from, double to, bool inclusiveStart, bool callbacks);
@@ -232,7 +242,7 @@ private:
     std::vector<std::uint32_t> _free;
     std::vector<std::uint32_t> _pendingFree;
     std::vector<std::uint32_t> _running; ///< root tweens in creation order; kNoTween where one left
-    std::unordered_map<const Object*, std::vector<std::uint32_t>> _byTarget;
+    std::unordered_map<const Object*, detail::IndexedSlots> _byTarget;
     std::size_t _runningHoles = 0;
     int _depth = 0;
 };

@@ -4,22 +4,44 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/Utilities/MyUtils.h"
 
+#include <algorithm>
+
 namespace Wexa::Utilities {
 
 using engine::PlayerPrefs;
 
+namespace {
+
+// A logical key in its stored form, MyUtils::GetProjectNameNoSpace() + Unique + key (+ suffix),
+// built in place. Saved values are read and written many times a frame and the stored form is
+// only needed for the lookup, so the usual key costs no allocation; a longer one goes to the heap.
+class StoredKey {
+public:
+    explicit StoredKey(std::string_view key, std::string_view suffix = {}) {
+        const std::string& name = engine::Application::ProductName();
+        const std::size_t most = name.size() + MyPrefs::Unique.size() + key.size() + suffix.size();
+        char* const start = most <= sizeof local_ ? local_ : (heap_.resize(most), heap_.data());
+        char* at = std::remove_copy(name.begin(), name.end(), start, ' ');
+        at = std::copy(MyPrefs::Unique.begin(), MyPrefs::Unique.end(), at);
+        at = std::copy(key.begin(), key.end(), at);
+        at = std::copy(suffix.begin(), suffix.end(), at);
+        view_ = std::string_view(start, static_cast<std::size_t>(at - start));
+    }
+    StoredKey(const StoredKey&) = delete;
+    StoredKey& operator=(const StoredKey&) = delete;
+
+    operator std::string_view() const { return view_; }
+
+private:
+    char local_[96];
+    std::string heap_;
+    std::string_view view_;
+};
+
+} // namespace
+
 std::string MyPrefs::GetKey(std::string_view key) {
-    // Every saved value asks for its key, many of them each frame: one allocation, no copy of the
-    // name on the way (the key is MyUtils::GetProjectNameNoSpace() + Unique + key).
-    std::string_view name = engine::Application::ProductName();
-    std::string k;
-    k.reserve(name.size() + Unique.size() + key.size());
-    for (std::size_t space; (space = name.find(' ')) != std::string_view::npos; name.remove_prefix(space + 1))
-        k.append(name.substr(0, space));
-    k += name;
-    k += Unique;
-    k += key;
-    return k;
+    return std::string(std::string_view(StoredKey(key)));
 }
 
 int MyPrefs::DeleteLevelKeys(int level) {
@@ -36,41 +58,39 @@ int MyPrefs::DeleteLevelKeys(int level) {
 }
 
 int MyPrefs::GetInt(std::string_view key, int d) {
-    return PlayerPrefs::GetInt(GetKey(key), d);
+    return PlayerPrefs::GetInt(StoredKey(key), d);
 }
 void MyPrefs::SetInt(std::string_view key, int v) {
-    PlayerPrefs::SetInt(GetKey(key), v);
+    PlayerPrefs::SetInt(StoredKey(key), v);
 }
 float MyPrefs::GetFloat(std::string_view key, float d) {
-    return PlayerPrefs::GetFloat(GetKey(key), d);
+    return PlayerPrefs::GetFloat(StoredKey(key), d);
 }
 void MyPrefs::SetFloat(std::string_view key, float v) {
-    PlayerPrefs::SetFloat(GetKey(key), v);
+    PlayerPrefs::SetFloat(StoredKey(key), v);
 }
 std::string MyPrefs::GetString(std::string_view key, std::string_view d) {
-    return PlayerPrefs::GetString(GetKey(key), std::string(d));
+    return PlayerPrefs::GetString(StoredKey(key), d);
 }
 void MyPrefs::SetString(std::string_view key, std::string_view v) {
-    PlayerPrefs::SetString(GetKey(key), std::string(v));
+    PlayerPrefs::SetString(StoredKey(key), v);
 }
 bool MyPrefs::GetBool(std::string_view key, bool d) {
-    return PlayerPrefs::GetInt(GetKey(key), d ? 1 : 0) == 1;
+    return PlayerPrefs::GetInt(StoredKey(key), d ? 1 : 0) == 1;
 }
 void MyPrefs::SetBool(std::string_view key, bool v) {
-    PlayerPrefs::SetInt(GetKey(key), v ? 1 : 0);
+    PlayerPrefs::SetInt(StoredKey(key), v ? 1 : 0);
 }
 
 engine::Vector3 MyPrefs::GetVector3(std::string_view key) {
-    const std::string k = GetKey(key);
-    return {PlayerPrefs::GetFloat(k + "X", 0.f), PlayerPrefs::GetFloat(k + "Y", 0.f),
-            PlayerPrefs::GetFloat(k + "Z", 0.f)};
+    return {PlayerPrefs::GetFloat(StoredKey(key, "X"), 0.f), PlayerPrefs::GetFloat(StoredKey(key, "Y"), 0.f),
+            PlayerPrefs::GetFloat(StoredKey(key, "Z"), 0.f)};
 }
 
 void MyPrefs::SetVector3(std::string_view key, const engine::Vector3& v) {
-    const std::string k = GetKey(key);
-    PlayerPrefs::SetFloat(k + "X", v.x);
-    PlayerPrefs::SetFloat(k + "Y", v.y);
-    PlayerPrefs::SetFloat(k + "Z", v.z);
+    PlayerPrefs::SetFloat(StoredKey(key, "X"), v.x);
+    PlayerPrefs::SetFloat(StoredKey(key, "Y"), v.y);
+    PlayerPrefs::SetFloat(StoredKey(key, "Z"), v.z);
 }
 
 } // namespace Wexa::Utilities

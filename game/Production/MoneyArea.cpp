@@ -83,8 +83,13 @@ void MoneyArea::AddMoney(int count, std::int64_t price) {
     const int value = ToObjectPrice(price);
     // Summed in 64 bits and added to the big total once: at most 2^31 objects of at most 2^31 each.
     std::int64_t added = 0;
-    if (count > 0)
-        _moneyList.reserve(_moneyList.size() + static_cast<std::size_t>(std::min(count, PileLimit)));
+    // Room for a large batch at once (a restored pile), but never an exact fit for a small one: a
+    // machine pays out a coin or two at a time, and growing to the exact size each time would copy
+    // the whole list at every payout.
+    if (count > 0) {
+        const std::size_t wanted = _moneyList.size() + static_cast<std::size_t>(std::min(count, PileLimit));
+        if (wanted > _moneyList.capacity()) _moneyList.reserve(std::max(wanted, 2 * _moneyList.capacity()));
+    }
     for (int i = 0; i < count; ++i) {
         auto* pooled = Kaldor::Pooling::PoolingSystem::GetPoolObject(MoneyObject::PoolTag);
         MoneyObject* money = pooled ? pooled->GetComponent<MoneyObject>() : nullptr;

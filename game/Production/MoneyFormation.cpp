@@ -77,6 +77,14 @@ void MoneyFormation::RemoveAll() {
             {_points[static_cast<std::size_t>(it->second)].coordinates.y, --_nextFront, it->second});
     // Last to first, like the free list, for one merge of the two.
     std::sort(freed.begin(), freed.end(), [](const FreeKey& a, const FreeKey& b) { return b < a; });
+    // The first free point is handed out first and a collection numbers the points it takes back
+    // lower still, so they normally all belong behind the free ones: then the merge is an append,
+    // without copying a free list of thousands at every collection.
+    if (_free.empty() || freed.front() < _free.back()) {
+        _free.insert(_free.end(), freed.begin(), freed.end());
+        _usedNodes.clear();
+        return;
+    }
     std::vector<FreeKey> merged;
     merged.reserve(freed.size() + _free.size());
     std::merge(_free.begin(), _free.end(), freed.begin(), freed.end(), std::back_inserter(merged),

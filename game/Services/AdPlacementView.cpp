@@ -15,7 +15,7 @@ CF_REGISTER_UI_METHOD(AdPlacementView, Close);
 
 namespace {
 GameAdService* Service() {
-    return dynamic_cast<GameAdService*>(&Kaldor::Services::AdServices::Current());
+    return Kaldor::Services::AdServices::Game();
 }
 void Show(engine::GameObject* go, bool on) {
     if (go && go->ActiveSelf() != on) go->SetActive(on);

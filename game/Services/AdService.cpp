@@ -15,30 +15,46 @@ namespace {
 /// Owns the engine's ad service and ticks it after the frame's Update calls.
 class AdServiceSystem final : public engine::EngineSystem {
 public:
-    explicit AdServiceSystem(engine::Engine&) {}
+    explicit AdServiceSystem(engine::Engine& e) : owner(&e) {}
+    ~AdServiceSystem() override;
     void OnUpdate(float) override {
         if (service) service->Tick(engine::Time::UnscaledDeltaTime());
     }
-    void OnShutdown() override { service.reset(); }
+    void OnShutdown() override { Set(nullptr); }
+    void Set(std::shared_ptr<IAdService> s) {
+        service = std::move(s);
+        game = dynamic_cast<GameAdService*>(service.get());
+    }
+
+    const engine::Engine* owner;
     std::shared_ptr<IAdService> service;
+    /// The service as our own, null when it is another (a test's).
+    GameAdService* game = nullptr;
 };
 CF_REGISTER_SYSTEM(AdServiceSystem, 350);
 
+// The system last found, so that the several asks a frame skip the engine's search of its
+// systems. It is forgotten when that system goes, so while it is set its engine is alive and
+// telling engines apart by address is sound.
+AdServiceSystem* s_found = nullptr;
+
+AdServiceSystem::~AdServiceSystem() {
+    if (s_found == this) s_found = nullptr;
+}
+
 AdServiceSystem& System() {
-    return *engine::Engine::Get().GetSystem<AdServiceSystem>();
+    const engine::Engine& current = engine::Engine::Get();
+    if (!s_found || s_found->owner != &current) s_found = current.GetSystem<AdServiceSystem>();
+    return *s_found;
 }
 
-struct MuteState {
-    bool muted = false;
-};
-MuteState& Mute() {
-    static MuteState state;
-    return state;
+void ForgetFoundSystem() {
+    s_found = nullptr;
 }
+[[maybe_unused]] const bool foundRegistered = ProcessState::Register("AdServices", &ForgetFoundSystem);
 
-} // namespace
-
-std::shared_ptr<IAdService> AdServices::CurrentShared() {
+/// The engine's service, our own created on first use.
+AdServiceSystem& Created() {
     auto& system = System();
     if (!system.service) {
         std::string error;
@@ -52,17 +68,35 @@ std::shared_ptr<IAdService> AdServices::CurrentShared() {
                                               : error));
             settings = std::make_shared<AdServiceSettings>();
         }
-        system.service = std::make_shared<GameAdService>(*settings);
+        system.Set(std::make_shared<GameAdService>(*settings));
     }
-    return system.service;
+    return system;
+}
+
+struct MuteState {
+    bool muted = false;
+};
+MuteState& Mute() {
+    static MuteState state;
+    return state;
+}
+
+} // namespace
+
+std::shared_ptr<IAdService> AdServices::CurrentShared() {
+    return Created().service;
 }
 
 IAdService& AdServices::Current() {
-    return *CurrentShared();
+    return *Created().service;
+}
+
+GameAdService* AdServices::Game() {
+    return Created().game;
 }
 
 void AdServices::Use(std::shared_ptr<IAdService> service) {
-    System().service = std::move(service);
+    System().Set(std::move(service));
 }
 
 bool AdSoundMute::IsMuted() {

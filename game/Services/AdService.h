@@ -18,6 +18,8 @@
 
 namespace Kaldor::Services {
 
+class GameAdService;
+
 enum class RewardedAdResult { Failed, Skipped, Finished };
 
 struct AdError {
@@ -87,6 +89,9 @@ public:
     /// settings asset "KaldorBase/Services/AdService").
     static IAdService& Current();
     static std::shared_ptr<IAdService> CurrentShared();
+    /// The current service when it is our in-game one (created on first use like Current), null
+    /// when another is installed.
+    static GameAdService* Game();
     /// Installs a service for the current engine (before Boot, so the managers pick it up).
     static void Use(std::shared_ptr<IAdService> service);
 };

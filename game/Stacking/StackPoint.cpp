@@ -29,12 +29,6 @@ void StackPoint::SetStackPosition(int index, const engine::Vector3& localPositio
     _endPoint = localPosition + _size;
 }
 
-void StackPoint::SetDelta(const engine::Vector3& delta, float flexAmount) {
-    if (!_t) _t = transform();
-    const float k = _curvedValue * flexAmount;
-    _t->SetLocalPosition({delta.x * k, _localHeight, delta.z * k - _line});
-}
-
 void StackPoint::Deactivate() {
     if (!_poolObject) _poolObject = GetComponent<Pooling::PoolObject>();
     if (_poolObject) {

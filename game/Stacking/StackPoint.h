@@ -2,6 +2,7 @@
 // One slot of a stack, on a pooled object (pool "StackPoint"). It knows its place in the stack, the
 // size of the item it holds and where the next slot of its column starts; the sway places it.
 #include "engine/content/Registry.h"
+#include "engine/core/Transform.h"
 #include "engine/math/AnimationCurve.h"
 #include "engine/math/Types.h"
 
@@ -40,7 +41,12 @@ public:
     void SetStackPosition(int index, const engine::Vector3& localPosition, float line,
                           float stackHeightRatio);
     /// Places the slot at (delta.x x k, LocalHeight, delta.z x k - line) with k = CurvedValue x flexAmount.
-    void SetDelta(const engine::Vector3& delta, float flexAmount);
+    /// Inline: the sway places every slot of the pile every physics step.
+    void SetDelta(const engine::Vector3& delta, float flexAmount) {
+        if (!_t) _t = transform();
+        const float k = _curvedValue * flexAmount;
+        _t->SetLocalPosition({delta.x * k, _localHeight, delta.z * k - _line});
+    }
     /// Back to the pool.
     void Deactivate();
 

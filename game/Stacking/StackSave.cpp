@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "game/Framework/MyPrefs.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 
@@ -27,7 +28,13 @@ bool NeedsNoEscape(std::string_view key) {
 std::string StackSave::ToJson(const StackSaveObject& data) {
     // Written by hand so that the member order ("key" before "price") and the absence of
     // white space do not depend on the JSON library's object ordering.
-    std::string out = "{\"data\":[";
+    std::string out;
+    // A stack is saved at every pick-up and drop: one allocation for the whole text.
+    std::size_t size = 11;
+    for (const auto& entry : data.data)
+        size += entry.key.size() + 32;
+    out.reserve(size);
+    out += "{\"data\":[";
     bool first = true;
     for (const auto& entry : data.data) {
         if (!first) out += ',';
@@ -41,7 +48,9 @@ std::string StackSave::ToJson(const StackSaveObject& data) {
             out += engine::Json(entry.key).dump(-1, ' ', false, engine::Json::error_handler_t::replace);
         }
         out += ",\"price\":";
-        out += std::to_string(entry.price);
+        char digits[16];
+        const auto written = std::to_chars(digits, digits + sizeof(digits), entry.price);
+        out.append(digits, written.ptr);
         out += '}';
     }
     out += "]}";

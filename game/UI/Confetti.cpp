@@ -37,7 +37,7 @@ void Confetti::Build() {
         const std::size_t n = colors.empty() ? std::size(fallback) : colors.size();
         mesh->color = colors.empty() ? fallback[static_cast<std::size_t>(i) % n]
                                      : colors[static_cast<std::size_t>(i) % n];
-        _pieces.push_back({engine::Handle<engine::Transform>(go->transform()), {}, {}});
+        _pieces.push_back({engine::Handle<engine::Transform>(go->transform()), {}, {}, {}});
     }
 }
 
@@ -70,7 +70,8 @@ void Confetti::Update() {
         if (!t) continue;
         p.velocity.y -= gravity * dt;
         t->SetLocalPosition(t->LocalPosition() + p.velocity * dt);
-        t->Rotate(p.spin * dt);
+        t->SetLocalRotation(t->LocalRotation() *
+                            p.turn.Get(p.spin * dt)); // Rotate(spin x dt), in its own axes
         t->SetLocalScale(engine::Vector3(std::max(left, 0.001f)));
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Random.h"
 #include "engine/math/Types.h"
+#include "game/Utilities/QuaternionExtensions.h"
 
 #include <vector>
 
@@ -31,12 +32,19 @@ public:
 
     float Age() const { return _age; }
     int PieceCount() const { return static_cast<int>(_pieces.size()); }
+    /// How fast a piece of the current burst tumbles, degrees per second about x, y and z.
+    engine::Vector3 PieceSpin(int index) const {
+        return index >= 0 && index < PieceCount() ? _pieces[static_cast<std::size_t>(index)].spin
+                                                  : engine::Vector3(0.f);
+    }
 
 private:
     struct Piece {
         engine::Handle<engine::Transform> t;
         engine::Vector3 velocity;
         engine::Vector3 spin;
+        // The frame's turn of the piece: the same every frame at a steady frame time.
+        Kaldor::Extensions::EulerMemo turn;
     };
     void Build();
 

@@ -72,16 +72,17 @@ void GameCanvas::LateUpdate() {
 }
 
 void GameCanvas::FitSafeArea() {
-    // Done again whenever the screen, its safe area or the banner strip changes.
-    auto* rect = safeArea.Get();
-    auto* canvas = rect ? rect->gameObject()->GetComponentInParent<engine::Canvas>() : nullptr;
-    if (!rect || !canvas) return;
+    // Done again whenever the screen, its safe area or the banner strip changes. What was fitted
+    // is only remembered after a fit, so the rectangle and its canvas are looked up only then.
     const auto* banner = BannerCanvas::Instance();
     const float inset = banner ? banner->OccupiedHeight() : 0.f;
     const engine::Rect safe = engine::Screen::SafeArea();
     const engine::Vector2 screen{static_cast<float>(engine::Screen::Width()),
                                  static_cast<float>(engine::Screen::Height())};
     if (inset == _bannerInset && safe == _fittedSafeArea && screen == _fittedScreen) return;
+    auto* rect = safeArea.Get();
+    auto* canvas = rect ? rect->gameObject()->GetComponentInParent<engine::Canvas>() : nullptr;
+    if (!rect || !canvas) return;
     _bannerInset = inset;
     _fittedSafeArea = safe;
     _fittedScreen = screen;

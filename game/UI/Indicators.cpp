@@ -9,6 +9,7 @@
 #include "game/Production/Player.h"
 
 #include <cmath>
+#include <cstring>
 
 using Wexa::Utilities::MyPrefs;
 
@@ -288,8 +289,20 @@ void IndicatorPointInfo::FixedUpdate() {
     auto* label = text.Get();
     engine::Camera* camera = engine::Camera::Main();
     if (!label || !camera) return;
+    // Reading the label's position brings its world placement up to date, so from here on any
+    // move of it or of a parent shows as a new PlacedAt().
     const float y = label->Position().y - 2.f * camera->transform()->Position().y;
-    label->SetRotation(engine::Mathf::LookRotation({0.f, y, 45.f}));
+    const engine::Quaternion& facing = _facing.Get({0.f, y, 45.f});
+    if (_faced == text && label->PlacedAt() == _facedAt &&
+        std::memcmp(&facing, &_facedRotation, sizeof(facing)) == 0)
+        return; // the same facing asked of an unmoved label: setting it would change nothing
+    // The number from before the set is kept: a set that turns the label gives it a new one, so
+    // the next step sets again (a parent moving meanwhile would not renumber a label that waits
+    // to be placed again); one that changed nothing leaves the number as read.
+    _facedAt = label->PlacedAt();
+    label->SetRotation(facing);
+    _faced = text;
+    _facedRotation = facing;
 }
 
 void IndicatorPointInfo::OnDestroy() {

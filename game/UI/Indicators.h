@@ -26,7 +26,9 @@
 #include "engine/ui/RectTransform.h"
 #include "game/Framework/Singleton.h"
 #include "game/Utilities/BigInteger.h"
+#include "game/Utilities/QuaternionExtensions.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,11 @@ public:
 
 private:
     engine::Tween _tween;
+    // The camera rarely changes height, so the label is asked to face the same way step after step.
+    Kaldor::Extensions::LookRotationMemo _facing;
+    engine::Handle<engine::Transform> _faced;
+    std::uint64_t _facedAt = 0;
+    engine::Quaternion _facedRotation{1.f, 0.f, 0.f, 0.f};
 };
 
 CF_ENUM_NAMES(IndicatorPoint::Conditions, {"CollectItem", IndicatorPoint::Conditions::CollectItem},

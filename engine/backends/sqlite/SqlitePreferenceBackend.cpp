@@ -26,10 +26,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// WAL frames (pages) after which the writer checkpoints the WAL back into the
-// database file and truncates it. Small commits write two or three frames, so
-// this is a few hundred commits: a WAL of at most a few MB.
-constexpr int kCheckpointFrames = 1000;
+// WAL frames (pages) after which the writer copies the WAL back into the
+// database file. The checkpoint leaves the WAL file at its size, so the commits
+// after it overwrite the file from its start instead of growing it: syncing a
+// file that did not grow writes its data only, while a growing file also needs a
+// journal commit of the file system for its new size and blocks, which makes
+// every sync about twice as dear. A commit of the game writes one or two frames,
+// so this is a checkpoint every hundred commits or so and a WAL of about 0.5 MB.
+constexpr int kCheckpointFrames = 128;
+// A WAL that grew past this (a checkpoint could not finish while another
+// connection was reading, or one very large commit) is cut back to it when
+// writing starts again from the front. Room for the usual WAL and more.
+constexpr std::int64_t kWalSizeLimit = 4 * kCheckpointFrames * (4096 + 24);
 
 // How NaN is stored: SQLite turns a NaN real into NULL, which would lose the entry.
 constexpr std::string_view kNaNText = "NaN";
@@ -158,7 +166,7 @@ struct SqlitePreferenceBackend::Impl {
     void Merge(PreferenceBatch& batch);
     bool CommitPending(std::string& error);
     bool StepDone(sqlite3_stmt* s, std::string& error);
-    void Checkpoint();
+    void Checkpoint(int mode);
     static int OnWalCommit(void* self, sqlite3*, const char*, int frames);
 
     PreferenceLoadResult Load();
@@ -364,6 +372,9 @@ OpenResult SqlitePreferenceBackend::Impl::TryOpen(std::string& reason) {
     // The cost is paid by the writer thread only.
     rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return Fail(rc, reason, "setting synchronous mode");
+    const std::string sizeLimit = "PRAGMA journal_size_limit=" + std::to_string(kWalSizeLimit);
+    rc = sqlite3_exec(db, sizeLimit.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return Fail(rc, reason, "setting the WAL size limit");
 
     if (fresh) {
         rc = sqlite3_exec(db,
@@ -521,12 +532,15 @@ bool SqlitePreferenceBackend::Impl::CommitPending(std::string& error) {
     }
     pending.clear();
     pendingDeleteAll = false;
-    if (walFrames >= kCheckpointFrames) Checkpoint();
+    if (walFrames >= kCheckpointFrames) Checkpoint(SQLITE_CHECKPOINT_PASSIVE);
     return true;
 }
 
-void SqlitePreferenceBackend::Impl::Checkpoint() {
-    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+void SqlitePreferenceBackend::Impl::Checkpoint(int mode) {
+    // PASSIVE while running: this connection is the only writer, and a reader
+    // that holds on to the WAL only delays the copy to the next checkpoint.
+    // Once everything is copied, the next commit starts the WAL over.
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, mode, nullptr, nullptr);
     if (rc == SQLITE_OK)
         walFrames = 0;
     else
@@ -572,8 +586,10 @@ void SqlitePreferenceBackend::Impl::Run() {
     if (failing)
         std::fprintf(stderr, "[prefs] %zu changed preferences could not be written to %s and are lost\n",
                      pending.size() + (pendingDeleteAll ? 1 : 0), pathText.c_str());
+    // On the way out the WAL is copied back and emptied, so that the file alone
+    // holds the whole saved game.
     std::lock_guard dbLock(dbMutex);
-    Checkpoint();
+    Checkpoint(SQLITE_CHECKPOINT_TRUNCATE);
     CloseDb();
 }
 
@@ -692,5 +708,6 @@ bool SqlitePreferenceBackend::InUseElsewhere() const {
 } // namespace engine
 
 CF_REGISTER_PREFS_BACKEND([](const std::filesystem::path& dir) {
-    return std::shared_ptr<engine::IPreferenceBackend>(std::make_shared<engine::SqlitePreferenceBackend>(dir));
+    return std::shared_ptr<engine::IPreferenceBackend>(
+        std::make_shared<engine::SqlitePreferenceBackend>(dir));
 });

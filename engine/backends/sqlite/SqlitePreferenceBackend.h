@@ -8,8 +8,10 @@
 // (batches that queued up meanwhile go into the same transaction). A crash, a
 // kill or a power cut therefore loses only the batches handed over since the
 // last commit began, one fsync's worth (milliseconds on ordinary storage), and
-// never part of a batch. The writer checkpoints the WAL itself every 1000 pages;
-// SQLite's automatic checkpoint is off.
+// never part of a batch. The writer checkpoints the WAL itself every 128 pages
+// and then writes it again from the start rather than growing it (a sync of a
+// file that grew costs about twice as much); SQLite's automatic checkpoint is
+// off.
 //
 // A file that is damaged, fails its integrity check or has the wrong schema is
 // reported and renamed to prefs.sqlite3.damaged-<n> (with its -wal/-shm/-journal

@@ -1,8 +1,12 @@
 #include "engine/math/Easing.h"
 
+#include "engine/math/Mathf.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -193,7 +197,13 @@ TEST(Easing, FlashCountsFlashesAndStaysContinuous) {
                           {5.f, -1.f, 5},
                           {2.4f, 0.5f, 2},
                           {0.f, 0.f, 1},
-                          {-6.f, 0.f, 1}};
+                          {-6.f, 0.f, 1},
+                          // Halves round to the even neighbour.
+                          {1.5f, 0.f, 2},
+                          {2.5f, 0.f, 2},
+                          {3.5f, 0.f, 4},
+                          {2.4999998f, 0.f, 2},
+                          {2.5000002f, 0.f, 3}};
     for (const auto& c : cases) {
         // OutFlash reaches 1 on every flash; all but the last (at the very end) are interior peaks.
         EXPECT_EQ(InteriorPeaks(Ease::OutFlash, c.overshoot, c.period), c.flashes - 1)
@@ -214,6 +224,21 @@ TEST(Easing, FlashCountsFlashesAndStaysContinuous) {
                 ASSERT_LE(v, 1.f + 1e-6f) << Name(e);
             }
         }
+    }
+}
+
+TEST(Easing, AFlashCountCountsOnlyAsTheWholeNumberItRoundsTo) {
+    const float counts[] = {1.f,  1.2f, 1.5f, kDefaultOvershoot, 2.5f, 2.5000002f, 3.49f, 3.5f, 4.5f, 7.f,
+                            8.5f, 99.5f, 100.5f, 4095.5f, 99999.5f, 100000.f, 1e9f, -3.f, 0.4999f};
+    for (const float count : counts) {
+        const float whole = static_cast<float>(std::clamp(Mathf::RoundToInt(std::clamp(count, 1.f, 1e5f)), 1, 100000));
+        for (Ease e : {Ease::Flash, Ease::InFlash, Ease::OutFlash, Ease::InOutFlash})
+            for (int i = 1; i < 64; ++i) {
+                const float x = static_cast<float>(i) / 64.f + 1e-3f;
+                const float a = Easing::EvaluateNormalized(e, x, count, 0.3f);
+                const float b = Easing::EvaluateNormalized(e, x, whole, 0.3f);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << Name(e) << " count " << count << " x " << x;
+            }
     }
 }
 

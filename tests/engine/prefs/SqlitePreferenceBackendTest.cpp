@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -113,16 +114,73 @@ TEST(SqlitePreferences, ValuesSurviveARestart) {
 
 TEST(SqlitePreferences, TheWalIsCheckpointedAsItGrows) {
     TempDir tmp;
-    PreferenceStore store(OpenBackend(tmp.path()));
+    const fs::path wal = tmp.path() / "prefs.sqlite3-wal";
     const std::string filler(1000, 'x');
-    // About 6 pages per commit, 2400 in all: well past the checkpoint threshold.
-    for (int frame = 0; frame < 400; ++frame) {
-        for (int k = 0; k < 20; ++k)
-            store.SetString(Numbered("key", k), filler + std::to_string(frame));
-        ASSERT_TRUE(store.Flush());
+    {
+        PreferenceStore store(OpenBackend(tmp.path()));
+        // About 5 pages per commit, 2000 in all: many times the checkpoint threshold.
+        std::uintmax_t largest = 0;
+        for (int frame = 0; frame < 400; ++frame) {
+            for (int k = 0; k < 20; ++k)
+                store.SetString(Numbered("key", k), filler + std::to_string(frame));
+            ASSERT_TRUE(store.Flush());
+            largest = std::max(largest, fs::file_size(wal));
+        }
+        // A checkpoint after 128 pages (so at most one commit more than that), and the WAL
+        // written again from its start after it.
+        EXPECT_LT(largest, (128u + 16u) * 4120u) << "the WAL should have been checkpointed and reused";
+        // Another connection reads the committed state out of a WAL that has gone round many times.
+        EXPECT_EQ(RawQuery(DbFile(tmp.path()), "SELECT value FROM prefs WHERE key = 'key19'"),
+                  filler + "399");
     }
-    const std::uintmax_t walBytes = fs::file_size(tmp.path() / "prefs.sqlite3-wal");
-    EXPECT_LT(walBytes, 1100u * 4120u) << "the WAL should have been truncated by a checkpoint";
+    EXPECT_FALSE(fs::exists(wal)) << "closing copies the WAL back and removes it";
+    PreferenceStore store(OpenBackend(tmp.path()));
+    EXPECT_EQ(store.Count(), 20u);
+    for (int k = 0; k < 20; ++k)
+        EXPECT_EQ(store.GetString(Numbered("key", k)), filler + "399") << k;
+}
+
+// Another program reading the file while the game saves keeps its view, and holds the WAL
+// back from being copied; once it is done the WAL goes back to its usual size.
+TEST(SqlitePreferences, AReaderHoldingTheWalOnlyDelaysTheCheckpoint) {
+    TempDir tmp;
+    const fs::path wal = tmp.path() / "prefs.sqlite3-wal";
+    const std::string filler(1000, 'x');
+    PreferenceStore store(OpenBackend(tmp.path()));
+    const auto writeFrames = [&](int from, int to) {
+        for (int frame = from; frame < to; ++frame) {
+            for (int k = 0; k < 20; ++k)
+                store.SetString(Numbered("key", k), filler + std::to_string(frame));
+            ASSERT_TRUE(store.Flush());
+        }
+    };
+    writeFrames(0, 1);
+
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(DbFile(tmp.path()).c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const auto readKey0 = [&] {
+        sqlite3_stmt* s = nullptr;
+        std::string value;
+        if (sqlite3_prepare_v2(reader, "SELECT value FROM prefs WHERE key = 'key0'", -1, &s, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        return value;
+    };
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(readKey0(), filler + "0");
+
+    writeFrames(1, 250); // about 1,250 pages while the reader holds its view
+    EXPECT_EQ(readKey0(), filler + "0") << "the reader keeps the state it started with";
+    EXPECT_GT(fs::file_size(wal), 1000u * 4120u) << "nothing after the reader's view could be copied";
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(readKey0(), filler + "249");
+    sqlite3_close(reader);
+
+    writeFrames(250, 300);
+    EXPECT_LE(fs::file_size(wal), 4u * 128u * 4120u) << "the WAL is cut back once it starts over";
+    EXPECT_EQ(RawQuery(DbFile(tmp.path()), "SELECT value FROM prefs WHERE key = 'key19'"), filler + "299");
 }
 
 // A child process writes frames and is killed while its writer thread is busy.

@@ -261,6 +261,39 @@ TEST_F(TweenLifetime, SequenceStopsWhenATargetIsDestroyed) {
     EXPECT_EQ(other->Position().y, 0.f);
 }
 
+TEST_F(TweenLifetime, SequenceStopsWhenATargetIsDestroyedInTheMiddleOfAMove) {
+    // Between two frames, and from the update of the tween swept just before it, each while both
+    // tweens are half-way.
+    for (const bool fromCallback : {false, true}) {
+        SCOPED_TRACE(fromCallback ? "from a callback" : "between frames");
+        Transform* box = Make("Box");
+        Transform* other = Make("Other");
+        bool destroyNow = false;
+        Journal j;
+        Tween seq = Tweens::Sequence()
+                        .Append(Tweens::MoveX(other, 1.f, 1.f).SetEase(Ease::Linear).OnUpdate([&] {
+                            if (!destroyNow) return;
+                            destroyNow = false;
+                            Object::DestroyImmediate(box->gameObject());
+                        }))
+                        .Join(Tweens::MoveX(box, 1.f, 1.f).SetEase(Ease::Linear))
+                        .OnComplete(j.Note("complete"))
+                        .OnKill(j.Note("kill"));
+        Step(3);
+        const Vector3 otherBefore = other->Position();
+        EXPECT_GT(otherBefore.x, 0.2f);
+        if (fromCallback)
+            destroyNow = true;
+        else
+            Object::DestroyImmediate(box->gameObject());
+        Step(2);
+        EXPECT_FALSE(seq.IsActive());
+        EXPECT_TRUE(j.lines.empty()) << j.lines.front();
+        EXPECT_LE(other->Position().x, otherBefore.x + 0.1f + 1e-5f) << "at most one frame further";
+        Object::DestroyImmediate(other->gameObject());
+    }
+}
+
 TEST_F(TweenLifetime, KillByTarget) {
     Transform* a = Make("A");
     Transform* b = Make("B");

@@ -137,6 +137,34 @@ TEST_F(TweenValues, AxisTweenLeavesTheOtherAxesToWhoeverMovesThem) {
     EXPECT_TRUE(Near(t->LocalPosition(), {5, 1, 7}));
 }
 
+TEST_F(TweenValues, AnEaseThatReadsOneBeforeTheEndHoldsTheEndValueItself) {
+    // OutQuint reads exactly 1 over the last half percent of a tween, well before it ends: from then on
+    // a value tween, an axis move and a turn through angles hold their end values exactly, not
+    // start + change (which rounds to a neighbour of the end for 1.1 to -2.3).
+    constexpr float kLong = 10.05f; // the 100th frame of 0.1 s is inside it, past 99.5 %
+    std::vector<float> values;
+    Tweens::Virtual(1.1f, -2.3f, kLong, [&](float v) { values.push_back(v); }).SetEase(Ease::OutQuint);
+    Vector3 custom(1.1f, 0.3f, 2.f);
+    Tweens::To([&] { return custom; }, [&](const Vector3& v) { custom = v; }, {-2.3f, 5.7f, 2.f}, kLong)
+        .SetEase(Ease::OutQuint);
+    Transform* bob = Make("Bob", {0.f, 1.1f, 0.f});
+    Tweens::LocalMoveY(bob, -2.3f, kLong).SetEase(Ease::OutQuint);
+    Transform* spun = Make("Spun");
+    spun->SetLocalEulerAngles({0.f, 1.1f, 0.f});
+    const Vector3 turnTo(0.f, -2.3f, 33.3f);
+    Tweens::LocalRotate(spun, turnTo, kLong, RotateMode::FastBeyond360).SetEase(Ease::OutQuint);
+    Transform* upright = Make("Upright");
+    upright->SetLocalEulerAngles(turnTo);
+    Step(100);
+    ASSERT_EQ(values.size(), 100u);
+    EXPECT_EQ(Easing::Evaluate(Ease::OutQuint, 10.f, kLong), 1.f) << "the premise of the case";
+    EXPECT_EQ(values.back(), -2.3f);
+    EXPECT_EQ(custom, Vector3(-2.3f, 5.7f, 2.f));
+    EXPECT_EQ(bob->LocalPosition().y, -2.3f);
+    EXPECT_EQ(spun->LocalRotation(), upright->LocalRotation());
+    EXPECT_EQ(Tweens::ActiveCount(), 4) << "all still running";
+}
+
 TEST_F(TweenValues, FullTurnBeyond360PassesHalfWayAndEndsUpright) {
     Transform* t = Make("Item");
     Tweens::LocalRotate(t, {360, 0, 0}, 1.f, RotateMode::FastBeyond360).SetEase(Ease::Linear);

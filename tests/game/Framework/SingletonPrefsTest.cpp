@@ -101,6 +101,58 @@ TEST(MyPrefsKeys, SchemeAndEncodings) {
     EXPECT_EQ(MyPrefs::GetVector3("Never"), Vector3(0, 0, 0));
 }
 
+// Every accessor reads and writes under the stored key, whatever the length of the key and the
+// spaces in the product name.
+TEST(MyPrefsKeys, EveryAccessorUsesTheStoredKey) {
+    auto h = MakeRunner();
+    h.Boot();
+    const std::string longKey = std::string(200, 'k') + "Tail";
+    struct Case {
+        std::string product;
+        std::string key;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"Carry Factory", "Level", "CarryFactoryKaldorLevel"},
+        {"Carry Factory", "", "CarryFactoryKaldor"},
+        {"Carry Factory", "3GlassAreaGlass1(0.0, 1.0, 0.0)",
+         "CarryFactoryKaldor3GlassAreaGlass1(0.0, 1.0, 0.0)"},
+        {" Carry  Fac tory ", "Level", "CarryFactoryKaldorLevel"},
+        {"Carry Factory", longKey, "CarryFactoryKaldor" + longKey},
+        {std::string(120, ' ') + "X", "Level", "XKaldorLevel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        h.GetEngine().App().productName = c.product;
+        EXPECT_EQ(MyPrefs::GetKey(c.key), c.stored);
+
+        MyPrefs::SetInt(c.key, 41);
+        EXPECT_EQ(PlayerPrefs::GetInt(c.stored), 41);
+        PlayerPrefs::SetInt(c.stored, 42);
+        EXPECT_EQ(MyPrefs::GetInt(c.key), 42);
+        MyPrefs::SetBool(c.key, true);
+        EXPECT_EQ(PlayerPrefs::GetInt(c.stored), 1);
+        EXPECT_TRUE(MyPrefs::GetBool(c.key));
+        MyPrefs::SetFloat(c.key, 1.5f);
+        EXPECT_EQ(PlayerPrefs::GetFloat(c.stored), 1.5f);
+        PlayerPrefs::SetFloat(c.stored, 2.5f);
+        EXPECT_EQ(MyPrefs::GetFloat(c.key), 2.5f);
+        MyPrefs::SetString(c.key, "text");
+        EXPECT_EQ(PlayerPrefs::GetString(c.stored), "text");
+        PlayerPrefs::SetString(c.stored, "other");
+        EXPECT_EQ(MyPrefs::GetString(c.key, "default"), "other");
+        EXPECT_EQ(MyPrefs::GetString(c.key + "Missing", "default"), "default");
+
+        MyPrefs::SetVector3(c.key, {1, 2, 3});
+        EXPECT_EQ(PlayerPrefs::GetFloat(c.stored + "X"), 1.f);
+        EXPECT_EQ(PlayerPrefs::GetFloat(c.stored + "Y"), 2.f);
+        EXPECT_EQ(PlayerPrefs::GetFloat(c.stored + "Z"), 3.f);
+        PlayerPrefs::SetFloat(c.stored + "Y", 5.f);
+        EXPECT_EQ(MyPrefs::GetVector3(c.key), Vector3(1, 5, 3));
+    }
+    h.GetEngine().App().productName = "Carry Factory";
+}
+
 TEST(MyPrefsKeys, ALevelsKeysGoWithoutTouchingOtherLevelsOrGlobalKeys) {
     auto h = MakeRunner();
     h.Boot();

@@ -8,6 +8,7 @@
 #include "game/Services/AdManager.h"
 #include "game/Services/AnalyticsServices.h"
 #include "game/Services/ControllerImpressions.h"
+#include "game/Services/FakeAdService.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,53 @@ TEST_F(GameAdServiceTest, SettingsWithNegativeTimesAreAContentError) {
     EXPECT_TRUE(log.Contains(LogLevel::Error, "the built-in ones apply")) << log.Text();
     EXPECT_TRUE(log.Contains(LogLevel::Error, "rewardedDuration: must be 0 seconds or more"));
     EXPECT_FLOAT_EQ(service.Settings().rewardedDuration, AdServiceSettings{}.rewardedDuration);
+}
+
+// The service is asked for several times a frame, so the engine's system holding it is
+// remembered; what it answers must follow the current engine and every installed service.
+TEST_F(GameAdServiceTest, TheCurrentServiceFollowsTheEngineAndWhatIsInstalled) {
+    MiniProject project;
+    project.Scenes({{"Empty", "[]"}});
+    auto fake = std::make_shared<FakeAdService>();
+    auto a = MakeGame(project.Root());
+    IAdService* first = &AdServices::Current();
+    auto expectOwn = [](const char* step) {
+        SCOPED_TRACE(step);
+        IAdService* current = &AdServices::Current();
+        EXPECT_EQ(AdServices::CurrentShared().get(), current);
+        EXPECT_NE(dynamic_cast<GameAdService*>(current), nullptr);
+        EXPECT_EQ(AdServices::Game(), current);
+    };
+    expectOwn("created on first use");
+    EXPECT_EQ(&AdServices::Current(), first) << "the same one on every ask";
+
+    AdServices::Use(fake);
+    EXPECT_EQ(&AdServices::Current(), fake.get());
+    EXPECT_EQ(AdServices::CurrentShared(), fake);
+    EXPECT_EQ(AdServices::Game(), nullptr) << "a test's own service is not ours";
+    AdServices::Use(nullptr);
+    expectOwn("installing nothing brings our own back");
+    EXPECT_NE(&AdServices::Current(), fake.get());
+    IAdService* ofA = &AdServices::Current();
+
+    {
+        // A second engine while the first lives: each has its own service.
+        auto b = MakeGame(project.Root());
+        AdServices::Use(fake);
+        EXPECT_EQ(&AdServices::Current(), fake.get());
+        a->Step(); // the stepped engine is the current one again
+        EXPECT_EQ(&AdServices::Current(), ofA);
+        b->Step();
+        EXPECT_EQ(&AdServices::Current(), fake.get());
+    }
+    a->Step();
+    EXPECT_EQ(&AdServices::Current(), ofA);
+    a.reset();
+
+    // A fresh engine after the old ones are gone starts with a fresh service of its own.
+    auto c = MakeGame(project.Root());
+    expectOwn("after the engines that held one are gone");
+    EXPECT_NE(&AdServices::Current(), fake.get());
 }
 
 // ---- the whole flow in a running game ------------------------------------------------------------

@@ -26,6 +26,8 @@ TEST(StackSaveText, CompactJsonInStackOrder) {
         {{{{"Wood", 10}, {"Metal", 15}, {"Wood", -3}}},
          R"({"data":[{"key":"Wood","price":10},{"key":"Metal","price":15},{"key":"Wood","price":-3}]})"},
         {{{{"a\"b\\c", 2147483647}}}, R"({"data":[{"key":"a\"b\\c","price":2147483647}]})"},
+        {{{{"Wood", -2147483647 - 1}, {"Metal", 0}}},
+         R"({"data":[{"key":"Wood","price":-2147483648},{"key":"Metal","price":0}]})"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StackSave::ToJson(c.data), c.text);
@@ -37,13 +39,24 @@ TEST(StackSaveText, CompactJsonInStackOrder) {
 
 TEST(StackSaveText, KeysAreWrittenAsTheJsonLibraryEscapesThem) {
     // Plain names take a shorter way than the library; every kind of key must come out the same.
-    const std::string keys[] = {"",         "Wood",          "Box_Red 2",      "~!#$%&'()*+,-./:;<=>?@[]^`{|}",
-                                "a\"b",     "back\\slash",   "tab\there",      std::string("nul\0in", 6),
-                                "\x1f",     "\x7f",           "caf\xc3\xa9",    "bad \xff byte",
-                                "\xe2\x82", "emoji \xf0\x9f\x93\xa6"};
+    const std::string keys[] = {"",
+                                "Wood",
+                                "Box_Red 2",
+                                "~!#$%&'()*+,-./:;<=>?@[]^`{|}",
+                                "a\"b",
+                                "back\\slash",
+                                "tab\there",
+                                std::string("nul\0in", 6),
+                                "\x1f",
+                                "\x7f",
+                                "caf\xc3\xa9",
+                                "bad \xff byte",
+                                "\xe2\x82",
+                                "emoji \xf0\x9f\x93\xa6"};
     for (const std::string& key : keys) {
-        const std::string library =
-            R"({"data":[{"key":)" + Json(key).dump(-1, ' ', false, Json::error_handler_t::replace) + R"(,"price":5}]})";
+        const std::string library = R"({"data":[{"key":)" +
+                                    Json(key).dump(-1, ' ', false, Json::error_handler_t::replace) +
+                                    R"(,"price":5}]})";
         EXPECT_EQ(StackSave::ToJson({{{key, 5}}}), library) << key;
     }
 }

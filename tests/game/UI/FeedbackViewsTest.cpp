@@ -149,4 +149,35 @@ TEST_F(FeedbackViewsTest, TheWonDoorBurstsConfettiFromThePoolAndSaysSo) {
             << "back in the pool after a second";
 }
 
+// The pieces tumble as Transform::Rotate by their spin over the frame time would turn them, at a
+// steady frame time (where the frame's turn is kept) and through changes of it.
+TEST_F(FeedbackViewsTest, ConfettiPiecesTumbleAsRotateTurnsThem) {
+    auto* a = (new GameObject("BurstA"))->AddComponent<Confetti>();
+    auto* b = (new GameObject("BurstB"))->AddComponent<Confetti>();
+    ASSERT_GT(a->PieceCount(), 0);
+    ASSERT_EQ(a->PieceCount(), b->PieceCount());
+    b->SetEnabled(false); // the same burst (same seed), turned here instead
+    for (int i = 0; i < a->PieceCount(); ++i) {
+        ASSERT_EQ(a->PieceSpin(i), b->PieceSpin(i));
+        ASSERT_NE(a->PieceSpin(i), Vector3(0.f));
+    }
+    const float scales[] = {1.f, 1.f, 1.f, 0.5f, 0.5f, 2.f, 0.f, 0.f, 1.f, 1.f};
+    int frame = 0;
+    for (const float scale : scales) {
+        Time::SetTimeScale(scale);
+        runner->Step();
+        const float dt = Time::DeltaTime();
+        ++frame;
+        for (int i = 0; i < a->PieceCount(); ++i) {
+            Transform* mine = b->transform()->GetChild(i);
+            mine->Rotate(b->PieceSpin(i) * dt);
+            const Quaternion got = a->transform()->GetChild(i)->LocalRotation();
+            const Quaternion want = mine->LocalRotation();
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof(got)), 0)
+                << "piece " << i << " after frame " << frame << " (time scale " << scale << ")";
+        }
+    }
+    Time::SetTimeScale(1.f);
+}
+
 } // namespace

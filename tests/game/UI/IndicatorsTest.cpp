@@ -4,11 +4,15 @@
 #include "game/UI/Indicators.h"
 
 #include "engine/camera/Camera.h"
+#include "engine/math/Mathf.h"
 #include "game/Money/MoneySystem.h"
 #include "game/Production/Player.h"
 #include "tests/game/Production/ProductionTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
 
 using production_testing::ProductionFixture;
 using Wexa::Utilities::MyPrefs;
@@ -174,6 +178,80 @@ TEST_F(GuideTest, TheArrowTurnsToItsStepAndPointsFromTheScreenEdgeWhenItIsOutOfV
     EXPECT_LT(edge->AnchoredPosition().x, 0.f) << "the step lies to the left";
     EXPECT_NEAR(edge->transform()->LocalEulerAngles().z, 90.f, 30.f) << "pointing left";
     (void)camera;
+}
+
+// The label over a step's marker faces the camera; a label asked for the facing it already has is
+// left alone, which must never leave it facing otherwise than setting it again would.
+TEST_F(GuideTest, TheStepLabelFacesTheCameraThroughMovesOfTheCameraTheMarkerAndTheLabel) {
+    Open();
+    auto* cameraObject = new engine::GameObject("Camera");
+    cameraObject->SetTag("MainCamera");
+    cameraObject->AddComponent<engine::Camera>();
+    engine::Transform* cam = cameraObject->transform();
+    cam->SetPosition({-4, 12, 0});
+    engine::Transform* marker = Obj("Guide/Collect/Marker")->transform();
+    engine::Transform* label = Obj("Guide/Collect/Marker/Label")->transform();
+    auto* info = marker->gameObject()->GetComponent<IndicatorPointInfo>();
+    ASSERT_NE(info, nullptr);
+    // What setting the facing afresh would do: nothing, when the label already faces right.
+    auto facesTheCamera = [&] {
+        const float y = label->Position().y - 2.f * cam->Position().y;
+        const engine::Quaternion before = label->LocalRotation();
+        label->SetRotation(engine::Mathf::LookRotation({0.f, y, 45.f}));
+        const engine::Quaternion after = label->LocalRotation();
+        return std::memcmp(&before, &after, sizeof(before)) == 0;
+    };
+    const auto turn = [](engine::Transform* t, float x, float y) {
+        return [=] { t->SetLocalRotation(engine::Mathf::Euler(x, y, 0.f)); };
+    };
+    struct Row {
+        const char* change;
+        std::function<void()> apply;
+        bool check; // false: the next row's change comes before the label is looked at again
+    };
+    const Row rows[] = {
+        {"first step", [] {}, true},
+        {"nothing", [] {}, true},
+        {"the camera rises",
+         [&] {
+             cam->SetPosition({-4, 15, 0});
+         },
+         true},
+        {"the camera moves level",
+         [&] {
+             cam->SetPosition({3, 15, -2});
+         },
+         true},
+        {"the marker turns", turn(marker, 0.f, 30.f), true},
+        {"nothing after the turn", [] {}, true},
+        {"the label is turned by another", turn(label, 10.f, 0.f), true},
+        {"the marker turns back", turn(marker, 0.f, 0.f), true},
+        {"the camera sinks",
+         [&] {
+             cam->SetPosition({3, 9, -2});
+         },
+         false},
+        {"then the marker turns before the label is read", turn(marker, 0.f, -45.f), true},
+        {"the marker moves",
+         [&] {
+             marker->SetLocalPosition({0.f, 1.f, 0.f});
+         },
+         true},
+        {"the camera sinks again",
+         [&] {
+             cam->SetPosition({3, 6, -2});
+         },
+         false},
+        {"then the label is turned before it is read", turn(label, 0.f, 20.f), true},
+        {"nothing at the end", [] {}, true},
+    };
+    for (const Row& row : rows) {
+        row.apply();
+        info->FixedUpdate();
+        if (row.check) {
+            EXPECT_TRUE(facesTheCamera()) << "after: " << row.change;
+        }
+    }
 }
 
 } // namespace

@@ -4,11 +4,15 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/math/Mathf.h"
+#include "engine/math/Random.h"
 #include "game/Pooling/PoolObject.h"
 #include "game/Pooling/PoolingSystem.h"
 #include "game/Stacking/StackTestFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
 
 using namespace engine;
 using namespace stacking_testing;
@@ -121,6 +125,70 @@ TEST_F(LabelTest, ANewExecuteRestartsAndTheOldEndNeverComes) {
     EXPECT_TRUE(InUse(label)) << "the first run would have ended by now";
     h->StepSeconds(0.75f);
     EXPECT_FALSE(InUse(label));
+}
+
+bool SameBits(const Vector3& a, const Vector3& b) {
+    return std::memcmp(&a, &b, sizeof(Vector3)) == 0;
+}
+
+TEST_F(LabelTest, PositionFromTheParentIsThePositionToTheBit) {
+    // A chain grandparent > parent > child; each case places the three, then the child's position
+    // worked out from its parent must be the one its own world matrix gives, bit for bit.
+    Transform* grand = (new GameObject("Grand"))->transform();
+    Transform* parent = (new GameObject("Parent"))->transform();
+    Transform* child = (new GameObject("Child"))->transform();
+    parent->SetParent(grand, false);
+    child->SetParent(parent, false);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        Vector3 grandPos, grandEuler, parentPos, parentEuler, parentScale, childPos, childEuler, childScale;
+    };
+    const Case cases[] = {
+        {"all at rest", {}, {}, {}, {}, {1, 1, 1}, {}, {}, {1, 1, 1}},
+        {"signed zeros", {-0.f, 0, -0.f}, {}, {0, -0.f, -0.f}, {}, {1, 1, 1}, {-0.f, -0.f, 0}, {}, {1, 1, 1}},
+        {"a label on a carrier", {3.25f, 0, -7.5f}, {0, 37, 0}, {0, 8, 3}, {}, {1, 1, 1}, {0, 1.37f, 0},
+         {12, -140, 3}, {0.4f, 0.4f, 0.4f}},
+        {"turned and unevenly scaled", {1.5f, -2, 7}, {30, 45, 10}, {0.1f, 8.25f, -3}, {-80, 5, 170},
+         {2, 0.5f, 3}, {0.3f, -0.7f, 11}, {1, 2, 3}, {0, 2, -1}},
+        {"scaled to nothing", {1, 2, 3}, {0, 90, 0}, {4, 5, 6}, {}, {0, 0, 0}, {1, 1, 1}, {}, {0, 0, 0}},
+        {"tiny and huge", {1e7f, -3e6f, 2}, {0.001f, 0, 359}, {1e-38f, -1e-30f, 3e7f}, {0, 0, 1e-3f},
+         {1e-3f, 1e3f, 1}, {1e-40f, 1e30f, -1e-20f}, {}, {1, 1, 1}},
+        {"a child at infinity", {1, 2, 3}, {}, {}, {}, {1, 1, 1}, {inf, 0, 1}, {}, {1, 1, 1}},
+        {"a child at NaN", {1, 2, 3}, {}, {}, {}, {1, 1, 1}, {0, nan, 1}, {}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        grand->SetLocalPosition(c.grandPos);
+        grand->SetLocalEulerAngles(c.grandEuler);
+        parent->SetLocalPosition(c.parentPos);
+        parent->SetLocalEulerAngles(c.parentEuler);
+        parent->SetLocalScale(c.parentScale);
+        child->SetLocalPosition(c.childPos);
+        child->SetLocalEulerAngles(c.childEuler);
+        child->SetLocalScale(c.childScale);
+        const Vector3 quick = InformationText::PositionFromParent(*child);
+        EXPECT_TRUE(SameBits(quick, child->Position())) << c.what;
+        // The parent one level up (its parent at rest or not) and the root (no parent at all).
+        EXPECT_TRUE(SameBits(InformationText::PositionFromParent(*parent), parent->Position())) << c.what;
+        EXPECT_TRUE(SameBits(InformationText::PositionFromParent(*grand), grand->Position())) << c.what;
+    }
+    // A spread of seeded placements, each changed from the last, so that rounding of every kind shows.
+    Rng rng(20261224);
+    auto any = [&rng](float range) {
+        return Vector3(rng.Range(-range, range), rng.Range(-range, range), rng.Range(-range, range));
+    };
+    for (int i = 0; i < 300; ++i) {
+        grand->SetLocalPosition(any(50.f));
+        grand->SetLocalEulerAngles(any(180.f));
+        grand->SetLocalScale(any(3.f));
+        parent->SetLocalPosition(any(10.f));
+        parent->SetLocalEulerAngles(any(180.f));
+        parent->SetLocalScale(any(3.f));
+        child->SetLocalPosition(any(2.f));
+        child->SetLocalEulerAngles(any(180.f));
+        EXPECT_TRUE(SameBits(InformationText::PositionFromParent(*child), child->Position())) << "placement " << i;
+    }
 }
 
 } // namespace
