@@ -81,7 +81,7 @@ void AddComponents(GameObject* go, const Json& list, Fields& parent, const std::
         if (!c.is_object()) ThrowFieldError(parent, cw, "a component object", c);
         auto t = c.find("type");
         if (t == c.end() || !t->is_string()) parent.Fail(cw, "a component needs a \"type\"");
-        const std::string type = t->get<std::string>();
+        const std::string& type = t->get_ref<const std::string&>();
         const auto* factory = ComponentRegistry::Find(type);
         if (!factory) parent.Fail(cw + ".type", "unknown component type \"" + type + "\"");
         Component* comp = go->AttachDeferred((*factory)());
@@ -150,12 +150,15 @@ GameObject* BuildTemplateInstance(const Json& e, ContentContext& ctx, Transform*
 GameObject* BuildEntry(const Json& e, const std::string& where, ContentContext& ctx, Transform* parent,
                        const ReferenceScope& outerScope, int depth) {
     if (depth > 32) throw ContentError(ctx.file + ": " + where + ": templates nest more than 32 deep (a cycle?)");
-    Fields f(e, where, ctx, outerScope);
-    if (!e.is_object()) ThrowFieldError(f, where, "an object entry", e);
+    if (!e.is_object()) {
+        Fields f(e, where, ctx, outerScope);
+        ThrowFieldError(f, where, "an object entry", e);
+    }
 
     GameObject* go;
     ReferenceScope scope = outerScope;
     if (e.contains("template")) {
+        Fields f(e, where, ctx, outerScope);
         go = BuildTemplateInstance(e, ctx, parent, depth, f);
     } else {
         go = new GameObject("GameObject");
@@ -175,10 +178,11 @@ GameObject* BuildEntry(const Json& e, const std::string& where, ContentContext& 
         if (!it->is_array()) ThrowFieldError(settings, settings.Child("children"), "an array of objects", *it);
         for (std::size_t i = 0; i < it->size(); ++i) {
             const Json& c = (*it)[i];
-            std::string childName = c.is_object() && c.contains("name") && c["name"].is_string()
-                                        ? c["name"].get<std::string>()
-                                        : std::to_string(i);
-            BuildEntry(c, where + "/" + childName, ctx, go->transform(), scope, depth);
+            const Json* name = nullptr;
+            if (c.is_object())
+                if (auto n = c.find("name"); n != c.end() && n->is_string()) name = &*n;
+            BuildEntry(c, where + "/" + (name ? name->get_ref<const std::string&>() : std::to_string(i)), ctx,
+                       go->transform(), scope, depth);
         }
     }
     if (auto it = e.find("overrides"); it != e.end())

@@ -78,13 +78,24 @@ void Fields::CheckUnknown(std::initializer_list<std::string_view> ignored) const
 
 namespace detail {
 
+bool TryReadFloats(const Json& j, float* out, int n) {
+    if (!j.is_array() || static_cast<int>(j.size()) != n) return false;
+    float read[4];
+    for (int i = 0; i < n; ++i)
+        if (!FieldCodec<float>::TryRead(j[static_cast<std::size_t>(i)], read[i])) return false;
+    std::copy(read, read + n, out);
+    return true;
+}
+
 void ReadFloats(const Json& j, float* out, int n, Fields& f, const std::string& p) {
     static const char* names[] = {"x", "y", "z", "w"};
     if (j.is_array()) {
         if (static_cast<int>(j.size()) != n)
             f.Fail(p, "expected " + std::to_string(n) + " numbers, got " + std::to_string(j.size()));
         for (int i = 0; i < n; ++i) {
-            FieldCodec<float>::Read(j[static_cast<std::size_t>(i)], out[i], f, p + "[" + std::to_string(i) + "]");
+            const Json& e = j[static_cast<std::size_t>(i)];
+            if (FieldCodec<float>::TryRead(e, out[i])) continue;
+            FieldCodec<float>::Read(e, out[i], f, p + "[" + std::to_string(i) + "]");
         }
         return;
     }
@@ -113,25 +124,55 @@ std::optional<std::string> ReadRefPath(const Json& j, Fields& f, const std::stri
 
 } // namespace detail
 
+bool FieldCodec<Quaternion>::TryRead(const Json& j, Quaternion& v) {
+    Vector3 e{0.f};
+    if (!detail::TryReadFloats(j, &e.x, 3)) return false;
+    v = Mathf::Euler(e);
+    return true;
+}
+
 void FieldCodec<Quaternion>::Read(const Json& j, Quaternion& v, Fields& f, const std::string& p) {
     Vector3 e{0.f};
     detail::ReadFloats(j, &e.x, 3, f, p);
     v = Mathf::Euler(e);
 }
 
+namespace {
+/// "#RRGGBB" or "#RRGGBBAA"; false for anything else.
+bool ParseHexColour(const std::string& s, Color& v) {
+    if (s.size() != 7 && s.size() != 9) return false;
+    if (s[0] != '#') return false;
+    float c[4] = {0, 0, 0, 1.f};
+    for (std::size_t k = 0; k * 2 + 1 < s.size(); ++k) {
+        const std::string h = s.substr(k * 2 + 1, 2);
+        char* end = nullptr;
+        const long x = std::strtol(h.c_str(), &end, 16);
+        if (!end || *end != '\0') return false;
+        c[k] = static_cast<float>(x) / 255.f;
+    }
+    v = Color(c[0], c[1], c[2], c[3]);
+    return true;
+}
+} // namespace
+
+bool FieldCodec<Color>::TryRead(const Json& j, Color& v) {
+    if (j.is_string()) return ParseHexColour(j.get_ref<const std::string&>(), v);
+    if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+        float c[4] = {0, 0, 0, 1};
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            if (!j[i].is_number()) return false;
+            c[i] = j[i].get<float>();
+        }
+        v = Color(c[0], c[1], c[2], c[3]);
+        return true;
+    }
+    return false;
+}
+
 void FieldCodec<Color>::Read(const Json& j, Color& v, Fields& f, const std::string& p) {
     if (j.is_string()) {
-        const std::string s = j.get<std::string>();
-        auto hex = [&](std::size_t i) -> float {
-            const std::string h = s.substr(i, 2);
-            char* end = nullptr;
-            const long x = std::strtol(h.c_str(), &end, 16);
-            if (!end || *end != '\0') f.Fail(p, "bad colour \"" + s + "\" (expected #RRGGBB or #RRGGBBAA)");
-            return static_cast<float>(x) / 255.f;
-        };
-        if (s.size() != 7 && s.size() != 9) f.Fail(p, "bad colour \"" + s + "\" (expected #RRGGBB or #RRGGBBAA)");
-        if (s[0] != '#') f.Fail(p, "bad colour \"" + s + "\" (expected #RRGGBB or #RRGGBBAA)");
-        v = Color(hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.f);
+        const std::string& s = j.get_ref<const std::string&>();
+        if (!ParseHexColour(s, v)) f.Fail(p, "bad colour \"" + s + "\" (expected #RRGGBB or #RRGGBBAA)");
         return;
     }
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {

@@ -14,7 +14,10 @@
 // Handle<GameObject | Transform | component> ({"ref": "Child/Path"}, resolved after
 // the whole hierarchy exists), asset pointers std::shared_ptr<AssetType> ("Folder/Name"
 // under Resources) and template pointers TemplateRef ("Templates/Name").
-// Other types add a FieldCodec specialisation.
+// Other types add a FieldCodec specialisation. A codec may also have a
+// `static bool TryRead(const Json&, T&)` that reads a well-formed value without being told where it
+// is, and leaves the value alone and returns false otherwise (Read then reports it): most fields of
+// most content are well formed, and their path, which only a message needs, is not built for them.
 #include "engine/content/Json.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
@@ -104,6 +107,8 @@ public:
         if (it == _json.end()) return *this;
         // The content's own key is remembered (it lives as long as the content), not a copy.
         _visited.push_back(&it.key());
+        if constexpr (requires { FieldCodec<T>::TryRead(*it, value); })
+            if (FieldCodec<T>::TryRead(*it, value)) return *this;
         FieldCodec<T>::Read(*it, value, *this, Child(name));
         return *this;
     }
@@ -134,6 +139,11 @@ private:
 
 template <>
 struct FieldCodec<bool> {
+    static bool TryRead(const Json& j, bool& v) {
+        if (!j.is_boolean()) return false;
+        v = j.get<bool>();
+        return true;
+    }
     static void Read(const Json& j, bool& v, Fields& f, const std::string& p) {
         if (!j.is_boolean()) ThrowFieldError(f, p, "true or false", j);
         v = j.get<bool>();
@@ -150,6 +160,28 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     // Every number is checked against the field's type before it is converted: a wrapped or
     // truncated value would be a silent wrong setting.
+    static bool TryRead(const Json& j, T& v) {
+        if (j.is_number_unsigned()) {
+            const auto u = j.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return false;
+            v = static_cast<T>(u);
+            return true;
+        }
+        if (j.is_number_integer()) {
+            const auto i = j.get<std::int64_t>();
+            if constexpr (std::is_unsigned_v<T>) {
+                if (i < 0 || static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+                    return false;
+            } else {
+                if (i < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+                    i > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+                    return false;
+            }
+            v = static_cast<T>(i);
+            return true;
+        }
+        return false; // whole numbers written as floats take the careful way
+    }
     static void Read(const Json& j, T& v, Fields& f, const std::string& p) {
         if (j.is_number_unsigned()) {
             const auto u = j.get<std::uint64_t>();
@@ -189,6 +221,13 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static bool TryRead(const Json& j, T& v) {
+        if (!j.is_number()) return false;
+        const double d = j.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) return false;
+        v = static_cast<T>(d);
+        return true;
+    }
     static void Read(const Json& j, T& v, Fields& f, const std::string& p) {
         if (!j.is_number()) ThrowFieldError(f, p, "a number", j);
         const double d = j.get<double>();
@@ -201,6 +240,11 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 
 template <>
 struct FieldCodec<std::string> {
+    static bool TryRead(const Json& j, std::string& v) {
+        if (!j.is_string()) return false;
+        v = j.get_ref<const std::string&>();
+        return true;
+    }
     static void Read(const Json& j, std::string& v, Fields& f, const std::string& p) {
         if (!j.is_string()) ThrowFieldError(f, p, "a string", j);
         v = j.get<std::string>();
@@ -225,6 +269,29 @@ struct EnumNames {
 
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static bool TryRead(const Json& j, E& v) {
+        if (j.is_number_integer()) {
+            const E e = static_cast<E>(j.get<long long>());
+            if constexpr (EnumNames<E>::defined) {
+                bool known = false;
+                for (auto& [name, value] : EnumNames<E>::Values()) known |= value == e;
+                if (!known) return false;
+            }
+            v = e;
+            return true;
+        }
+        if constexpr (EnumNames<E>::defined) {
+            if (j.is_string()) {
+                const std::string& s = j.get_ref<const std::string&>();
+                for (auto& [name, value] : EnumNames<E>::Values())
+                    if (name == s) {
+                        v = value;
+                        return true;
+                    }
+            }
+        }
+        return false;
+    }
     static void Read(const Json& j, E& v, Fields& f, const std::string& p) {
         if (j.is_number_integer()) {
             const E e = static_cast<E>(j.get<long long>());
@@ -257,26 +324,34 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
 
 namespace detail {
 void ReadFloats(const Json& j, float* out, int n, Fields& f, const std::string& p);
+/// The array form [x, y, ...] of exactly `n` numbers that each read as a float; false (and `out`
+/// untouched) for anything else.
+bool TryReadFloats(const Json& j, float* out, int n);
 }
 
 template <>
 struct FieldCodec<Vector2> {
+    static bool TryRead(const Json& j, Vector2& v) { return detail::TryReadFloats(j, &v.x, 2); }
     static void Read(const Json& j, Vector2& v, Fields& f, const std::string& p) { detail::ReadFloats(j, &v.x, 2, f, p); }
 };
 template <>
 struct FieldCodec<Vector3> {
+    static bool TryRead(const Json& j, Vector3& v) { return detail::TryReadFloats(j, &v.x, 3); }
     static void Read(const Json& j, Vector3& v, Fields& f, const std::string& p) { detail::ReadFloats(j, &v.x, 3, f, p); }
 };
 template <>
 struct FieldCodec<Vector4> {
+    static bool TryRead(const Json& j, Vector4& v) { return detail::TryReadFloats(j, &v.x, 4); }
     static void Read(const Json& j, Vector4& v, Fields& f, const std::string& p) { detail::ReadFloats(j, &v.x, 4, f, p); }
 };
 template <>
 struct FieldCodec<Quaternion> {
+    static bool TryRead(const Json& j, Quaternion& v);
     static void Read(const Json& j, Quaternion& v, Fields& f, const std::string& p);
 };
 template <>
 struct FieldCodec<Color> {
+    static bool TryRead(const Json& j, Color& v);
     static void Read(const Json& j, Color& v, Fields& f, const std::string& p);
 };
 
@@ -321,8 +396,11 @@ struct FieldCodec<std::vector<T>> {
         if (!v.empty()) f.Context().DropDeferredIn(v.data(), v.data() + v.size());
         v.clear();
         v.resize(j.size());
-        for (std::size_t i = 0; i < j.size(); ++i)
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            if constexpr (requires { FieldCodec<T>::TryRead(j[i], v[i]); })
+                if (FieldCodec<T>::TryRead(j[i], v[i])) continue;
             FieldCodec<T>::Read(j[i], v[i], f, p + "[" + std::to_string(i) + "]");
+        }
     }
 };
 

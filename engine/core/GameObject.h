@@ -77,7 +77,9 @@ public:
         return nullptr;
     }
 
-    const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+    /// The Transform first, then the others in the order they were added.
+    using ComponentList = std::vector<std::unique_ptr<Component>, detail::ObjectAllocator<std::unique_ptr<Component>>>;
+    const ComponentList& Components() const { return _components; }
     GameObject* Parent() const;
 
     /// First active object with this name (or path "A/B/C" from a root).
@@ -139,7 +141,7 @@ private:
     bool _activeSelf = true;
     bool _activeInHierarchy = true;
     Transform* _transform;
-    std::vector<std::unique_ptr<Component>> _components;
+    ComponentList _components;
     Scene* _scene = nullptr;
     std::uint64_t _treeVersion = 0;
     DrawScan _drawScan;

@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -54,6 +55,65 @@ void FreeLifeToken(LifeToken* t) {
     t->alive = false;
     t->nextFree = t_freeTokens;
     t_freeTokens = t;
+}
+} // namespace detail
+
+namespace {
+constexpr std::size_t kObjectClasses = detail::kLargestPooledObject / detail::kObjectGrain;
+constexpr std::size_t kObjectChunkBytes = 16 * 1024;
+struct FreeBlock {
+    FreeBlock* next;
+};
+// Zero-initialised and trivially destructible: usable while statics are built and torn down.
+thread_local FreeBlock* t_freeObjects[kObjectClasses];
+
+std::vector<void*>& ObjectChunks() {
+    static auto* c = new std::vector<void*>;
+    return *c;
+}
+
+FreeBlock* FillClass(std::size_t index) {
+    const std::size_t blockBytes = (index + 1) * detail::kObjectGrain;
+    const std::size_t count = std::max<std::size_t>(kObjectChunkBytes / blockBytes, 4);
+    auto* chunk = static_cast<char*>(::operator new(count * blockBytes, std::align_val_t{detail::kObjectGrain}));
+    {
+        std::lock_guard lock(BlocksMutex());
+        ObjectChunks().push_back(chunk);
+    }
+    // Listed so that the lowest address is handed out first: objects made one after another sit
+    // one after another in memory.
+    FreeBlock* head = t_freeObjects[index];
+    for (std::size_t i = count; i-- > 0;) {
+        auto* b = reinterpret_cast<FreeBlock*>(chunk + i * blockBytes);
+        b->next = head;
+        head = b;
+    }
+    return head;
+}
+} // namespace
+
+namespace detail {
+void* AllocateObjectMemory(std::size_t size) {
+    if (size == 0) size = 1;
+    if (size > kLargestPooledObject) return ::operator new(size);
+    const std::size_t index = (size - 1) / kObjectGrain;
+    FreeBlock* b = t_freeObjects[index];
+    if (!b) b = FillClass(index);
+    t_freeObjects[index] = b->next;
+    return b;
+}
+
+void FreeObjectMemory(void* block, std::size_t size) noexcept {
+    if (!block) return;
+    if (size == 0) size = 1;
+    if (size > kLargestPooledObject) {
+        ::operator delete(block, size);
+        return;
+    }
+    const std::size_t index = (size - 1) / kObjectGrain;
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = t_freeObjects[index];
+    t_freeObjects[index] = b;
 }
 } // namespace detail
 

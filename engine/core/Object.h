@@ -2,9 +2,25 @@
 // Base of everything that lives in a scene (objects and components), and the
 // handle through which one object refers to another.
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
+
+// Whether objects take their memory from the object heap (see detail::AllocateObjectMemory).
+#ifndef CF_OBJECT_HEAP
+#if defined(__SANITIZE_ADDRESS__)
+#define CF_OBJECT_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CF_OBJECT_HEAP 0
+#endif
+#endif
+#endif
+#ifndef CF_OBJECT_HEAP
+#define CF_OBJECT_HEAP 1
+#endif
 
 namespace engine {
 
@@ -22,6 +38,43 @@ struct LifeToken {
 };
 LifeToken* NewLifeToken(bool alive);
 void FreeLifeToken(LifeToken* t);
+
+/// Memory for scene objects (game objects, transforms, components). Loading a scene makes tens of
+/// thousands of small objects and tearing it down frees them all in one go, which the general heap
+/// handled at a hundred-odd instructions per block, coalescing and splitting as it went. Here a
+/// block of each size (in steps of kObjectGrain, up to kLargestPooledObject bytes) comes from its
+/// thread's free list for that size, filled from chunks that are never given back (they stay
+/// listed, so leak checkers see them reachable); a freed block goes on the list of the thread
+/// that frees it. Larger sizes go to the general heap. Blocks are aligned to kObjectGrain.
+inline constexpr std::size_t kObjectGrain = 16;
+inline constexpr std::size_t kLargestPooledObject = 1024;
+void* AllocateObjectMemory(std::size_t size);
+/// `size` is the one the block was asked for with.
+void FreeObjectMemory(void* block, std::size_t size) noexcept;
+
+/// An allocator for the small arrays every object keeps (its component list): from the object heap
+/// like the objects themselves (the general heap in sanitizer builds).
+template <class T> struct ObjectAllocator {
+    using value_type = T;
+    ObjectAllocator() = default;
+    template <class U> ObjectAllocator(const ObjectAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        static_assert(alignof(T) <= kObjectGrain);
+#if CF_OBJECT_HEAP
+        return static_cast<T*>(AllocateObjectMemory(n * sizeof(T)));
+#else
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+#endif
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+#if CF_OBJECT_HEAP
+        FreeObjectMemory(p, n * sizeof(T));
+#else
+        ::operator delete(p, n * sizeof(T));
+#endif
+    }
+    template <class U> bool operator==(const ObjectAllocator<U>&) const noexcept { return true; }
+};
 
 /// One counted reference to a life token (what a handle holds).
 class LifeRef {
@@ -75,6 +128,31 @@ public:
     Object();
     virtual ~Object();
     Object& operator=(const Object&) = delete;
+
+    // Every object lives in the object heap (detail::AllocateObjectMemory). The delete through the
+    // virtual destructor passes the size of the object's own type. Sanitizer builds use the
+    // general heap, so a use of a freed object is still reported where it happens.
+    static void* operator new(std::size_t size) {
+#if CF_OBJECT_HEAP
+        return detail::AllocateObjectMemory(size);
+#else
+        return ::operator new(size);
+#endif
+    }
+    static void operator delete(void* p, std::size_t size) noexcept {
+#if CF_OBJECT_HEAP
+        detail::FreeObjectMemory(p, size);
+#else
+        ::operator delete(p, size);
+#endif
+    }
+    // Types aligned beyond what the heap gives take the general heap's aligned forms.
+    static void* operator new(std::size_t size, std::align_val_t a) { return ::operator new(size, a); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t a) noexcept {
+        ::operator delete(p, size, a);
+    }
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
 
     /// False once the object's destruction has been carried out (not merely requested).
     bool IsAlive() const { return _alive; }
