@@ -77,7 +77,7 @@ std::vector<float> AudioClip::LoadSamples(std::string* error) const {
     return out;
 }
 
-std::shared_ptr<const std::vector<float>> AudioClip::Samples() const {
+const std::shared_ptr<const std::vector<float>>& AudioClip::Samples() const {
     if (!_samplesRead) {
         _samples = std::make_shared<const std::vector<float>>(LoadSamples());
         _samplesRead = true;

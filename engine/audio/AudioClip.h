@@ -41,7 +41,7 @@ public:
     std::vector<float> LoadSamples(std::string* error = nullptr) const;
     /// The samples, read once and kept (main thread only). Never null; empty when silent.
     /// The output backend reads them through the voices of AudioSystem.
-    std::shared_ptr<const std::vector<float>> Samples() const;
+    const std::shared_ptr<const std::vector<float>>& Samples() const;
 
     /// A clip made in code from interleaved samples (procedural sounds, tests).
     static std::shared_ptr<AudioClip> Create(std::vector<float> samples, int channels, int frequency);

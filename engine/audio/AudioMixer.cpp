@@ -64,6 +64,7 @@ void AudioMixer::Build() {
     for (std::size_t i = 0; i < groups.size(); ++i)
         _parent[i] = GroupIndex(groups[i].parent);
     _override.assign(groups.size(), std::nullopt);
+    ++_setting;
 }
 
 int AudioMixer::GroupIndex(std::string_view name) const {
@@ -99,6 +100,7 @@ bool AudioMixer::SetFloat(std::string_view name, float decibels) {
         return false;
     }
     _override[std::size_t(g)] = decibels;
+    ++_setting;
     return true;
 }
 
@@ -113,6 +115,7 @@ bool AudioMixer::ClearFloat(std::string_view name) {
     const int g = ParameterGroup(name);
     if (g < 0 || std::size_t(g) >= _override.size()) return false;
     _override[std::size_t(g)].reset();
+    ++_setting;
     return true;
 }
 
@@ -124,14 +127,24 @@ float AudioMixer::GroupVolume(int group) const {
 }
 
 float AudioMixer::GroupGain(int group) const {
+    const bool known = group >= 0 && std::size_t(group) < groups.size();
+    if (known) {
+        if (_gains.size() != groups.size()) _gains.assign(groups.size(), GainMemo{});
+        if (const GainMemo& m = _gains[std::size_t(group)]; m.setting == _setting) return m.gain;
+    }
+    const int asked = group;
     float gain = 1.f;
     // Bounded by the group count: Validate has ruled out cycles, this guards hand-built mixers.
     for (std::size_t steps = 0; group >= 0 && steps <= groups.size(); ++steps) {
         const float db = GroupVolume(group);
-        if (db <= Audio::MinDecibels) return 0.f;
+        if (db <= Audio::MinDecibels) {
+            gain = 0.f;
+            break;
+        }
         gain *= Audio::DecibelToLinear(db);
         group = ParentIndex(group);
     }
+    if (known) _gains[std::size_t(asked)] = {_setting, gain};
     return gain;
 }
 

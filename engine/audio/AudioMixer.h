@@ -15,6 +15,7 @@
 // lasts as long as the engine keeps the asset, like any loaded resource.
 #include "engine/content/Registry.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,12 +72,21 @@ public:
     /// parents. A group at or below -80 dB is silent (gain 0).
     float GroupGain(int group) const;
 
-    /// Used by Validate, and by code that builds a mixer without a file.
+    /// Used by Validate, and by code that builds a mixer without a file; call it again after
+    /// changing `groups` by hand.
     void Build();
 
 private:
     std::vector<int> _parent;
     std::vector<std::optional<float>> _override; // per group, set by an exposed parameter
+    /// Per group, its gain and the volume setting it was worked out at: every sounding voice asks
+    /// for its group's gain every frame, and the volumes seldom change.
+    struct GainMemo {
+        std::uint64_t setting = 0;
+        float gain = 1.f;
+    };
+    mutable std::vector<GainMemo> _gains;
+    std::uint64_t _setting = 1; // grows with every change of a volume (SetFloat, ClearFloat, Build)
     int ParameterGroup(std::string_view name) const;
 };
 

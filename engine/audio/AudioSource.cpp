@@ -68,6 +68,7 @@ void AudioSource::Play() {
     _main = Playback{_system ? _system->NextVoiceId() : 0, clip, start, 1.f, seek};
     _playing = true;
     _paused = false;
+    if (_system) _system->StartedSounding(this);
 }
 
 void AudioSource::Pause() {
@@ -96,6 +97,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShotClip, float volu
     Attach();
     _oneShots.push_back(Playback{_system ? _system->NextVoiceId() : 0, std::move(oneShotClip), 0.0,
                                  std::max(volumeScale, 0.f), 0});
+    if (_system) _system->StartedSounding(this);
 }
 
 bool AudioSource::isPlaying() const {

@@ -82,11 +82,16 @@ private:
     void Advance(double seconds);
     float EffectivePitch() const;
 
+    /// Playing its clip or a one-shot (paused or not): what the system advances and mixes.
+    bool Sounding() const { return _playing || !_oneShots.empty(); }
+
     Playback _main;
     bool _playing = false;
     bool _paused = false;
     std::vector<Playback> _oneShots;
     AudioSystem* _system = nullptr;
+    std::uint64_t _registration = 0; // the system's count of registrations when this one joined
+    bool _inSoundingList = false;     // in the system's list of sources that sound
 };
 
 /// The ear of the game. The component marks where sound is heard (all sound is 2D for

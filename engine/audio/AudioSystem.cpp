@@ -20,11 +20,41 @@ AudioSystem* AudioSystem::Current() {
 void AudioSystem::Register(AudioSource* source) {
     for (auto& h : _sources)
         if (h.Get() == source) return;
+    std::erase_if(_sources, [](const Handle<AudioSource>& h) { return !h; });
     _sources.emplace_back(source);
+    source->_registration = ++_registrations;
+    source->_inSoundingList = false;
+    if (source->Sounding()) StartedSounding(source);
 }
 
 void AudioSystem::Unregister(AudioSource* source) {
     std::erase_if(_sources, [source](const Handle<AudioSource>& h) { return !h || h.Get() == source; });
+    source->_registration = 0;
+    if (source->_inSoundingList) {
+        source->_inSoundingList = false;
+        std::erase_if(_sounding, [source](const Handle<AudioSource>& h) { return !h || h.Get() == source; });
+    }
+}
+
+void AudioSystem::StartedSounding(AudioSource* source) {
+    if (source->_inSoundingList || source->_registration == 0) return; // listed, or not registered
+    // Kept in registration order: the place is after every listed source that registered earlier.
+    auto at = std::find_if(_sounding.begin(), _sounding.end(), [source](const Handle<AudioSource>& h) {
+        AudioSource* other = h.Get();
+        return other && other->_registration > source->_registration;
+    });
+    _sounding.emplace(at, source);
+    source->_inSoundingList = true;
+}
+
+void AudioSystem::PruneSounding() {
+    std::erase_if(_sounding, [](const Handle<AudioSource>& h) {
+        AudioSource* s = h.Get();
+        if (!s) return true;
+        if (s->Sounding()) return false;
+        s->_inSoundingList = false;
+        return true;
+    });
 }
 
 void AudioSystem::SetListenerVolume(float v) {
@@ -33,14 +63,17 @@ void AudioSystem::SetListenerVolume(float v) {
 }
 
 void AudioSystem::OnFrameBegin() {
-    std::erase_if(_sources, [](const Handle<AudioSource>& h) { return !h; });
+    // Only the sources that sound are looked at every frame; gone ones leave the registration
+    // list at the next Register or Unregister.
+    PruneSounding();
     if (_listenerPaused) {
         _lastAdvance = 0.0;
         return;
     }
-    // Sound runs on real time: the time scale does not slow it down.
+    // Sound runs on real time: the time scale does not slow it down. A silent source has
+    // nothing to advance.
     _lastAdvance = _engine.TimeData().unscaledDeltaTime;
-    for (auto& h : _sources)
+    for (auto& h : _sounding)
         if (auto* s = h.Get()) s->Advance(_lastAdvance);
 }
 
@@ -54,24 +87,30 @@ void AudioSystem::OnShutdown() {
         _published.reset();
     }
     _spare.reset();
+    for (auto& h : _sounding)
+        if (auto* s = h.Get()) s->_inSoundingList = false;
+    _sounding.clear();
     _sources.clear();
     _voices.clear();
 }
 
 void AudioSystem::Build(std::vector<Voice>& out) {
-    out.clear();
+    // Written over what `out` held: a voice that sounded in the same place before keeps its clip and
+    // samples pointers, and copying a shared pointer is an atomic count each way.
+    std::size_t n = 0;
     const float listener = _listenerPaused ? 0.f : _listenerVolume;
-    for (auto& h : _sources) {
+    for (auto& h : _sounding) {
         AudioSource* s = h.Get();
         if (!s || s->_paused) continue;
         if (!s->_playing && s->_oneShots.empty()) continue;
         const float volume = std::isfinite(s->volume) ? std::clamp(s->volume, 0.f, 1.f) : 0.f;
         const float base = (s->mute ? 0.f : volume) * s->outputAudioMixerGroup.Gain() * listener;
         auto add = [&](const AudioSource::Playback& p, bool oneShot) {
-            Voice v;
+            if (n == out.size()) out.emplace_back();
+            Voice& v = out[n++];
             v.id = p.id;
-            v.clip = p.clip;
-            v.samples = p.clip->Samples();
+            if (v.clip != p.clip) v.clip = p.clip;
+            if (const auto& samples = p.clip->Samples(); v.samples != samples) v.samples = samples;
             v.channels = p.clip->channels;
             v.frequency = p.clip->frequency;
             v.gain = base * (oneShot ? p.scale : 1.f);
@@ -80,12 +119,12 @@ void AudioSystem::Build(std::vector<Voice>& out) {
             v.oneShot = oneShot;
             v.position = p.position * double(p.clip->frequency);
             v.seek = p.seek;
-            out.push_back(std::move(v));
         };
         if (s->_playing) add(s->_main, false);
         for (auto& o : s->_oneShots)
             add(o, true);
     }
+    out.erase(out.begin() + std::ptrdiff_t(n), out.end());
 }
 
 const std::vector<AudioSystem::Voice>& AudioSystem::ActiveVoices() {
@@ -110,8 +149,8 @@ void AudioSystem::PublishSnapshot() {
     // of one stays one. The fence orders the mixer's last reads of it before the refill.
     if (old && old.use_count() == 1) {
         std::atomic_thread_fence(std::memory_order_acquire);
+        // Its voices stay until the refill writes over them (a frame from now).
         _spare = std::const_pointer_cast<Snapshot>(std::move(old));
-        _spare->voices.clear(); // let go of its clips now; the storage stays
     }
 }
 

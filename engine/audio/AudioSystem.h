@@ -88,6 +88,9 @@ public:
     /// Sources tell the system they exist (when enabled or first played).
     void Register(AudioSource* source);
     void Unregister(AudioSource* source);
+    /// A registered source started its clip or a one-shot. Only sources that sound are advanced
+    /// and mixed each frame; most sources of a game wait silent most of the time.
+    void StartedSounding(AudioSource* source);
     std::uint64_t NextVoiceId() { return ++_nextVoiceId; }
     /// Real seconds the sources were last advanced by (for tools and tests).
     double LastAdvance() const { return _lastAdvance; }
@@ -107,8 +110,15 @@ private:
     void Build(std::vector<Voice>& out);
     void Limit(float* out, int frames, int channels, int sampleRate);
 
+    /// Drops sources that are gone or have fallen silent from the sounding list.
+    void PruneSounding();
+
     Engine& _engine;
     std::vector<Handle<AudioSource>> _sources;
+    /// The registered sources that sound (or did when last looked at), in registration order:
+    /// the order of _sources, so voices come out in the order they always did.
+    std::vector<Handle<AudioSource>> _sounding;
+    std::uint64_t _registrations = 0;
     std::vector<Voice> _voices;
     bool _listenerPaused = false;
     float _listenerVolume = 1.f;

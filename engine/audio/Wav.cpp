@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <memory>
 
 namespace engine {
 
@@ -78,6 +80,45 @@ std::string Id(const std::uint8_t* p) {
         if (p[i] >= 0x20 && p[i] < 0x7f) s[i] = char(p[i]);
     return s;
 }
+
+/// Walks sample bytes `width` at a time and reads each as a float: what std::vector::assign needs
+/// to size the vector once and build each sample in place.
+template <class Decode>
+class SampleReader {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = float;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const float*;
+    using reference = float;
+
+    SampleReader(const std::uint8_t* p, std::ptrdiff_t width, Decode decode) : _p(p), _width(width), _decode(decode) {}
+    float operator*() const { return _decode(_p); }
+    SampleReader& operator++() {
+        _p += _width;
+        return *this;
+    }
+    SampleReader operator++(int) {
+        SampleReader before = *this;
+        _p += _width;
+        return before;
+    }
+    SampleReader& operator--() {
+        _p -= _width;
+        return *this;
+    }
+    SampleReader& operator+=(difference_type n) {
+        _p += n * _width;
+        return *this;
+    }
+    difference_type operator-(const SampleReader& o) const { return (_p - o._p) / _width; }
+    bool operator==(const SampleReader& o) const { return _p == o._p; }
+
+private:
+    const std::uint8_t* _p;
+    std::ptrdiff_t _width;
+    Decode _decode;
+};
 
 bool Fail(std::string* error, std::string_view origin, const std::string& what) {
     if (error) *error = std::string(origin) + ": " + what;
@@ -180,22 +221,24 @@ bool Decode(ByteSource& src, std::string_view origin, std::vector<float>& sample
     if (!ParseHeader(src, origin, info, error)) return false;
     const std::size_t count = std::size_t(info.frames) * std::size_t(info.channels);
     const std::size_t width = std::size_t(info.bitsPerSample / 8);
-    std::vector<std::uint8_t> raw(count * width);
-    if (!src.Read(info.dataOffset, raw.data(), raw.size()))
+    // Neither buffer is cleared first: every byte of `raw` is read into and every sample is built
+    // straight from it. Clearing them was most of the work of a clip's first play.
+    const auto raw = std::make_unique_for_overwrite<std::uint8_t[]>(count * width);
+    if (!src.Read(info.dataOffset, raw.get(), count * width))
         return Fail(error, origin, "cannot read the sample data");
-    samples.resize(count);
     if (info.format == WavSampleFormat::Pcm16) {
-        for (std::size_t i = 0; i < count; ++i)
-            samples[i] = float(std::int16_t(U16(raw.data() + 2 * i))) / 32768.f;
+        const auto decode = [](const std::uint8_t* p) { return float(std::int16_t(U16(p))) / 32768.f; };
+        samples.assign(SampleReader(raw.get(), 2, decode), SampleReader(raw.get() + count * 2, 2, decode));
     } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t u = U32(raw.data() + 4 * i);
+        const auto decode = [](const std::uint8_t* p) {
+            const std::uint32_t u = U32(p);
             float v;
             std::memcpy(&v, &u, sizeof v);
             // Float files may carry overs (beyond full scale); what leaves here is promised
             // to lie in -1..1, so the mixer never sums values that clip the output unexpectedly.
-            samples[i] = std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f;
-        }
+            return std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f;
+        };
+        samples.assign(SampleReader(raw.get(), 4, decode), SampleReader(raw.get() + count * 4, 4, decode));
     }
     if (infoOut) *infoOut = info;
     return true;

@@ -64,7 +64,17 @@ Engine::Engine(EngineConfig config) : _config(std::move(config)) {
 
     auto regs = SystemRegistry();
     std::stable_sort(regs.begin(), regs.end(), [](auto& a, auto& b) { return a.priority < b.priority; });
-    for (auto& r : regs) _systems.push_back(r.factory(*this));
+    for (auto& r : regs) {
+        _systems.push_back(r.factory(*this));
+        // A system built earlier may have asked for this one before it existed.
+        ForgetSystemLookups();
+        EngineSystem* s = _systems.back().get();
+        if (r.hooks & HookFrameBegin) _frameBegin.push_back(s);
+        if (r.hooks & HookFixedStep) _fixedStep.push_back(s);
+        if (r.hooks & HookUpdate) _update.push_back(s);
+        if (r.hooks & HookLateUpdate) _lateUpdate.push_back(s);
+        if (r.hooks & HookFrameEnd) _frameEnd.push_back(s);
+    }
 }
 
 Engine::~Engine() {
@@ -74,7 +84,13 @@ Engine::~Engine() {
         while (!scene->_roots.empty()) DestroyNow(scene->_roots.back());
     }
     for (auto it = _systems.rbegin(); it != _systems.rend(); ++it) (*it)->OnShutdown();
-    while (!_systems.empty()) _systems.pop_back();
+    for (auto* list : {&_frameBegin, &_fixedStep, &_update, &_lateUpdate, &_frameEnd}) list->clear();
+    while (!_systems.empty()) {
+        // A system's destructor may look up the ones still here, never the ones gone.
+        ForgetSystemLookups();
+        _systems.pop_back();
+    }
+    ForgetSystemLookups();
     _prefs.reset(); // flushes
     if (s_current == this) s_current = nullptr;
 }
@@ -86,6 +102,15 @@ void Engine::Boot(bool runStartupHooks) {
     auto hooks = StartupHooks();
     std::stable_sort(hooks.begin(), hooks.end(), [](auto& a, auto& b) { return a.order < b.order; });
     for (auto& h : hooks) h.run();
+}
+
+void* Engine::FindSystem(TypeId id, void* (*as)(EngineSystem*)) const {
+    void* found = nullptr;
+    for (auto& s : _systems)
+        if ((found = as(s.get()))) break;
+    if (id >= _systemByType.size()) _systemByType.resize(id + 1);
+    _systemByType[id] = {found, true};
+    return found;
 }
 
 std::vector<GameObject*> Engine::AllRoots() const {
@@ -241,7 +266,7 @@ void Engine::Frame(float unscaledDelta) {
     ++t.frameCount;
 
     _input.BeginFrame();
-    for (auto& s : _systems) s->OnFrameBegin();
+    for (auto* s : _frameBegin) s->OnFrameBegin();
     RunPendingStarts();
 
     _fixedAccumulator += t.deltaTime;
@@ -252,19 +277,19 @@ void Engine::Frame(float unscaledDelta) {
         t.fixedTime += step;
         RunPendingStarts();
         RunList(ListFixed);
-        for (auto& s : _systems) s->OnFixedStep(static_cast<float>(step));
+        for (auto* s : _fixedStep) s->OnFixedStep(static_cast<float>(step));
         t.inFixedStep = false;
     }
     if (_fixedAccumulator < 0.0) _fixedAccumulator = 0.0;
 
     RunPendingStarts();
     RunList(ListUpdate);
-    for (auto& s : _systems) s->OnUpdate(t.deltaTime);
+    for (auto* s : _update) s->OnUpdate(t.deltaTime);
     RunList(ListLate);
-    for (auto& s : _systems) s->OnLateUpdate(t.deltaTime);
+    for (auto* s : _lateUpdate) s->OnLateUpdate(t.deltaTime);
 
     ProcessDestroyQueue();
-    for (auto& s : _systems) s->OnFrameEnd();
+    for (auto* s : _frameEnd) s->OnFrameEnd();
     _prefs->EndFrame();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/core/TypeId.h"
 
 #include <filesystem>
 #include <functional>
@@ -86,11 +87,15 @@ public:
     ApplicationState& App() { return _app; }
     PreferenceStore& Prefs() { return *_prefs; }
 
+    /// Every system, in priority order (the order each frame hook runs them in).
+    const std::vector<std::unique_ptr<EngineSystem>>& Systems() const { return _systems; }
+    /// The first system (in priority order) that is a T, or null. The answer for each T is looked up
+    /// once per engine and then read by the type's number: services ask for their system on every call.
     template <class T>
     T* GetSystem() const {
-        for (auto& s : _systems)
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
-        return nullptr;
+        const TypeId id = TypeIdOf<T>();
+        if (id < _systemByType.size() && _systemByType[id].known) return static_cast<T*>(_systemByType[id].system);
+        return static_cast<T*>(FindSystem(id, [](EngineSystem* s) -> void* { return dynamic_cast<T*>(s); }));
     }
 
     // Scenes
@@ -160,6 +165,10 @@ private:
     void FreeTreeBelow(GameObject* go);
     void CompactList(int which);
     void SendApplication(const std::function<void(Component&)>& f);
+    /// GetSystem's search, remembered for type `id`.
+    void* FindSystem(TypeId id, void* (*as)(EngineSystem*)) const;
+    /// Forgets every remembered system lookup (the list of systems is changing).
+    void ForgetSystemLookups() const { _systemByType.clear(); }
 
     static Engine* s_current;
     EngineConfig _config;
@@ -168,6 +177,13 @@ private:
     ApplicationState _app;
     std::unique_ptr<PreferenceStore> _prefs;
     std::vector<std::unique_ptr<EngineSystem>> _systems;
+    /// The systems each frame hook calls, in priority order: only those that define the hook.
+    std::vector<EngineSystem*> _frameBegin, _fixedStep, _update, _lateUpdate, _frameEnd;
+    struct SystemSlot {
+        void* system = nullptr; // a T* for the type of this slot's number
+        bool known = false;
+    };
+    mutable std::vector<SystemSlot> _systemByType; // by TypeIdOf<T>()
 
     std::unique_ptr<Scene> _activeScene;
     std::unique_ptr<Scene> _dontDestroy;

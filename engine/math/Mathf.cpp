@@ -166,19 +166,48 @@ bool IsPlusZero(float v) { return v == 0.f && !std::signbit(v); }
 
 Quaternion Euler(float x, float y, float z) {
     // Turning a figure's limbs and spinning objects asks for this several hundred thousand times a
-    // minute of play; most calls turn about one axis only. A turn about one axis composed with two
-    // turns by +0 keeps its cosine and sine and gets +0 in the other two parts, whatever the signs
-    // (worked through term by term, and checked against the full product in the tests), as long as
-    // neither the cosine nor the sine is zero (or not a number).
-    if (IsPlusZero(z)) {
-        if (IsPlusZero(y)) {
-            const float half = (x * Deg2Rad) * 0.5f;
-            const float s = std::sin(half), c = std::cos(half);
-            if (std::fabs(s) > 0.f && std::fabs(c) > 0.f) return Quaternion(c, s, 0.f, 0.f);
-        } else if (IsPlusZero(x)) {
-            const float half = (y * Deg2Rad) * 0.5f;
-            const float s = std::sin(half), c = std::cos(half);
-            if (std::fabs(s) > 0.f && std::fabs(c) > 0.f) return Quaternion(c, 0.f, s, 0.f);
+    // minute of play. The general way multiplies three turns about the unit axes, each a quaternion
+    // with two zero parts; most of those products are by zero or one. Below, each pattern of which
+    // angles are +0 has its product written out with the terms that cannot change a bit left out
+    // (worked through term by term, signed zeros included, and checked against the full product in
+    // the tests). That holds while every sine and cosine used is at least 1e-10 in size, so that no
+    // product of them underflows; otherwise, and for -0, NaN and infinite angles, the general
+    // product runs.
+    constexpr float tiny = 1e-10f;
+    const int turned = (IsPlusZero(x) ? 0 : 1) | (IsPlusZero(y) ? 0 : 2) | (IsPlusZero(z) ? 0 : 4);
+    if (turned == 0) return Quaternion(1.f, 0.f, 0.f, 0.f);
+    float cx = 1.f, sx = tiny, cy = 1.f, sy = tiny, cz = 1.f, sz = tiny;
+    // Halved as AngleAxis halves them.
+    if (turned & 1) {
+        const float half = (x * Deg2Rad) * 0.5f;
+        sx = std::sin(half);
+        cx = std::cos(half);
+    }
+    if (turned & 2) {
+        const float half = (y * Deg2Rad) * 0.5f;
+        sy = std::sin(half);
+        cy = std::cos(half);
+    }
+    if (turned & 4) {
+        const float half = (z * Deg2Rad) * 0.5f;
+        sz = std::sin(half);
+        cz = std::cos(half);
+    }
+    // An axis that is not turned has a cosine of 1 and a sine that is never used; NaN fails.
+    const bool large = (std::fabs(sx) >= tiny) & (std::fabs(cx) >= tiny) & (std::fabs(sy) >= tiny) &
+                       (std::fabs(cy) >= tiny) & (std::fabs(sz) >= tiny) & (std::fabs(cz) >= tiny);
+    if (large) {
+        switch (turned) {
+        case 1: return Quaternion(cx, sx, 0.f, 0.f);
+        case 2: return Quaternion(cy, 0.f, sy, 0.f);
+        case 4: return Quaternion(cz, 0.f, 0.f, sz);
+        case 3: return Quaternion(cy * cx, cy * sx, sy * cx, -(sy * sx));
+        case 5: return Quaternion(cx * cz, sx * cz, -(sx * sz), cx * sz);
+        case 6: return Quaternion(cy * cz, sy * sz, sy * cz, cy * sz);
+        default: {
+            const float aw = cy * cx, ax = cy * sx, ay = sy * cx, az = -(sy * sx);
+            return Quaternion(aw * cz - az * sz, ax * cz + ay * sz, ay * cz - ax * sz, aw * sz + az * cz);
+        }
         }
     }
     return AboutUnitAxis(y, Vectors::Up) * AboutUnitAxis(x, Vectors::Right) * AboutUnitAxis(z, Vectors::Forward);

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 
 using namespace engine;
@@ -51,6 +54,59 @@ struct MixerContent : ::testing::Test {
     std::shared_ptr<AudioMixer> Mixer() { return Resources::Load<AudioMixer>("Audio/Mixer"); }
     float Gain(const char* group) { return Mixer()->GroupGain(Mixer()->GroupIndex(group)); }
 };
+
+TEST_F(MixerContent, GainsFollowEveryVolumeChangeBitForBit) {
+    auto m = Mixer();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->GroupGain(-1), 1.f);
+    EXPECT_EQ(m->GroupGain(m->GroupCount()), 1.f);
+    // The gain worked out afresh from the volumes, down the group's chain.
+    auto fresh = [&](int g) {
+        float gain = 1.f;
+        for (; g >= 0; g = m->ParentIndex(g)) {
+            const float db = m->GroupVolume(g);
+            if (db <= Audio::MinDecibels) return 0.f;
+            gain *= Audio::DecibelToLinear(db);
+        }
+        return gain;
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"configured volumes", [] {}},
+        {"master down", [&] { m->SetFloat("MasterVolume", -6.f); }},
+        {"music up", [&] { m->SetFloat("MusicVolume", 4.5f); }},
+        {"master back to the same value", [&] { m->SetFloat("MasterVolume", -6.f); }},
+        {"master at -0 dB", [&] { m->SetFloat("MasterVolume", -0.f); }},
+        {"master at +0 dB", [&] { m->SetFloat("MasterVolume", 0.f); }},
+        {"sfx silent", [&] { m->SetFloat("SFXVolume", -80.f); }},
+        {"sfx just above silence", [&] { m->SetFloat("SFXVolume", -79.99f); }},
+        {"a value that is not a number is refused",
+         [&] { m->SetFloat("MusicVolume", std::numeric_limits<float>::quiet_NaN()); }},
+        {"music cleared to its configured -3 dB", [&] { m->ClearFloat("MusicVolume"); }},
+        {"master cleared", [&] { m->ClearFloat("MasterVolume"); }},
+        {"groups built again", [&] { m->Build(); }},
+        {"a configured volume changed by hand, then built again",
+         [&] {
+             m->groups[1].volume = -9.f;
+             m->Build();
+         }},
+        {"the same volume on two groups", [&] {
+             m->SetFloat("MasterVolume", -12.f);
+             m->SetFloat("SFXVolume", -12.f);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.apply();
+        for (int round = 0; round < 2; ++round)
+            for (int g = 0; g < m->GroupCount(); ++g)
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(m->GroupGain(g)), std::bit_cast<std::uint32_t>(fresh(g)))
+                    << m->groups[std::size_t(g)].name;
+    }
+}
 
 TEST_F(MixerContent, ExposedParametersSetGroupVolumesAndGainsMultiplyDownTheTree) {
     auto m = Mixer();

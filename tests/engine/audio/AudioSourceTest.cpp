@@ -323,6 +323,77 @@ TEST_F(AudioVoices, EachPlaybackHasItsOwnIdAndDestroyedSourcesLeave) {
     EXPECT_TRUE(Sys().ActiveVoices().empty());
 }
 
+TEST_F(AudioVoices, SoundingSourcesComeOutInRegistrationOrderHoweverTheyStart) {
+    // Each source has its own clip, so a voice names its source; "*" marks a one-shot.
+    auto a = AudioClip::CreateSilent(8.f), b = AudioClip::CreateSilent(8.f), c = AudioClip::CreateSilent(1.f);
+    auto shot = AudioClip::CreateSilent(0.25f), other = AudioClip::CreateSilent(8.f);
+    AudioSource* A = NewSource(a, "A");
+    AudioSource* B = NewSource(b, "B");
+    AudioSource* C = NewSource(c, "C");
+    auto voices = [&] {
+        std::string out;
+        for (const auto& v : Sys().ActiveVoices()) {
+            const auto& clip = v.clip;
+            const char* name = clip == a ? "A" : clip == b ? "B" : clip == c ? "C" : clip == shot ? "shot" : "A'";
+            out += (out.empty() ? "" : " ") + std::string(name) + (v.oneShot ? "*" : "");
+        }
+        return out;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int frames;
+        const char* voices; // after the frames
+        float timeOfA;
+    };
+    const Step steps[] = {
+        {"nothing plays", [] {}, 1, "", 0.f},
+        {"C plays", [&] { C->Play(); }, 1, "C", 0.f},
+        {"A starts after C but registered first", [&] { A->Play(); }, 1, "A C", 0.125f},
+        {"a one-shot on B", [&] { B->PlayOneShot(shot); }, 1, "A shot* C", 0.25f},
+        {"the one-shot and C end on their own", [] {}, 5, "A", 0.875f},
+        {"C plays again after it fell silent", [&] { C->Play(); }, 1, "A C", 1.f},
+        {"A registers again when enabled again, so it comes after C",
+         [&] {
+             A->SetEnabled(false);
+             A->SetEnabled(true);
+             A->Play();
+         },
+         1, "C A", 0.125f},
+        {"C stopped and started within a frame",
+         [&] {
+             C->Stop();
+             C->Play();
+         },
+         1, "C A", 0.25f},
+        {"a paused source is silent and holds its position", [&] { A->Pause(); }, 3, "C", 0.25f},
+        {"and sounds again in its place", [&] { A->UnPause(); }, 1, "C A", 0.375f},
+        {"a destroyed source leaves", [&] { Object::Destroy(C->gameObject()); }, 1, "A", 0.5f},
+        {"the listener's pause holds every position", [&] { AudioListener::SetPause(true); }, 2, "A", 0.5f},
+        {"resumed", [&] { AudioListener::SetPause(false); }, 1, "A", 0.625f},
+        {"A plays another clip",
+         [&] {
+             A->clip = other;
+             A->Play();
+         },
+         1, "A'", 0.125f},
+        {"B, registered before A's second registration, plays too", [&] { B->Play(); }, 1, "B A'", 0.25f},
+        {"everything stops",
+         [&] {
+             A->Stop();
+             B->Stop();
+         },
+         1, "", 0.f},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.name);
+        st.change();
+        h->Step(st.frames);
+        EXPECT_EQ(voices(), st.voices);
+        EXPECT_FLOAT_EQ(A->time(), st.timeOfA);
+    }
+}
+
 // ---- mixing --------------------------------------------------------------------------------
 
 using AudioMix = AudioFixture;

@@ -65,9 +65,21 @@ TEST(Mathf, EulerHasTheBitsOfThreeAxisTurns) {
     }
     std::mt19937 rng(20261224);
     std::uniform_real_distribution<float> angle(-720.f, 720.f);
+    // Every pattern of turned and unturned axes, the unturned ones +0 or -0, and with angles whose
+    // half-turn sines or cosines are too small to take the written-out products.
+    std::uniform_int_distribution<int> pick(0, 11);
+    const float odd[] = {1e-8f, -1e-8f, 1.2e-8f, 1e-5f, 180.f, -180.f, 540.f, 1e7f, 3e10f, 1e-38f};
     for (int i = 0; i < 3000; ++i) {
         const float a = angle(rng), b = angle(rng), c = angle(rng);
         all.insert(all.end(), {Vector3(a, 0, 0), Vector3(0, a, 0), Vector3(a, b, 0), Vector3(a, 0, c), Vector3(a, b, c)});
+        for (int pattern = 0; pattern < 8; ++pattern) {
+            float v[3] = {a, b, c};
+            for (int k = 0; k < 3; ++k) {
+                if (!(pattern & (1 << k))) v[k] = (i & (1 << k)) ? -0.f : 0.f;
+                else if (const int p = pick(rng); p < 10 && i % 7 == 0) v[k] = odd[p];
+            }
+            all.emplace_back(v[0], v[1], v[2]);
+        }
     }
     for (const Vector3& a : all) {
         const Quaternion general = Mathf::AngleAxis(a.y, Vectors::Up) * Mathf::AngleAxis(a.x, Vectors::Right) *
@@ -78,3 +90,4 @@ TEST(Mathf, EulerHasTheBitsOfThreeAxisTurns) {
             << " against " << general.w << " " << general.x << " " << general.y << " " << general.z;
     }
 }
+
