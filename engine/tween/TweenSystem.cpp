@@ -56,6 +56,19 @@ double FullDuration(const TweenData& t) {
     return static_cast<double>(t.duration) * loops;
 }
 
+// The rotation of a rotation tween at eased point e of loop shift: relative and beyond-360 rotations
+// go through their Euler angles, the others turn from the start about the one axis; the ends are
+// given exactly.
+Quaternion RotationAt(const TweenData& t, float e, float shift, bool exactStart, bool exactEnd) {
+    if (t.Has(TweenData::Relative) || t.rotateMode == RotateMode::FastBeyond360) {
+        const Vector4 v = exactEnd ? t.end : exactStart ? t.start : t.start + t.change * (shift + e);
+        return Mathf::Euler(Vector3(v));
+    }
+    if (exactEnd) return t.qEnd;
+    if (exactStart) return t.qStart;
+    return t.qStart * Mathf::AngleAxis(t.angle * (shift + e), t.axis);
+}
+
 } // namespace
 
 void detail::TweenExtra::Clear() {
@@ -326,8 +339,8 @@ bool TweenSystem::Goto(std::uint32_t index, double to) {
                 if (t->kind == TweenKind::Sequence) {
                     // Yoyo loops of odd index run the sequence's timeline backwards.
                     const bool back = t->loopType == LoopType::Yoyo && (loop & 1);
-                    if (!Sweep(index, back ? d - fromPos : fromPos, back ? d - t->position : t->position, false,
-                               true))
+                    if (!Sweep(index, back ? d - fromPos : fromPos, back ? d - t->position : t->position,
+                               false, true))
                         return false;
                 } else if (t->TargetGone()) {
                     // (what Apply would find first; callbacks of the sweep so far may have destroyed it)
@@ -595,18 +608,7 @@ bool TweenSystem::ApplyRunning(std::uint32_t index, Data& t) {
     const bool exactStart = shift == 0.f && e == 0.f;
     const bool exactEnd = shift == 0.f && e == 1.f;
     if (t.kind == TweenKind::Rotation) {
-        Quaternion q;
-        if (t.Has(Data::Relative) || t.rotateMode == RotateMode::FastBeyond360) {
-            const Vector4 v = exactEnd ? t.end : exactStart ? t.start : t.start + t.change * (shift + e);
-            q = Mathf::Euler(Vector3(v));
-        } else if (exactEnd) {
-            q = t.qEnd;
-        } else if (exactStart) {
-            q = t.qStart;
-        } else {
-            q = t.qStart * Mathf::AngleAxis(t.angle * (shift + e), t.axis);
-        }
-        WriteRotation(t, q); // a transform: no user code
+        WriteRotation(t, RotationAt(t, e, shift, exactStart, exactEnd)); // a transform: no user code
         return true;
     }
     const Vector4 v = exactEnd ? t.end : exactStart ? t.start : t.start + t.change * (shift + e);
@@ -655,21 +657,9 @@ bool TweenSystem::Apply(std::uint32_t index) {
         Write(t, v);
         break;
     }
-    case TweenKind::Rotation: {
-        Quaternion q;
-        if (t.Has(Data::Relative) || t.rotateMode == RotateMode::FastBeyond360) {
-            const Vector4 v = exactEnd ? t.end : exactStart ? t.start : t.start + t.change * (shift + e);
-            q = Mathf::Euler(Vector3(v));
-        } else if (exactEnd) {
-            q = t.qEnd;
-        } else if (exactStart) {
-            q = t.qStart;
-        } else {
-            q = t.qStart * Mathf::AngleAxis(t.angle * (shift + e), t.axis);
-        }
-        WriteRotation(t, q);
+    case TweenKind::Rotation:
+        WriteRotation(t, RotationAt(t, e, shift, exactStart, exactEnd));
         break;
-    }
     case TweenKind::Sequence:
         break;
     }
