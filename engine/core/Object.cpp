@@ -107,7 +107,7 @@ void FreeObjectMemory(void* block, std::size_t size) noexcept {
     if (!block) return;
     if (size == 0) size = 1;
     if (size > kLargestPooledObject) {
-        ::operator delete(block, size);
+        ::operator delete(block);
         return;
     }
     const std::size_t index = (size - 1) / kObjectGrain;

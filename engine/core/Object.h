@@ -70,7 +70,9 @@ template <class T> struct ObjectAllocator {
 #if CF_OBJECT_HEAP
         FreeObjectMemory(p, n * sizeof(T));
 #else
-        ::operator delete(p, n * sizeof(T));
+        // Unsized: clang declares the sized global forms only with -fsized-deallocation.
+        (void)n;
+        ::operator delete(p);
 #endif
     }
     template <class U> bool operator==(const ObjectAllocator<U>&) const noexcept { return true; }
@@ -143,13 +145,15 @@ public:
 #if CF_OBJECT_HEAP
         detail::FreeObjectMemory(p, size);
 #else
-        ::operator delete(p, size);
+        (void)size;
+        ::operator delete(p);
 #endif
     }
     // Types aligned beyond what the heap gives take the general heap's aligned forms.
     static void* operator new(std::size_t size, std::align_val_t a) { return ::operator new(size, a); }
     static void operator delete(void* p, std::size_t size, std::align_val_t a) noexcept {
-        ::operator delete(p, size, a);
+        (void)size;
+        ::operator delete(p, a);
     }
     static void* operator new(std::size_t, void* place) noexcept { return place; }
     static void operator delete(void*, void*) noexcept {}
