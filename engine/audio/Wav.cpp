@@ -223,7 +223,9 @@ bool Decode(ByteSource& src, std::string_view origin, std::vector<float>& sample
     const std::size_t width = std::size_t(info.bitsPerSample / 8);
     // Neither buffer is cleared first: every byte of `raw` is read into and every sample is built
     // straight from it. Clearing them was most of the work of a clip's first play.
-    const auto raw = std::make_unique_for_overwrite<std::uint8_t[]>(count * width);
+    // `new[]` without an initialiser leaves the bytes as they are (the web's library has no
+    // make_unique_for_overwrite).
+    const std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[count * width]);
     if (!src.Read(info.dataOffset, raw.get(), count * width))
         return Fail(error, origin, "cannot read the sample data");
     if (info.format == WavSampleFormat::Pcm16) {

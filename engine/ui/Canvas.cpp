@@ -228,14 +228,21 @@ void Canvas::LayoutRoots(std::vector<Handle<Canvas>>& canvases, bool force) {
 }
 
 namespace {
+/// The bits of a float (std::bit_cast is missing from the web toolchain).
+std::uint32_t BitsOf(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
 /// The scaler's settings as they are stored bit for bit: equal bits give the same scale.
 void SettingsOf(const CanvasScaler& s, std::uint32_t (&out)[6]) {
     out[0] = static_cast<std::uint32_t>(s.uiScaleMode);
-    out[1] = std::bit_cast<std::uint32_t>(s.scaleFactor);
-    out[2] = std::bit_cast<std::uint32_t>(s.referenceResolution.x);
-    out[3] = std::bit_cast<std::uint32_t>(s.referenceResolution.y);
+    out[1] = BitsOf(s.scaleFactor);
+    out[2] = BitsOf(s.referenceResolution.x);
+    out[3] = BitsOf(s.referenceResolution.y);
     out[4] = static_cast<std::uint32_t>(s.screenMatchMode);
-    out[5] = std::bit_cast<std::uint32_t>(s.matchWidthOrHeight);
+    out[5] = BitsOf(s.matchWidthOrHeight);
 }
 } // namespace
 

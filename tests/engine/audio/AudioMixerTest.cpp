@@ -12,14 +12,21 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 
 using namespace engine;
 using testing_support::TempDir;
+
+// The bits of a float (std::bit_cast is missing from the web toolchain).
+static std::uint32_t BitsOf(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
 
 TEST(Decibels, LinearAndDecibelConversions) {
     struct Case {
@@ -103,7 +110,7 @@ TEST_F(MixerContent, GainsFollowEveryVolumeChangeBitForBit) {
         c.apply();
         for (int round = 0; round < 2; ++round)
             for (int g = 0; g < m->GroupCount(); ++g)
-                EXPECT_EQ(std::bit_cast<std::uint32_t>(m->GroupGain(g)), std::bit_cast<std::uint32_t>(fresh(g)))
+                EXPECT_EQ(BitsOf(m->GroupGain(g)), BitsOf(fresh(g)))
                     << m->groups[std::size_t(g)].name;
     }
 }
