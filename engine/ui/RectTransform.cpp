@@ -118,12 +118,48 @@ void RectTransform::ForceUpdate() {
     ApplyTree(ParentRectOf(transform()->Parent()));
 }
 
-void RectTransform::SyncChain() const {
-    std::vector<RectTransform*> chain;
-    for (const Transform* t = transform(); t; t = t->Parent())
-        if (auto* rt = RectOf(t)) chain.push_back(rt);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        (*it)->Apply(ParentRectOf((*it)->transform()->Parent()));
+engine::Rect RectTransform::SyncChain() const {
+    // Each element of the chain is placed in its parent's rectangle, which is worked out once
+    // on the way down instead of again from the top for every element. Placing an element
+    // never changes a rectangle (they follow anchors, pivots and sizes, not positions), so the
+    // values are those each element's ParentRectOf gives.
+    struct Link {
+        const Transform* t;
+        RectTransform* rect;
+    };
+    constexpr std::size_t kInline = 32;
+    Link inlineLinks[kInline];
+    std::vector<Link> more; // only for chains deeper than kInline
+    Link* links = inlineLinks;
+    std::size_t n = 0;
+    for (const Transform* t = transform(); t; t = t->Parent()) {
+        if (n == kInline) {
+            more.assign(inlineLinks, inlineLinks + n);
+            links = nullptr;
+        }
+        const Link link{t, RectOf(t)};
+        if (links)
+            links[n] = link;
+        else
+            more.push_back(link);
+        ++n;
+    }
+    if (!links) links = more.data();
+    // links[n - 1] is the root; an element's parent is the next link.
+    engine::Rect parentRect{}; // of the root: it has no parent
+    engine::Rect rect{};       // of the link in hand, {} when it has no rectangle
+    for (std::size_t i = n; i-- > 0;) {
+        if (RectTransform* rt = links[i].rect) {
+            rt->Apply(parentRect);
+            rect = rt->RectInParent(parentRect);
+        } else {
+            rect = engine::Rect{};
+        }
+        if (i > 0) parentRect = rect;
+    }
+    // This element's own rectangle in the same parent (Rect()), whichever component the lookup
+    // found on its object.
+    return RectInParent(parentRect);
 }
 
 Vector2 RectTransform::AnchoredPosition() const {
@@ -232,8 +268,9 @@ std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
 }
 
 std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
-    SyncChain();
-    auto corners = GetLocalCorners();
+    const engine::Rect r = SyncChain();
+    std::array<Vector3, 4> corners{Vector3(r.x, r.y, 0.f), Vector3(r.x, r.y + r.height, 0.f),
+                                   Vector3(r.x + r.width, r.y + r.height, 0.f), Vector3(r.x + r.width, r.y, 0.f)};
     const Matrix4x4& m = transform()->LocalToWorldMatrix();
     for (auto& c : corners)
         c = Vector3(m * Vector4(c, 1.f));
@@ -281,8 +318,8 @@ engine::Rect RectTransform::LayoutInParent(const engine::Rect& parentRect) {
 }
 
 bool RectTransform::ScreenPointToNormalized(Vector2 p, Vector2& normalized) const {
-    SyncChain();
-    return PointToNormalized(transform()->LocalToWorldMatrix(), Rect(), p, normalized);
+    const engine::Rect r = SyncChain();
+    return PointToNormalized(transform()->LocalToWorldMatrix(), r, p, normalized);
 }
 
 bool RectTransform::ScreenPointToLocalPoint(Vector2 p, Vector2& local) const {
@@ -294,8 +331,8 @@ bool RectTransform::ScreenPointToLocalPoint(Vector2 p, Vector2& local) const {
 }
 
 bool RectTransform::ContainsScreenPoint(Vector2 p) const {
-    SyncChain();
-    return ContainsPoint(transform()->LocalToWorldMatrix(), Rect(), p);
+    const engine::Rect r = SyncChain();
+    return ContainsPoint(transform()->LocalToWorldMatrix(), r, p);
 }
 
 Canvas* RectTransform::GetCanvas() const {

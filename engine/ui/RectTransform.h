@@ -118,8 +118,9 @@ private:
     void ApplyTree(const engine::Rect& parentRect);
     static void ApplyBelow(const Transform* t, const engine::Rect& rect);
     Vector2 AnchorPoint(const engine::Rect& parentRect) const;
-    /// Brings the ancestors' Transforms up to date before reading world values.
-    void SyncChain() const;
+    /// Brings this element's and its ancestors' Transforms up to date before reading world
+    /// values; returns the element's own rectangle (Rect()).
+    engine::Rect SyncChain() const;
     /// Counts a change for Version() (and for Changes()).
     void Changed() const {
         ++_version;
