@@ -318,6 +318,14 @@ TEST_F(RectLayout, NestedPlainObjectsGiveAnEmptyParentRectangle) {
     EXPECT_EQ(rt->AnchoredPosition(), Vector2(0, 0));
     EXPECT_EQ(Vector2(icon->transform()->Position()), Vector2(640, 960));
     EXPECT_EQ(rt->Size(), Vector2(40, 40));
+    // Read through the world corners, which place the whole chain first: the plain object still
+    // gives an empty rectangle, also to an element below one with a rectangle of its own.
+    ExpectRect(rt->ScreenRect(), 620, 940, 40, 40, "under the plain object");
+    auto* inner = new GameObject("Inner"); // no RectTransform either
+    inner->transform()->SetParent(icon->transform(), false);
+    auto* dot = MakeElement(inner, "Dot", {5, 0}, {10, 10}, true, {1, 0});
+    ExpectRect(dot->GetComponent<RectTransform>()->ScreenRect(), 640, 955, 10, 10, "two plain objects down");
+    EXPECT_TRUE(dot->GetComponent<RectTransform>()->ContainsScreenPoint({649, 964}));
 }
 
 } // namespace
