@@ -50,7 +50,26 @@ engine::Rect RectTransform::ParentRectOf(const Transform* parent) {
 }
 
 RectTransform* RectTransform::ParentRectTransform() const {
-    return RectOf(transform()->Parent());
+    return ParentRect();
+}
+
+RectTransform* RectTransform::ParentRect() const {
+    const Transform* t = transform();
+    if (!t) return nullptr;
+    const Transform* parent = t->Parent();
+    ParentMemo& m = _parentMemo;
+    // (The parent compared by address alone could be another object made where a freed one
+    // was; an element only gets it as a parent by a reparenting, which the version counts.)
+    const std::uint64_t hierarchy = Transform::HierarchyVersion();
+    if (m.parent != parent || m.hierarchy != hierarchy || m.census != s_census ||
+        (m.rect && m.rect->IsDestroyRequested()))
+        m = {parent, hierarchy, s_census, RectOf(parent)};
+    return m.rect;
+}
+
+engine::Rect RectTransform::OwnParentRect() const {
+    const RectTransform* p = ParentRect();
+    return p ? p->Rect() : engine::Rect{};
 }
 
 Vector2 RectTransform::AnchorPoint(const engine::Rect& parentRect) const {
@@ -63,7 +82,7 @@ void RectTransform::Adopt() const {
     if (!t) return;
     const Transform* parent = t->Parent();
     const Vector2 local(t->LocalPosition());
-    if (!RectOf(parent)) {
+    if (!ParentRect()) {
         // Nothing to be anchored to: the anchor point is the parent's origin, and a
         // Transform placement made before or besides the rectangle values stands.
         if (!_synced || parent != _writtenParent || local != _written) _anchoredPosition = local;
@@ -76,7 +95,7 @@ void RectTransform::Adopt() const {
     if (parent != _writtenParent) {
         // Reparented. A kept local position means the rectangle values were kept;
         // a changed one means the world placement was kept, so it wins.
-        if (local != _written) _anchoredPosition = local - AnchorPoint(ParentRectOf(parent));
+        if (local != _written) _anchoredPosition = local - AnchorPoint(OwnParentRect());
         return;
     }
     if (local != _written) {
@@ -115,7 +134,7 @@ void RectTransform::ApplyBelow(const Transform* t, const engine::Rect& rect) {
 }
 
 void RectTransform::ForceUpdate() {
-    ApplyTree(ParentRectOf(transform()->Parent()));
+    ApplyTree(OwnParentRect());
 }
 
 engine::Rect RectTransform::SyncChain() const {
@@ -200,7 +219,7 @@ void RectTransform::SetAnchoredPosition(Vector2 v) {
     Adopt();
     _anchoredPosition = v;
     // The children sit relative to this pivot, so only this element moves.
-    Apply(ParentRectOf(transform()->Parent()));
+    Apply(OwnParentRect());
 }
 
 void RectTransform::SetSizeDelta(Vector2 v) {
@@ -234,7 +253,7 @@ void RectTransform::SetOffsetMax(Vector2 v) {
 }
 
 engine::Rect RectTransform::Rect() const {
-    return RectIn(ParentRectOf(transform()->Parent()), _anchorMin, _anchorMax, _pivot, _sizeDelta);
+    return RectIn(OwnParentRect(), _anchorMin, _anchorMax, _pivot, _sizeDelta);
 }
 
 Vector2 RectTransform::Size() const {
@@ -243,7 +262,7 @@ Vector2 RectTransform::Size() const {
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     const int i = static_cast<int>(axis);
-    const Vector2 parentSize = SizeOf(ParentRectOf(transform()->Parent()));
+    const Vector2 parentSize = SizeOf(OwnParentRect());
     Adopt();
     Changed();
     _sizeDelta[i] = size - parentSize[i] * (_anchorMax[i] - _anchorMin[i]);

@@ -131,6 +131,28 @@ private:
     static std::uint64_t Changes() { return s_changes; }
     inline static std::uint64_t s_changes = 0;
 
+    /// The parent object's RectTransform (what GetComponent finds there), or null. Looked up
+    /// again only when an object anywhere changed parents, a RectTransform was made or
+    /// destroyed, or the one found is being destroyed: otherwise the lookup finds the same.
+    RectTransform* ParentRect() const;
+    /// The rectangle this element is laid out in: ParentRectOf(its parent).
+    engine::Rect OwnParentRect() const;
+    struct ParentMemo {
+        const Transform* parent = nullptr;
+        std::uint64_t hierarchy = ~std::uint64_t{0}, census = 0;
+        RectTransform* rect = nullptr;
+    };
+    mutable ParentMemo _parentMemo;
+    /// Counts RectTransforms made (copies included) and destroyed; only compared.
+    struct Census {
+        Census() { ++s_census; }
+        Census(const Census&) { ++s_census; }
+        Census& operator=(const Census&) = default;
+        ~Census() { ++s_census; }
+    };
+    inline static std::uint64_t s_census = 0;
+    Census _census;
+
     Vector2 _anchorMin{0.5f, 0.5f};
     Vector2 _anchorMax{0.5f, 0.5f};
     Vector2 _pivot{0.5f, 0.5f};
