@@ -21,6 +21,12 @@ Vector2 SizeOf(const engine::Rect& r) {
     return {r.width, r.height};
 }
 
+/// Component::transform() without the call, for the paths that run for every element.
+Transform* TransformOf(const Component* c) {
+    const GameObject* go = c->gameObject();
+    return go ? go->transform() : nullptr;
+}
+
 RectTransform* RectOf(const Transform* t) {
     return t ? t->gameObject()->GetComponent<RectTransform>() : nullptr;
 }
@@ -49,22 +55,31 @@ engine::Rect RectTransform::ParentRectOf(const Transform* parent) {
     return {};
 }
 
-RectTransform* RectTransform::ParentRectTransform() const {
-    return ParentRect();
+// (Defined before its callers, all in this file, so that the check can inline and only a lookup
+// costs a call.)
+RectTransform* RectTransform::ParentRect() const {
+    const GameObject* go = gameObject();
+    if (!go) return nullptr;
+    const Transform* parent = go->transform()->Parent();
+    const ParentMemo& m = _parentMemo;
+    // (The parent compared by address alone could be another object made where a freed one
+    // was; an element only gets it as a parent by a reparenting, which changes its own tree
+    // version.)
+    if (m.parent == parent && m.tree == go->TreeVersion() && m.census == s_census &&
+        !(m.rect && m.rect->IsDestroyRequested()))
+        return m.rect;
+    return LookUpParentRect();
 }
 
-RectTransform* RectTransform::ParentRect() const {
-    const Transform* t = transform();
-    if (!t) return nullptr;
-    const Transform* parent = t->Parent();
-    ParentMemo& m = _parentMemo;
-    // (The parent compared by address alone could be another object made where a freed one
-    // was; an element only gets it as a parent by a reparenting, which the version counts.)
-    const std::uint64_t hierarchy = Transform::HierarchyVersion();
-    if (m.parent != parent || m.hierarchy != hierarchy || m.census != s_census ||
-        (m.rect && m.rect->IsDestroyRequested()))
-        m = {parent, hierarchy, s_census, RectOf(parent)};
-    return m.rect;
+[[gnu::noinline]] RectTransform* RectTransform::LookUpParentRect() const {
+    const GameObject* go = gameObject();
+    const Transform* parent = go->transform()->Parent();
+    _parentMemo = {parent, go->TreeVersion(), s_census, RectOf(parent)};
+    return _parentMemo.rect;
+}
+
+RectTransform* RectTransform::ParentRectTransform() const {
+    return ParentRect();
 }
 
 engine::Rect RectTransform::OwnParentRect() const {
@@ -78,7 +93,7 @@ Vector2 RectTransform::AnchorPoint(const engine::Rect& parentRect) const {
 }
 
 void RectTransform::Adopt() const {
-    const Transform* t = transform();
+    const Transform* t = TransformOf(this);
     if (!t) return;
     const Transform* parent = t->Parent();
     const Vector2 local(t->LocalPosition());
@@ -108,7 +123,7 @@ void RectTransform::Adopt() const {
 }
 
 void RectTransform::Apply(const engine::Rect& parentRect) {
-    Transform* t = transform();
+    Transform* t = TransformOf(this);
     if (!t) return;
     Adopt();
     const Vector2 p = AnchorPoint(parentRect) + _anchoredPosition;
@@ -121,7 +136,7 @@ void RectTransform::Apply(const engine::Rect& parentRect) {
 
 void RectTransform::ApplyTree(const engine::Rect& parentRect) {
     Apply(parentRect);
-    ApplyBelow(transform(), RectIn(parentRect, _anchorMin, _anchorMax, _pivot, _sizeDelta));
+    ApplyBelow(TransformOf(this), RectIn(parentRect, _anchorMin, _anchorMax, _pivot, _sizeDelta));
 }
 
 void RectTransform::ApplyBelow(const Transform* t, const engine::Rect& rect) {

@@ -132,14 +132,15 @@ private:
     inline static std::uint64_t s_changes = 0;
 
     /// The parent object's RectTransform (what GetComponent finds there), or null. Looked up
-    /// again only when an object anywhere changed parents, a RectTransform was made or
-    /// destroyed, or the one found is being destroyed: otherwise the lookup finds the same.
+    /// again only when the element changed parents, a RectTransform was made or destroyed
+    /// anywhere, or the one found is being destroyed: otherwise the lookup finds the same.
     RectTransform* ParentRect() const;
+    RectTransform* LookUpParentRect() const;
     /// The rectangle this element is laid out in: ParentRectOf(its parent).
     engine::Rect OwnParentRect() const;
     struct ParentMemo {
         const Transform* parent = nullptr;
-        std::uint64_t hierarchy = ~std::uint64_t{0}, census = 0;
+        std::uint64_t tree = ~std::uint64_t{0}, census = 0;
         RectTransform* rect = nullptr;
     };
     mutable ParentMemo _parentMemo;
