@@ -92,7 +92,7 @@ Vector2 RectTransform::AnchorPoint(const engine::Rect& parentRect) const {
     return Min(parentRect) + anchor * SizeOf(parentRect);
 }
 
-void RectTransform::Adopt() const {
+void RectTransform::Adopt(bool placing) const {
     const Transform* t = TransformOf(this);
     if (!t) return;
     const Transform* parent = t->Parent();
@@ -115,17 +115,19 @@ void RectTransform::Adopt() const {
     }
     if (local != _written) {
         // The next layout places the element at anchor + anchoredPosition, which may be a
-        // rounding away from where it was moved to: it has a change to make.
+        // rounding away from where it was moved to: it has a change to make, unless it is
+        // placed right away. (Placed, its rectangle and Transform are as a walk of its canvas
+        // would leave them, so caches of walks need not hear of it.)
         _anchoredPosition += local - _written;
         _written = local;
-        Changed();
+        if (!placing) Changed();
     }
 }
 
 void RectTransform::Apply(const engine::Rect& parentRect) {
     Transform* t = TransformOf(this);
     if (!t) return;
-    Adopt();
+    Adopt(true);
     const Vector2 p = AnchorPoint(parentRect) + _anchoredPosition;
     const Vector3 lp = t->LocalPosition();
     if (lp.x != p.x || lp.y != p.y) t->SetLocalPosition({p.x, p.y, lp.z});

@@ -103,16 +103,17 @@ public:
 
     /// Grows whenever the element's rectangle or its place changes in a way its Transform does
     /// not show: anchors, pivot or size changed (by a setter, content, or the canvas driving its
-    /// own rectangle), or a direct move of the Transform was taken into anchoredPosition (the
-    /// next layout may then place it a rounding away). A new anchoredPosition from the setter
+    /// own rectangle), or a direct move of the Transform was taken into anchoredPosition without
+    /// placing the element at once (the next layout may then place it a rounding away). A new anchoredPosition from the setter
     /// is written to the Transform at once, so it shows there. Caches of laid-out rectangles (a
     /// canvas's raycast targets) compare it together with the Transform's local position.
     std::uint64_t Version() const { return _version; }
 
 private:
     friend class Canvas;
-    /// Takes a direct move of the Transform into anchoredPosition.
-    void Adopt() const;
+    /// Takes a direct move of the Transform into anchoredPosition; `placing` when the element
+    /// is placed from it at once.
+    void Adopt(bool placing = false) const;
     /// Adopt, then write the local position for the given parent rectangle.
     void Apply(const engine::Rect& parentRect);
     void ApplyTree(const engine::Rect& parentRect);
