@@ -261,6 +261,33 @@ TEST_F(UiRouting, HandlersDestroyedOrDisabledMidPressAreSkipped) {
     EXPECT_FALSE(Events().IsPointerOverGameObject(0));
 }
 
+/// Logs its number on a press; the one told to switches another handler off first.
+class NumberedDown : public Component, public IPointerDownHandler {
+public:
+    int number = 0;
+    Component* switchOff = nullptr;
+    void OnPointerDown(const PointerEventData&) override {
+        if (switchOff) switchOff->SetEnabled(false);
+        Calls().push_back("Down" + std::to_string(number));
+    }
+};
+
+TEST_F(UiRouting, EveryHandlerOfAnObjectHearsInComponentOrder) {
+    // More handlers than the dispatch lists without the heap, and one switched off by an
+    // earlier one within the same dispatch.
+    auto* canvas = MakeCanvas("Canvas");
+    auto* pad = MakeElement(canvas, "Pad", {0, 0}, {200, 200});
+    std::vector<NumberedDown*> handlers;
+    for (int i = 1; i <= 7; ++i) {
+        handlers.push_back(pad->AddComponent<NumberedDown>());
+        handlers.back()->number = i;
+    }
+    handlers[1]->switchOff = handlers[5];
+    h->TouchDown(0, Centre);
+    h->Step();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Down1", "Down2", "Down3", "Down4", "Down5", "Down7"}));
+}
+
 // ---- is the pointer over the UI ------------------------------------------------------------
 
 using PointerOverUi = UiFixture;
