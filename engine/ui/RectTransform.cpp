@@ -306,7 +306,8 @@ std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
 std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
     const engine::Rect r = SyncChain();
     std::array<Vector3, 4> corners{Vector3(r.x, r.y, 0.f), Vector3(r.x, r.y + r.height, 0.f),
-                                   Vector3(r.x + r.width, r.y + r.height, 0.f), Vector3(r.x + r.width, r.y, 0.f)};
+                                   Vector3(r.x + r.width, r.y + r.height, 0.f),
+                                   Vector3(r.x + r.width, r.y, 0.f)};
     const Matrix4x4& m = transform()->LocalToWorldMatrix();
     for (auto& c : corners)
         c = Vector3(m * Vector4(c, 1.f));

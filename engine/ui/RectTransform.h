@@ -104,9 +104,10 @@ public:
     /// Grows whenever the element's rectangle or its place changes in a way its Transform does
     /// not show: anchors, pivot or size changed (by a setter, content, or the canvas driving its
     /// own rectangle), or a direct move of the Transform was taken into anchoredPosition without
-    /// placing the element at once (the next layout may then place it a rounding away). A new anchoredPosition from the setter
-    /// is written to the Transform at once, so it shows there. Caches of laid-out rectangles (a
-    /// canvas's raycast targets) compare it together with the Transform's local position.
+    /// placing the element at once (the next layout may then place it a rounding away). A new
+    /// anchoredPosition from the setter is written to the Transform at once, so it shows there. Caches of
+    /// laid-out rectangles (a canvas's raycast targets) compare it together with the Transform's local
+    /// position.
     std::uint64_t Version() const { return _version; }
 
 private:

@@ -1094,21 +1094,36 @@ struct MoveCase {
 
 const MoveCase kMoveCases[] = {
     {"Nothing", [](const TwinUi&) {}},
-    {"ButtonNudged", [](const TwinUi& u) { u.button->transform()->SetLocalPosition({1.1f, 0, 0}); }},
+    {"ButtonNudged",
+     [](const TwinUi& u) {
+         u.button->transform()->SetLocalPosition({1.1f, 0, 0});
+     }},
     {"ButtonAndItsLabelNudged",
      [](const TwinUi& u) {
          u.button->transform()->SetLocalPosition({1.1f, -2.3f, 0});
          u.label->transform()->SetLocalPosition({0.7f, 3.3f, 0});
      }},
-    {"ButtonMovedInDepthOnly", [](const TwinUi& u) { u.button->transform()->SetLocalPosition({0, 0, 5}); }},
+    {"ButtonMovedInDepthOnly",
+     [](const TwinUi& u) {
+         u.button->transform()->SetLocalPosition({0, 0, 5});
+     }},
     {"ButtonMovedAndSetBack",
      [](const TwinUi& u) {
          u.button->transform()->SetLocalPosition({40, 0, 0});
          u.button->transform()->SetLocalPosition({0, 0, 0});
      }},
-    {"ButtonMovedByWorldPosition", [](const TwinUi& u) { u.button->transform()->SetPosition({602.9f, 960, 0}); }},
-    {"InnerUnderThePlainObjectMoved", [](const TwinUi& u) { u.inner->transform()->SetLocalPosition({1.3f, 0, 0}); }},
-    {"CanvasMovedWithinTheFrame", [](const TwinUi& u) { u.canvas->transform()->SetLocalPosition({7.7f, 0, 0}); }},
+    {"ButtonMovedByWorldPosition",
+     [](const TwinUi& u) {
+         u.button->transform()->SetPosition({602.9f, 960, 0});
+     }},
+    {"InnerUnderThePlainObjectMoved",
+     [](const TwinUi& u) {
+         u.inner->transform()->SetLocalPosition({1.3f, 0, 0});
+     }},
+    {"CanvasMovedWithinTheFrame",
+     [](const TwinUi& u) {
+         u.canvas->transform()->SetLocalPosition({7.7f, 0, 0});
+     }},
     {"PanelMovedThenResized",
      [](const TwinUi& u) {
          u.panel->transform()->SetLocalPosition({10.1f, 0, 0});
@@ -1184,7 +1199,9 @@ TEST_P(UiMovedElements, ArePlacedAsAFullWalkPlacesThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, UiMovedElements, ::testing::ValuesIn(kMoveCases),
-                         [](const ::testing::TestParamInfo<MoveCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<MoveCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(UiRaycast, ATurnedScreenLaysTheCanvasOutAgain) {
     auto* canvas = MakeCanvas("Canvas");

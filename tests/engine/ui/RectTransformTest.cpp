@@ -348,7 +348,8 @@ struct ParentScene {
 engine::Rect FreshRect(const GameObject* go) {
     const Transform* parent = go->transform()->Parent();
     engine::Rect parentRect{};
-    if (parent && parent->gameObject()->GetComponent<RectTransform>()) parentRect = FreshRect(parent->gameObject());
+    if (parent && parent->gameObject()->GetComponent<RectTransform>())
+        parentRect = FreshRect(parent->gameObject());
     return go->GetComponent<RectTransform>()->RectInParent(parentRect);
 }
 
@@ -360,7 +361,9 @@ struct ParentCase {
 const ParentCase kParentCases[] = {
     {"Unchanged", [](Headless&, const ParentScene&) {}},
     {"PanelResized",
-     [](Headless&, const ParentScene& s) { s.panel->GetComponent<RectTransform>()->SetSizeDelta({300, 200}); }},
+     [](Headless&, const ParentScene& s) {
+         s.panel->GetComponent<RectTransform>()->SetSizeDelta({300, 200});
+     }},
     {"PanelRectangleBeingDestroyed",
      [](Headless&, const ParentScene& s) { Object::Destroy(s.panel->GetComponent<RectTransform>()); }},
     {"PanelRectangleDestroyed",
@@ -410,7 +413,8 @@ TEST_P(RectParents, AreThoseALookupFindsAfresh) {
     c.change(*h, s);
     for (const char* when : {"at once", "next frame"}) {
         const Transform* parent = s.item->transform()->Parent();
-        EXPECT_EQ(rt->ParentRectTransform(), parent ? parent->gameObject()->GetComponent<RectTransform>() : nullptr)
+        EXPECT_EQ(rt->ParentRectTransform(),
+                  parent ? parent->gameObject()->GetComponent<RectTransform>() : nullptr)
             << when;
         const engine::Rect fresh = FreshRect(s.item), kept = rt->Rect();
         EXPECT_EQ(std::memcmp(&fresh, &kept, sizeof fresh), 0)
@@ -430,6 +434,8 @@ TEST_P(RectParents, AreThoseALookupFindsAfresh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, RectParents, ::testing::ValuesIn(kParentCases),
-                         [](const ::testing::TestParamInfo<ParentCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ParentCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 } // namespace
