@@ -69,6 +69,14 @@ Quaternion RotationAt(const TweenData& t, float e, float shift, bool exactStart,
     return t.qStart * Mathf::AngleAxis(t.angle * (shift + e), t.axis);
 }
 
+// A value tween's setter: a float tween's takes the first component.
+void SetCustom(const detail::TweenExtra& x, const Vector4& v) {
+    if (x.floatSetter)
+        x.floatSetter(v.x);
+    else if (x.setter)
+        x.setter(v);
+}
+
 } // namespace
 
 void detail::TweenExtra::Clear() {
@@ -79,6 +87,7 @@ void detail::TweenExtra::Clear() {
     onKill = nullptr;
     getter = nullptr;
     setter = nullptr;
+    floatSetter = nullptr;
     curve.reset();
     entries.clear();
     lastInsert = 0.0;
@@ -329,9 +338,12 @@ bool TweenSystem::Goto(std::uint32_t index, double to) {
         const double full = FullDuration(*t);
         if (to >= 0.0 && to < full - kTimeEpsilon) {
             const double d = t->duration;
-            const double loopsDone = std::floor((to + kTimeEpsilon) / d);
-            const int loop = static_cast<int>(loopsDone);
-            if (loop == t->completedLoops && loop == t->loopIndex) {
+            // floor((to + eps) / d) is the loop it is in exactly when k <= (to + eps) / d < k + 1:
+            // the same test as the general path's, without the rounding call.
+            const int loop = t->completedLoops;
+            const double loopsDone = loop;
+            const double x = (to + kTimeEpsilon) / d;
+            if (loop == t->loopIndex && x >= loopsDone && x < loopsDone + 1.0) {
                 const double fromPos = t->position;
                 t->position = std::max(0.0, to - loopsDone * d);
                 t->elapsed = to;
@@ -558,7 +570,7 @@ void TweenSystem::Write(Data& t, const Vector4& value) {
         t.transform->SetLocalScale(Vector3(v));
         break;
     case TweenProperty::Custom:
-        if (t.extra && t.extra->setter) t.extra->setter(v);
+        if (t.extra) SetCustom(*t.extra, v);
         break;
     case TweenProperty::Rotation:
     case TweenProperty::LocalRotation:
@@ -620,8 +632,8 @@ bool TweenSystem::ApplyRunning(std::uint32_t index, Data& t) {
     const std::uint32_t generation = t.generation;
     if (t.axisMask != 0xF)
         Write(t, v);
-    else if (t.extra && t.extra->setter)
-        t.extra->setter(v);
+    else if (t.extra)
+        SetCustom(*t.extra, v);
     return t.generation == generation && t.state == TweenState::Active;
 }
 

@@ -55,6 +55,8 @@ struct TweenExtra {
     std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill;
     std::function<Vector4()> getter;
     std::function<void(const Vector4&)> setter;
+    /// A float tween's setter, called with the value itself (in place of `setter`).
+    std::function<void(float)> floatSetter;
     std::shared_ptr<const AnimationCurve> curve;
     std::vector<SequenceEntry> entries; ///< sorted by start time, ties in insertion order
     double lastInsert = 0.0;
