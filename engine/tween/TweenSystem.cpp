@@ -325,47 +325,51 @@ void TweenSystem::Advance(std::uint32_t index, Data& t, float dt) {
 }
 
 bool TweenSystem::Goto(std::uint32_t index, double to) {
+    // Most moves stay inside the loop they are in: started, no loop end or the end of the tween to
+    // cross, so no start, step or completion callback can be due. MoveWithinLoop is the general path
+    // with what cannot happen left out (the same arithmetic, so the same values to the bit). A
+    // sequence qualifies once it has run its first sweep, which is the only one that includes its start.
+    Data& t = Slot(index);
+    constexpr std::uint16_t kRunning = Data::Started | Data::PlayedOnce;
+    if ((t.flags & kRunning) == kRunning && (t.kind != TweenKind::Sequence || t.Has(Data::Swept)) &&
+        to >= 0.0 && to < FullDuration(t) - kTimeEpsilon) {
+        // floor((to + eps) / d) is the loop it is in exactly when k <= (to + eps) / d < k + 1:
+        // the same test as the general path's, without the rounding.
+        const int loop = t.completedLoops;
+        const double loopsDone = loop;
+        const double x = (to + kTimeEpsilon) / static_cast<double>(t.duration);
+        if (loop == t.loopIndex && x >= loopsDone && x < loopsDone + 1.0)
+            return MoveWithinLoop(index, t, to, loopsDone);
+    }
+    return GotoAcross(index, to);
+}
+
+bool TweenSystem::MoveWithinLoop(std::uint32_t index, Data& t, double to, double loopsDone) {
+    const double d = t.duration;
+    const double fromPos = t.position;
+    t.position = std::max(0.0, to - loopsDone * d);
+    t.elapsed = to;
+    t.flags &= ~Data::Completed;
+    if (t.kind == TweenKind::Sequence) {
+        // Yoyo loops of odd index run the sequence's timeline backwards.
+        const bool back = t.loopType == LoopType::Yoyo && (t.loopIndex & 1);
+        if (!Sweep(index, back ? d - fromPos : fromPos, back ? d - t.position : t.position, false, true))
+            return false;
+    } else if (t.TargetGone()) {
+        // (what Apply would find first; callbacks of the sweep so far may have destroyed it)
+        KillSilentlyFromRoot(index);
+        return false;
+    } else if (!ApplyRunning(index, t)) {
+        return false;
+    }
+    if (t.extra && t.extra->onUpdate) return Call(index, &detail::TweenExtra::onUpdate);
+    return t.state == TweenState::Active; // nothing above that returned true can have ended it
+}
+
+bool TweenSystem::GotoAcross(std::uint32_t index, double to) {
     Data* t = &Slot(index);
     const std::uint32_t generation = t->generation;
     auto alive = [&] { return t->generation == generation && t->state == TweenState::Active; };
-
-    // Most moves stay inside the loop they are in: started, no loop end or the end of the tween to
-    // cross, so no start, step or completion callback can be due. This is the general path below with
-    // what cannot happen left out (the same arithmetic, so the same values to the bit). A sequence
-    // qualifies once it has run its first sweep, which is the only one that includes its start.
-    constexpr std::uint16_t kRunning = Data::Started | Data::PlayedOnce;
-    if ((t->flags & kRunning) == kRunning && (t->kind != TweenKind::Sequence || t->Has(Data::Swept))) {
-        const double full = FullDuration(*t);
-        if (to >= 0.0 && to < full - kTimeEpsilon) {
-            const double d = t->duration;
-            // floor((to + eps) / d) is the loop it is in exactly when k <= (to + eps) / d < k + 1:
-            // the same test as the general path's, without the rounding call.
-            const int loop = t->completedLoops;
-            const double loopsDone = loop;
-            const double x = (to + kTimeEpsilon) / d;
-            if (loop == t->loopIndex && x >= loopsDone && x < loopsDone + 1.0) {
-                const double fromPos = t->position;
-                t->position = std::max(0.0, to - loopsDone * d);
-                t->elapsed = to;
-                t->flags &= ~Data::Completed;
-                if (t->kind == TweenKind::Sequence) {
-                    // Yoyo loops of odd index run the sequence's timeline backwards.
-                    const bool back = t->loopType == LoopType::Yoyo && (loop & 1);
-                    if (!Sweep(index, back ? d - fromPos : fromPos, back ? d - t->position : t->position,
-                               false, true))
-                        return false;
-                } else if (t->TargetGone()) {
-                    // (what Apply would find first; callbacks of the sweep so far may have destroyed it)
-                    KillSilentlyFromRoot(index);
-                    return false;
-                } else if (!ApplyRunning(index, *t)) {
-                    return false;
-                }
-                if (t->extra && t->extra->onUpdate) return Call(index, &detail::TweenExtra::onUpdate);
-                return alive();
-            }
-        }
-    }
 
     if (!t->Has(Data::Started) && !Startup(index)) return false;
     if (!t->Has(Data::PlayedOnce)) {

@@ -189,7 +189,12 @@ private:
     // Called once, from the frame loop, for every running tween: kept in it.
     [[gnu::always_inline]] inline void Advance(std::uint32_t index, Data& t, float dt);
     /// Moves a tween to `elapsed` seconds of its own time. False when the tween is gone afterwards.
-    bool Goto(std::uint32_t index, double elapsed);
+    /// Kept in its callers: most moves stay inside their loop and take the short way.
+    [[gnu::always_inline]] inline bool Goto(std::uint32_t index, double elapsed);
+    /// Goto for a started tween staying inside loop `loopsDone` (and a sequence past its first sweep).
+    bool MoveWithinLoop(std::uint32_t index, Data& t, double elapsed, double loopsDone);
+    /// Goto for the rest: start-up, loop ends, the end, moves backwards.
+    bool GotoAcross(std::uint32_t index, double elapsed);
     bool Startup(std::uint32_t index);
     bool Apply(std::uint32_t index);
     /// Apply for a running move, scale or float: no user code runs, so nothing can end the tween.
