@@ -236,7 +236,7 @@ private:
     struct Busy {
         explicit Busy(TweenSystem& s) : sys(s) { ++sys._depth; }
         ~Busy() {
-            if (--sys._depth == 0) sys.Flush();
+            if (--sys._depth == 0 && !sys._pendingFree.empty()) sys.Flush();
         }
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
