@@ -131,6 +131,7 @@ void TweenSystem::Clear() {
     _running.clear();
     _runningHoles = 0;
     _byTarget.clear();
+    _emptyKeys = 0;
     chunks.clear();
 }
 
@@ -205,11 +206,14 @@ void TweenSystem::Reindex(std::uint32_t index) {
                 free = key;
                 break;
             }
-        detail::IndexedSlots& slots = _byTarget[key];
-        if (slots.first == kNoTween)
+        auto [it, inserted] = _byTarget.try_emplace(key);
+        detail::IndexedSlots& slots = it->second;
+        if (slots.first == kNoTween) {
+            if (!inserted) --_emptyKeys;
             slots.first = index;
-        else
+        } else {
             slots.more.push_back(index);
+        }
     }
 }
 
@@ -232,17 +236,26 @@ void TweenSystem::DropFromIndex(const Object* key, std::uint32_t index) {
             slots.first = slots.more.back();
             slots.more.pop_back();
         }
+        // An emptied key stays, so that the next tween of the same object (pooled objects come back
+        // often) finds it in place; ForgetEmptyKeys drops them once they are many.
+        if (slots.first == kNoTween) ++_emptyKeys;
     } else if (auto s = std::find(slots.more.begin(), slots.more.end(), index); s != slots.more.end()) {
         *s = slots.more.back();
         slots.more.pop_back();
     }
-    if (slots.first == kNoTween) _byTarget.erase(it);
+}
+
+void TweenSystem::ForgetEmptyKeys() {
+    if (_emptyKeys <= kKeptEmptyKeys || _emptyKeys * 2 <= _byTarget.size()) return;
+    for (auto it = _byTarget.begin(); it != _byTarget.end();)
+        it = it->second.first == kNoTween ? _byTarget.erase(it) : std::next(it);
+    _emptyKeys = 0;
 }
 
 void TweenSystem::IndexedUnder(const Object* target, std::vector<std::uint32_t>& out) const {
     out.clear();
     auto it = _byTarget.find(target);
-    if (it == _byTarget.end()) return;
+    if (it == _byTarget.end() || it->second.first == kNoTween) return;
     out.push_back(it->second.first);
     out.insert(out.end(), it->second.more.begin(), it->second.more.end());
     std::sort(out.begin(), out.end());
@@ -896,6 +909,7 @@ void TweenSystem::Flush() {
         if (t.extra) t.extra->Clear();
         _free.push_back(index);
     }
+    ForgetEmptyKeys();
     --_depth;
 }
 

@@ -40,7 +40,7 @@ enum class TweenState : std::uint8_t { Free, Active, Killed };
 
 /// The slots the index lists under one object: one in most cases, kept without a vector.
 struct IndexedSlots {
-    std::uint32_t first = kNoTween; ///< kNoTween only while being filled or emptied
+    std::uint32_t first = kNoTween; ///< kNoTween: the key lists nothing (kept for its next tween)
     std::vector<std::uint32_t> more;
 };
 
@@ -144,6 +144,10 @@ public:
     int ActiveCount() const;
     /// Slots allocated so far (free or not): storage grows to the peak number of tweens alive at once.
     std::size_t Capacity() const { return _capacity; }
+    /// Objects the target index holds an entry for, listing tweens or kept empty for reuse; the
+    /// empty ones are dropped once there are more than kKeptEmptyKeys and they are the majority.
+    std::size_t IndexedKeys() const { return _byTarget.size(); }
+    static constexpr std::size_t kKeptEmptyKeys = 512;
 
     // Builder plumbing (Tweens uses these).
     Tween MakeTransformTween(Transform* target, detail::TweenKind kind, detail::TweenProperty property,
@@ -177,6 +181,7 @@ private:
     void Reindex(std::uint32_t index);
     void Unindex(std::uint32_t index);
     void DropFromIndex(const Object* key, std::uint32_t index);
+    void ForgetEmptyKeys();
     /// Slots listed under `target`, ascending (the order a scan of the storage would meet them).
     void IndexedUnder(const Object* target, std::vector<std::uint32_t>& out) const;
 
@@ -250,6 +255,7 @@ private:
     std::vector<std::uint32_t> _pendingFree;
     std::vector<std::uint32_t> _running; ///< root tweens in creation order; kNoTween where one left
     std::unordered_map<const Object*, detail::IndexedSlots> _byTarget;
+    std::size_t _emptyKeys = 0; ///< entries of _byTarget that list no slot
     std::size_t _runningHoles = 0;
     int _depth = 0;
 };
