@@ -84,7 +84,10 @@ TEST(StackSaveText, KeptTextIsTheWholeListWrittenOutAfterEveryChange) {
             kept.Append(entry);
         } else {
             // First, last, past the end, or anywhere.
-            const std::size_t at = op == 5 ? 0 : op == 6 ? n - 1 : op == 7 ? n + next(3) : next(static_cast<std::uint32_t>(n));
+            std::size_t at = next(static_cast<std::uint32_t>(n));
+            if (op == 5) at = 0;
+            if (op == 6) at = n - 1;
+            if (op == 7) at = n + next(3);
             if (at < n) mirror.data.erase(mirror.data.begin() + static_cast<std::ptrdiff_t>(at));
             kept.Erase(at);
         }

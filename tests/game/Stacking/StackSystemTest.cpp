@@ -303,10 +303,11 @@ TEST_F(StackTest, TheStoredTextIsTheContentsWrittenOutAfterEveryChange) {
         check("load " + std::to_string(i));
     }
     Land();
-    // The latest Glass (the top), then the latest Wood (the middle), the bottom Plastic once the top
-    // one has gone, and so on down to one item, with one more loaded on the way.
+    // Each unload takes the latest item of its key wherever it sits: just under the top, the top, the
+    // middle, the bottom and so on down to one item, with one more loaded on the way.
     bool reloaded = false;
-    for (const char* key : {"Glass", "Wood", "Plastic", "Plastic", "Wood", "Metal", "Wood", "Glass", "Metal"}) {
+    for (const char* key :
+         {"Glass", "Wood", "Plastic", "Plastic", "Wood", "Metal", "Wood", "Glass", "Metal"}) {
         ASSERT_NE(stack->Unload(key, m.target()), nullptr) << key;
         check(std::string("unload ") + key);
         if (stack->GetTotalCount() == 3 && !reloaded) {
