@@ -143,6 +143,41 @@ private:
     mutable std::array<StopHint, 4> _stops{};
     mutable std::size_t _nextStop = 0;
 
+    /// The steps a route may take out of a cell, one bit per neighbour direction (the order of
+    /// FindPath's directions): onto the map, and out of a free cell only onto a free one without
+    /// cutting past a blocked corner.
+    std::uint8_t StepsOutOf(Cell c) const;
+
+    /// The route search's open cells, smallest (f, cell index) first. They are kept as keys that
+    /// order like that pair (f's bits made to sort as unsigned numbers, above the index); two
+    /// equal keys are the same cell at the same f, so any queue that hands out the smallest key
+    /// first pops in the one order a plain heap does. The keys are spread over buckets by f (a
+    /// bucket holds a fixed span of f, so every key of a lower bucket is smaller), and only the
+    /// lowest bucket in use is looked into: most cells go into a later bucket at the cost of an
+    /// append, and the first bucket holds few.
+    class OpenCells {
+    public:
+        /// Empties the queue for a search with buckets `span` wide.
+        void Reset(float span);
+        bool Empty() const { return _size == 0; }
+        void Push(float f, std::uint64_t key);
+        /// The smallest key (not on an empty queue).
+        std::uint64_t Pop();
+
+    private:
+        [[gnu::noinline]] void Grow(std::size_t bucket);
+
+        std::vector<std::vector<std::uint64_t>> _buckets;
+        float _perSpan = 1.f;
+        std::size_t _lowest = 0;  // the first bucket in use; the ones below it are empty
+        std::size_t _highest = 0; // no key above this bucket
+        std::size_t _size = 0;
+        // The first bucket is in heap order once it holds more than a few keys; with fewer, the
+        // smallest is found by looking at each.
+        static constexpr std::size_t SmallBucket = 16;
+        bool _heaped = false;
+    };
+
     // Route search scratch, kept between searches so a search neither allocates nor clears
     // the whole map: a cell's cost and parent count only when its mark is the current search's.
     struct Scratch {
@@ -151,11 +186,11 @@ private:
         std::vector<std::uint32_t> seen;   // search number that reached the cell
         std::vector<std::uint32_t> closed; // search number that closed the cell
         std::uint32_t search = 0;
-        struct Open {
-            float f;
-            int index;
-        };
-        std::vector<Open> open;
+        OpenCells open;
+        // Each cell's StepsOutOf, worked out as searches first reach it (0: not yet; bit 8 set
+        // once known), for the map as it was at `stepsGeneration`.
+        std::vector<std::uint16_t> steps;
+        std::uint64_t stepsGeneration = 0;
     };
     mutable Scratch _scratch;
 };
