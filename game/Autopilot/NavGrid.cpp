@@ -44,11 +44,16 @@ Vector2 NavGrid::CenterOf(Cell c) const {
 }
 
 void NavGrid::MarkFixed(CallableRef<bool(Vector2)> blocked) {
+    MarkFixed([&](Cell, Vector2 center) { return blocked(center); });
+}
+
+void NavGrid::MarkFixed(CallableRef<bool(Cell, Vector2)> blocked) {
     ++_generation;
     for (int y = 0; y < _height; ++y)
         for (int x = 0; x < _width; ++x) {
             std::uint8_t& cell = _cells[static_cast<std::size_t>(Index({x, y}))];
-            cell = static_cast<std::uint8_t>((cell & ~FixedBit) | (blocked(CenterOf({x, y})) ? FixedBit : 0));
+            cell = static_cast<std::uint8_t>((cell & ~FixedBit) |
+                                             (blocked({x, y}, CenterOf({x, y})) ? FixedBit : 0));
         }
 }
 

@@ -66,6 +66,8 @@ public:
 
     /// Fixed obstacles: `blocked(centre)` decides for every cell.
     void MarkFixed(CallableRef<bool(Vector2 center)> blocked);
+    /// The same, told each cell too (row by row, x growing along a row).
+    void MarkFixed(CallableRef<bool(Cell cell, Vector2 center)> blocked);
     void SetFixed(Cell c, bool blocked);
     /// Temporary obstacles: forgets them all, then blocks the cells whose centres lie within
     /// `radius` of each point. A refresh that blocks the same cells as before changes nothing
