@@ -13,8 +13,8 @@ namespace Autoplay {
 
 namespace {
 
-/// The cell coordinate of an offset from the map's corner, in cells, clamped to the map: what
-/// CellAt computes with floor. Truncation differs from floor only below zero, where both clamp to 0.
+/// The cell coordinate of an offset from the map's corner, in cells, rounded down and clamped to
+/// the map. Truncation differs from rounding down only below zero, where both clamp to 0.
 inline int ClampedCell(float v, int last) {
     return std::clamp(static_cast<int>(v), 0, last);
 }
@@ -30,12 +30,6 @@ NavGrid::NavGrid(Vector2 min, Vector2 max, float cellSize)
     _width = std::max(0, static_cast<int>(std::ceil((max.x - min.x) / _cell)));
     _height = std::max(0, static_cast<int>(std::ceil((max.y - min.y) / _cell)));
     _cells.assign(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height), 0);
-}
-
-NavGrid::Cell NavGrid::CellAt(Vector2 p) const {
-    const int x = static_cast<int>(std::floor((p.x - _min.x) / _cell));
-    const int y = static_cast<int>(std::floor((p.y - _min.y) / _cell));
-    return {std::clamp(x, 0, std::max(0, _width - 1)), std::clamp(y, 0, std::max(0, _height - 1))};
 }
 
 Vector2 NavGrid::CenterOf(Cell c) const {
@@ -104,7 +98,8 @@ bool NavGrid::LineFree(Vector2 a, Vector2 b) const {
     return free;
 }
 
-NavGrid::Cell NavGrid::SampleCell(Vector2 a, Vector2 d, int i, int steps) const {
+[[gnu::always_inline]] inline NavGrid::Cell NavGrid::SampleCell(Vector2 a, Vector2 d, int i,
+                                                                int steps) const {
     const Vector2 p = a + d * (static_cast<float>(i) / static_cast<float>(steps));
     return {ClampedCell((p.x - _min.x) / _cell, _width - 1),
             ClampedCell((p.y - _min.y) / _cell, _height - 1)};
@@ -187,9 +182,16 @@ bool NavGrid::LineFreeSampled(Vector2 a, Vector2 b) const {
         for (StopHint& h : _stops)
             if (h.used && SameBits(h.b, b)) hint = &h;
         if (hint) {
+            // Outwards from the kept place, a sample at a time.
+            const auto hits = [&](int i) {
+                if (i < 1 || i > steps - 1) return false;
+                const Cell c = SampleCell(a, d, i, steps);
+                return !(c == ca) && !(c == cb) && _cells[static_cast<std::size_t>(Index(c))] != 0;
+            };
             const int near = static_cast<int>(hint->along * static_cast<float>(steps));
-            const int lo = std::clamp(near - 8, 1, steps - 1), hi = std::clamp(near + 8, 1, steps - 1);
-            if (SamplesHit(a, d, steps, lo, hi, ca, cb) >= 0) return false;
+            if (hits(near)) return false;
+            for (int off = 1; off <= 8; ++off)
+                if (hits(near + off) || hits(near - off)) return false;
         }
         const int hit = SamplesHit(a, d, steps, 1, steps - 1, ca, cb);
         if (hit < 0) return true;

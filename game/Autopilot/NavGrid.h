@@ -13,6 +13,7 @@
 // at a time (each autopilot owns its own).
 #include "engine/math/Types.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -61,7 +62,11 @@ public:
     };
     bool InBounds(Cell c) const { return c.x >= 0 && c.y >= 0 && c.x < _width && c.y < _height; }
     /// The cell holding a point (clamped to the map).
-    Cell CellAt(Vector2 p) const;
+    Cell CellAt(Vector2 p) const {
+        // Rounded down, and clamped: below zero, truncation clamps to 0 as well.
+        return {std::clamp(static_cast<int>((p.x - _min.x) / _cell), 0, std::max(0, _width - 1)),
+                std::clamp(static_cast<int>((p.y - _min.y) / _cell), 0, std::max(0, _height - 1))};
+    }
     Vector2 CenterOf(Cell c) const;
 
     /// Fixed obstacles: `blocked(centre)` decides for every cell.
