@@ -130,6 +130,15 @@ TEST(NavGridTest, StraightWalksAgreeWithPlainSamplingAsTheMapChanges) {
         lines.push_back({{-9.f, 6.f}, {at, 3.5f}});
         lines.push_back({{at, -7.5f}, {at, 9.f}});
     }
+    // Walks from all round towards the same points, on the edge of a wall or inside one, or open:
+    // the walks found stopped before towards a point are where the next ones are tried first.
+    for (const Vector2 b :
+         {Vector2(1.45f, 0.35f), Vector2(2.f, 3.5f), Vector2(-2.f, 3.1f), Vector2(5.2f, -3.f)})
+        for (int k = 0; k < 24; ++k) {
+            const float turn = 0.2618f * static_cast<float>(k);
+            const float reach = k % 2 == 0 ? 6.f : 2.5f;
+            lines.push_back({b + reach * Vector2(std::cos(turn), std::sin(turn)), b});
+        }
     lines.push_back({{-10.f, -7.f}, {11.5f, 9.f}});
     lines.push_back({{11.5f, -7.5f}, {-10.f, 9.4f}});
     // Lines whose answers each change turns over; they are asked last before a change and first
