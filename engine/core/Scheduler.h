@@ -59,6 +59,7 @@ private:
     };
     CallId Add(Entry e);
     std::vector<Entry> _entries;
+    std::vector<Entry> _due; // storage of the calls a frame makes, kept between frames
     std::vector<CallId> _cancelledWhileRunning;
     bool _running = false;
     CallId _next = 0;

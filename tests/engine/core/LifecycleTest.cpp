@@ -444,4 +444,38 @@ TEST_F(EngineLifecycle, DelayedCallsRespectOwnerAndCancel) {
     EXPECT_EQ(fired, 1);
 }
 
+TEST_F(EngineLifecycle, AWaitConditionMayScheduleAndCancelCallsWhileTheWaitingOnesAreSorted) {
+    // A condition runs while the scheduler sorts its waiting calls from the due ones. What it schedules
+    // (enough to move the list in memory) waits for its time in the order it was made, and a call it
+    // cancels does not run, even one already found due in the same frame.
+    struct Waiter : Component {
+        Task Run(std::function<bool()> condition, std::vector<std::string>* order) {
+            co_await WaitUntil(std::move(condition));
+            order->push_back("waited");
+        }
+    };
+    Headless h(Options());
+    h.Boot();
+    std::vector<std::string> order;
+    const auto early = Scheduler::Delay(0.f, [&] { order.push_back("early"); });
+    int asked = 0;
+    auto* w = (new GameObject("W"))->AddComponent<Waiter>();
+    w->Run(
+        [&] {
+            if (asked++ > 0) return true;
+            Scheduler::Cancel(early);
+            for (int i = 0; i < 64; ++i)
+                Scheduler::Delay(1.f, [&order, i] { order.push_back(std::to_string(i)); });
+            return false;
+        },
+        &order);
+    Scheduler::Delay(0.05f, [&] { order.push_back("late"); });
+    h.StepSeconds(0.1f);
+    EXPECT_EQ(order, (std::vector<std::string>{"waited", "late"}));
+    h.StepSeconds(1.f);
+    ASSERT_EQ(order.size(), 66u);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(order[static_cast<std::size_t>(i) + 2], std::to_string(i));
+}
+
 } // namespace
