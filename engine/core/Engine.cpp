@@ -240,7 +240,9 @@ void Engine::RunList(int w) {
 
 void Engine::CompactList(int w) {
     auto& list = _lists[w];
-    if (_listNulls[w] < 16 || _listNulls[w] * 2 < list.size()) return;
+    // Every frame walks the gaps; closing them walks the list once. Closing once the gaps are an
+    // eighth of the list keeps both small, whether the list holds a few dozen entries or thousands.
+    if (_listNulls[w] == 0 || _listNulls[w] * 8 < list.size()) return;
     std::size_t j = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i]) continue;
