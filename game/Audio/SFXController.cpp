@@ -37,8 +37,8 @@ double SFX::Now() {
     return engine::Time::TimeSinceStartAsDouble();
 }
 
-void SFX::Init(std::shared_ptr<SFXData> sfxData, const engine::AudioMixerGroup& audioMixerGroup,
-               float volume, SFXController* controller) {
+void SFX::Init(std::shared_ptr<SFXData> sfxData, const engine::AudioMixerGroup& audioMixerGroup, float volume,
+               SFXController* controller) {
     _controller = engine::Handle<SFXController>(controller);
     _sfxData = std::move(sfxData);
     _volume = _sfxData->sfxVolume * volume;
@@ -252,25 +252,29 @@ SFX* SFXController::Effect(std::string_view key) const {
     return it == _sfxMap.end() ? nullptr : it->second.Get();
 }
 
-bool SFXController::IsExist(std::string_view key) const {
+SFX* SFXController::Playable(std::string_view key) const {
     SFX* sfx = Effect(key);
     if (!sfx) {
         DebugLogExtensions::LogError(this, std::string(key) + " SFX key does not exist", LogColor());
-        return false;
+        return nullptr;
     }
     if (sfx->SoundsNullOrEmpty()) {
         DebugLogExtensions::Log(this, std::string(key) + " SFX is Null or Empty", LogColor());
-        return false;
+        return nullptr;
     }
-    return true;
+    return sfx;
+}
+
+bool SFXController::IsExist(std::string_view key) const {
+    return Playable(key) != nullptr;
 }
 
 void SFXController::Play(std::string_view key) {
-    if (IsExist(key)) Effect(key)->Play();
+    if (SFX* sfx = Playable(key)) sfx->Play();
 }
 
 void SFXController::Stop(std::string_view key) {
-    if (IsExist(key)) Effect(key)->Stop();
+    if (SFX* sfx = Playable(key)) sfx->Stop();
 }
 
 } // namespace Kaldor::Audio

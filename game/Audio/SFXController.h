@@ -131,6 +131,8 @@ public:
 private:
     friend class SFX;
     void Looping(SFX& sfx);
+    /// The effect under `key` when it has a clip to play; otherwise null, with IsExist's messages.
+    SFX* Playable(std::string_view key) const;
 
     std::map<std::string, engine::Handle<SFX>, std::less<>> _sfxMap;
     std::vector<engine::Handle<SFX>> _loops; // single-source loops, in the order they started

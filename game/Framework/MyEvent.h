@@ -51,12 +51,13 @@
 //   };
 //
 // Channels are neither copyable nor movable: subscribers hold on to the channel they joined.
-#include <atomic>
+#include "engine/core/SpinLock.h"
+
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <mutex>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -297,25 +298,8 @@ private:
     // An empty list is held as null, so a fresh channel needs no allocation and is constant-initialised.
     using ListPtr = std::shared_ptr<const List>;
 
-    // Holds the channel's spin lock for a scope. Nothing under it may free a list: freeing destroys
-    // listeners, and a listener's destructor may use this channel.
-    class Locked {
-    public:
-        explicit Locked(std::atomic<bool>& busy) noexcept : _busy(busy) {
-            while (_busy.exchange(true, std::memory_order_acquire))
-                while (_busy.load(std::memory_order_relaxed))
-                    std::this_thread::yield();
-        }
-        ~Locked() { _busy.store(false, std::memory_order_release); }
-        Locked(const Locked&) = delete;
-        Locked& operator=(const Locked&) = delete;
-
-    private:
-        std::atomic<bool>& _busy;
-    };
-
     ListPtr Read() const {
-        Locked lock(_busy);
+        std::lock_guard lock(_lock);
         return _listeners;
     }
 
@@ -326,7 +310,9 @@ private:
             if (next == current) return;
             ListPtr seen;
             {
-                Locked lock(_busy);
+                // Nothing under the lock may free a list: freeing destroys listeners, and a
+                // listener's destructor may use this channel.
+                std::lock_guard lock(_lock);
                 if (_listeners == current) {
                     // `next` takes the old list out of the lock, to be let go of below.
                     _listeners.swap(next);
@@ -357,8 +343,8 @@ private:
         });
     }
 
-    ListPtr _listeners; // read and swapped only under _busy
-    mutable std::atomic<bool> _busy{false};
+    ListPtr _listeners; // read and swapped only under _lock
+    mutable engine::SpinLock _lock;
 };
 
 } // namespace MyEventSystem
