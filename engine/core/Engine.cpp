@@ -235,7 +235,7 @@ void Engine::RunList(int w) {
         default: c->LateUpdate(); break;
         }
     }
-    CompactList(w);
+    if (_listNulls[w] != 0) CompactList(w);
 }
 
 void Engine::CompactList(int w) {
@@ -269,7 +269,7 @@ void Engine::Frame(float unscaledDelta) {
 
     _input.BeginFrame();
     for (auto* s : _frameBegin) s->OnFrameBegin();
-    RunPendingStarts();
+    if (!_pendingStart.empty()) RunPendingStarts();
 
     _fixedAccumulator += t.deltaTime;
     const double step = t.fixedDeltaTime;
@@ -277,14 +277,14 @@ void Engine::Frame(float unscaledDelta) {
         _fixedAccumulator -= step;
         t.inFixedStep = true;
         t.fixedTime += step;
-        RunPendingStarts();
+        if (!_pendingStart.empty()) RunPendingStarts();
         RunList(ListFixed);
         for (auto* s : _fixedStep) s->OnFixedStep(static_cast<float>(step));
         t.inFixedStep = false;
     }
     if (_fixedAccumulator < 0.0) _fixedAccumulator = 0.0;
 
-    RunPendingStarts();
+    if (!_pendingStart.empty()) RunPendingStarts();
     RunList(ListUpdate);
     for (auto* s : _update) s->OnUpdate(t.deltaTime);
     RunList(ListLate);
