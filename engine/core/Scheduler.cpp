@@ -72,12 +72,13 @@ void Scheduler::Resume(coro::coroutine_handle<> h, detail::LifeRef owner, bool o
 
 void Scheduler::OnUpdate(float) {
     if (_entries.empty()) return;
-    auto& t = Engine::Get().TimeData();
+    const TimeState& t = _engine.TimeData();
     // Only the entries present now: work scheduled by these calls waits a frame. The waiting ones
     // close up in place, in their order, so a frame with nothing due moves and allocates nothing.
     const std::size_t n = _entries.size();
-    std::vector<Entry> due = std::move(_due);
-    due.clear();
+    // _due is this call's own: nothing else touches it, so its storage stays from frame to frame.
+    std::vector<Entry>& due = _due;
+    due.clear(); // a call that threw last frame left its batch
     // A condition below may cancel a call that is already taken out as due.
     _running = true;
     _cancelledWhileRunning.clear();
@@ -108,7 +109,6 @@ void Scheduler::OnUpdate(float) {
     _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(kept), _entries.end());
     if (due.empty()) {
         _running = false;
-        _due = std::move(due);
         return;
     }
     std::stable_sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) { return a.due < b.due; });
@@ -126,9 +126,8 @@ void Scheduler::OnUpdate(float) {
             e.fn();
     }
     _running = false;
-    // The calls are done: let go of what they held now, and keep the storage for the next frame.
+    // The calls are done: let go of what they held now.
     due.clear();
-    _due = std::move(due);
 }
 
 void Scheduler::OnShutdown() {
