@@ -126,7 +126,7 @@ float AudioMixer::GroupVolume(int group) const {
     return groups[std::size_t(group)].volume;
 }
 
-float AudioMixer::GroupGain(int group) const {
+float AudioMixer::WorkOutGain(int group) const {
     const bool known = group >= 0 && std::size_t(group) < groups.size();
     if (known) {
         if (_gains.size() != groups.size()) _gains.assign(groups.size(), GainMemo{});

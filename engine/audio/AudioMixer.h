@@ -70,7 +70,13 @@ public:
     float GroupVolume(int group) const;
     /// Linear gain of the group: the product of DecibelToLinear over the group and its
     /// parents. A group at or below -80 dB is silent (gain 0).
-    float GroupGain(int group) const;
+    float GroupGain(int group) const {
+        // The remembered gain, when the volumes are as they were; the rest is out of line, so this
+        // stays a few instructions in every sounding voice's frame.
+        if (group >= 0 && std::size_t(group) < _gains.size() && _gains.size() == groups.size())
+            if (const GainMemo& m = _gains[std::size_t(group)]; m.setting == _setting) return m.gain;
+        return WorkOutGain(group);
+    }
 
     /// Used by Validate, and by code that builds a mixer without a file; call it again after
     /// changing `groups` by hand.
@@ -88,6 +94,7 @@ private:
     mutable std::vector<GainMemo> _gains;
     std::uint64_t _setting = 1; // grows with every change of a volume (SetFloat, ClearFloat, Build)
     int ParameterGroup(std::string_view name) const;
+    float WorkOutGain(int group) const;
 };
 
 /// A group of a mixer, as a value: what an audio source outputs to. Empty means no

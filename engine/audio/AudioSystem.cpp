@@ -82,10 +82,12 @@ void AudioSystem::OnFrameEnd() {
 }
 
 void AudioSystem::OnShutdown() {
+    std::shared_ptr<const Snapshot> gone;
     {
-        std::lock_guard lock(_snapshotMutex);
-        _published.reset();
+        std::lock_guard lock(_snapshotLock);
+        gone = std::move(_published);
     }
+    gone.reset();
     _spare.reset();
     for (auto& h : _sounding)
         if (auto* s = h.Get()) s->_inSoundingList = false;
@@ -141,7 +143,7 @@ void AudioSystem::PublishSnapshot() {
     snap->paused = _listenerPaused;
     std::shared_ptr<const Snapshot> old;
     {
-        std::lock_guard lock(_snapshotMutex);
+        std::lock_guard lock(_snapshotLock);
         old = std::move(_published);
         _published = std::move(snap);
     }
@@ -160,7 +162,7 @@ void AudioSystem::Mix(float* out, int frames, int channels, int sampleRate) {
     if (sampleRate <= 0) return;
     std::shared_ptr<const Snapshot> snap;
     {
-        std::lock_guard lock(_snapshotMutex);
+        std::lock_guard lock(_snapshotLock);
         snap = _published;
     }
     std::lock_guard lock(_mixMutex);

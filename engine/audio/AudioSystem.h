@@ -16,6 +16,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/EngineSystem.h"
 #include "engine/core/Object.h"
+#include "engine/core/SpinLock.h"
 
 #include <cstdint>
 #include <memory>
@@ -125,7 +126,7 @@ private:
     std::uint64_t _nextVoiceId = 0;
     double _lastAdvance = 0.0;
 
-    std::mutex _snapshotMutex;
+    SpinLock _snapshotLock; // held only to copy or swap _published
     std::shared_ptr<const Snapshot> _published;
     std::shared_ptr<Snapshot> _spare; // main thread: the next snapshot to fill
 

@@ -235,12 +235,14 @@ void Engine::RunList(int w) {
         default: c->LateUpdate(); break;
         }
     }
-    CompactList(w);
+    if (_listNulls[w] != 0) CompactList(w);
 }
 
 void Engine::CompactList(int w) {
     auto& list = _lists[w];
-    if (_listNulls[w] < 16 || _listNulls[w] * 2 < list.size()) return;
+    // Every frame walks the gaps; closing them walks the list once. Closing once the gaps are an
+    // eighth of the list keeps both small, whether the list holds a few dozen entries or thousands.
+    if (_listNulls[w] == 0 || _listNulls[w] * 8 < list.size()) return;
     std::size_t j = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i]) continue;
@@ -267,7 +269,7 @@ void Engine::Frame(float unscaledDelta) {
 
     _input.BeginFrame();
     for (auto* s : _frameBegin) s->OnFrameBegin();
-    RunPendingStarts();
+    if (!_pendingStart.empty()) RunPendingStarts();
 
     _fixedAccumulator += t.deltaTime;
     const double step = t.fixedDeltaTime;
@@ -275,14 +277,14 @@ void Engine::Frame(float unscaledDelta) {
         _fixedAccumulator -= step;
         t.inFixedStep = true;
         t.fixedTime += step;
-        RunPendingStarts();
+        if (!_pendingStart.empty()) RunPendingStarts();
         RunList(ListFixed);
         for (auto* s : _fixedStep) s->OnFixedStep(static_cast<float>(step));
         t.inFixedStep = false;
     }
     if (_fixedAccumulator < 0.0) _fixedAccumulator = 0.0;
 
-    RunPendingStarts();
+    if (!_pendingStart.empty()) RunPendingStarts();
     RunList(ListUpdate);
     for (auto* s : _update) s->OnUpdate(t.deltaTime);
     RunList(ListLate);

@@ -51,7 +51,8 @@ float Screen::Dpi() { return A().dpi; }
 Rect Screen::SafeArea() { return A().safeArea; }
 
 void InputState::BeginFrame() {
-    _frameEvents = std::move(_queue);
+    // Swapped, not moved: both lists keep their storage, so queuing input allocates nothing.
+    _frameEvents.swap(_queue);
     _queue.clear();
     _mouseDown = _mouseUp = false;
     // Touches that ended last frame are gone; the rest start the frame stationary.

@@ -71,35 +71,47 @@ void Scheduler::Resume(coro::coroutine_handle<> h, detail::LifeRef owner, bool o
 }
 
 void Scheduler::OnUpdate(float) {
-    auto& t = Engine::Get().TimeData();
-    // Only the entries present now: work scheduled by these calls waits a frame.
+    if (_entries.empty()) return;
+    const TimeState& t = _engine.TimeData();
+    // Only the entries present now: work scheduled by these calls waits a frame. The waiting ones
+    // close up in place, in their order, so a frame with nothing due moves and allocates nothing.
     const std::size_t n = _entries.size();
-    std::vector<Entry> due;
-    std::vector<Entry> keep;
-    for (std::size_t i = 0; i < n; ++i) {
-        Entry& e = _entries[i];
-        const bool cancelled = !e.coroutine && !e.fn;
-        const bool ownerGone = e.owned && (!e.owner || !e.owner->alive);
-        if (cancelled || ownerGone) {
-            if (e.coroutine) e.coroutine.destroy();
-            continue;
-        }
-        const double now = e.unscaled ? t.unscaledTime : t.time;
-        const bool ready = t.frameCount >= e.frame && now + 1e-9 >= e.due;
-        if (ready && e.until) {
-            if (e.until()) due.push_back(std::move(e));
-            else keep.push_back(std::move(e));
-        } else if (ready) {
-            due.push_back(std::move(e));
-        } else {
-            keep.push_back(std::move(e));
-        }
-    }
-    for (std::size_t i = n; i < _entries.size(); ++i) keep.push_back(std::move(_entries[i]));
-    _entries = std::move(keep);
-    std::stable_sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) { return a.due < b.due; });
+    // _due is this call's own: nothing else touches it, so its storage stays from frame to frame.
+    std::vector<Entry>& due = _due;
+    due.clear(); // a call that threw last frame left its batch
+    // A condition below may cancel a call that is already taken out as due.
     _running = true;
     _cancelledWhileRunning.clear();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        Entry* e = &_entries[i];
+        const bool cancelled = !e->coroutine && !e->fn;
+        const bool ownerGone = e->owned && (!e->owner || !e->owner->alive);
+        if (cancelled || ownerGone) {
+            if (e->coroutine) e->coroutine.destroy();
+            continue;
+        }
+        const double now = e->unscaled ? t.unscaledTime : t.time;
+        bool ready = t.frameCount >= e->frame && now + 1e-9 >= e->due;
+        if (ready && e->until) {
+            ready = e->until();
+            // The condition may have scheduled work, which can move the list.
+            e = &_entries[i];
+        }
+        if (ready) {
+            due.push_back(std::move(*e));
+        } else {
+            if (kept != i) _entries[kept] = std::move(*e);
+            ++kept;
+        }
+    }
+    for (std::size_t i = n; i < _entries.size(); ++i) _entries[kept++] = std::move(_entries[i]);
+    _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(kept), _entries.end());
+    if (due.empty()) {
+        _running = false;
+        return;
+    }
+    std::stable_sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) { return a.due < b.due; });
     for (auto& e : due) {
         if (!e.coroutine && std::find(_cancelledWhileRunning.begin(), _cancelledWhileRunning.end(), e.id) !=
                                 _cancelledWhileRunning.end())
@@ -114,6 +126,8 @@ void Scheduler::OnUpdate(float) {
             e.fn();
     }
     _running = false;
+    // The calls are done: let go of what they held now.
+    due.clear();
 }
 
 void Scheduler::OnShutdown() {

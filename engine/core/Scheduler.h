@@ -26,7 +26,7 @@ class Scheduler final : public EngineSystem {
 public:
     using CallId = std::uint64_t;
 
-    explicit Scheduler(Engine&) {}
+    explicit Scheduler(Engine& engine) : _engine(engine) {}
     ~Scheduler() override;
 
     /// Calls `fn` once `seconds` of game time (or real time when `unscaled`) have passed.
@@ -58,7 +58,9 @@ private:
         const Object* ownerPtr;
     };
     CallId Add(Entry e);
+    Engine& _engine;
     std::vector<Entry> _entries;
+    std::vector<Entry> _due; // the calls due this frame; empty between frames, its storage kept
     std::vector<CallId> _cancelledWhileRunning;
     bool _running = false;
     CallId _next = 0;

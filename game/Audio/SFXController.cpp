@@ -37,8 +37,9 @@ double SFX::Now() {
     return engine::Time::TimeSinceStartAsDouble();
 }
 
-void SFX::Init(std::shared_ptr<SFXData> sfxData, const engine::AudioMixerGroup& audioMixerGroup,
-               float volume) {
+void SFX::Init(std::shared_ptr<SFXData> sfxData, const engine::AudioMixerGroup& audioMixerGroup, float volume,
+               SFXController* controller) {
+    _controller = engine::Handle<SFXController>(controller);
     _sfxData = std::move(sfxData);
     _volume = _sfxData->sfxVolume * volume;
     auto* holder = new engine::GameObject(_sfxData->sfxKey);
@@ -160,6 +161,10 @@ void SFX::PlaySequentialLoop() {
     PlayNextSequential();
     _isLoopPlaying = true;
     _sequential = true;
+    if (auto* controller = _controller.Get(); controller && !_inControllerLoops) {
+        _inControllerLoops = true;
+        controller->Looping(*this);
+    }
 }
 
 void SFX::PlayNextSequential() {
@@ -173,9 +178,10 @@ void SFX::PlayNextSequential() {
     _sequentialEndTime = Now() + (sound.clip ? double(sound.clip->length) : 0.0);
 }
 
-void SFX::Update() {
-    // At most one clip per frame, so clips of no length cannot spin.
-    if (_sequential && Now() >= _sequentialEndTime) PlayNextSequential();
+bool SFX::AdvanceSequential() {
+    if (!_sequential) return false;
+    if (Now() >= _sequentialEndTime) PlayNextSequential();
+    return true;
 }
 
 void SFX::Stop() {
@@ -215,10 +221,30 @@ void SFXController::Init() {
         auto* child = new engine::GameObject(data->sfxKey);
         child->transform()->SetParent(transform(), false);
         auto* sfx = child->AddComponent<SFX>();
-        sfx->Init(data, audioMixerGroup, master * controllerVolume);
+        sfx->Init(data, audioMixerGroup, master * controllerVolume, this);
         _sfxMap.emplace(data->sfxKey, engine::Handle<SFX>(sfx));
     }
     _isInitialized = true;
+}
+
+void SFXController::Looping(SFX& sfx) {
+    _loops.emplace_back(&sfx);
+}
+
+void SFXController::Update() {
+    if (_loops.empty()) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < _loops.size(); ++i) {
+        SFX* sfx = _loops[i].Get();
+        if (!sfx) continue;
+        // An effect whose object is switched off waits, as its own frame step would have.
+        if (sfx->IsActiveAndEnabled() && !sfx->AdvanceSequential()) {
+            sfx->_inControllerLoops = false;
+            continue;
+        }
+        _loops[kept++] = _loops[i];
+    }
+    _loops.resize(kept);
 }
 
 SFX* SFXController::Effect(std::string_view key) const {
@@ -226,25 +252,29 @@ SFX* SFXController::Effect(std::string_view key) const {
     return it == _sfxMap.end() ? nullptr : it->second.Get();
 }
 
-bool SFXController::IsExist(std::string_view key) const {
+SFX* SFXController::Playable(std::string_view key) const {
     SFX* sfx = Effect(key);
     if (!sfx) {
         DebugLogExtensions::LogError(this, std::string(key) + " SFX key does not exist", LogColor());
-        return false;
+        return nullptr;
     }
     if (sfx->SoundsNullOrEmpty()) {
         DebugLogExtensions::Log(this, std::string(key) + " SFX is Null or Empty", LogColor());
-        return false;
+        return nullptr;
     }
-    return true;
+    return sfx;
+}
+
+bool SFXController::IsExist(std::string_view key) const {
+    return Playable(key) != nullptr;
 }
 
 void SFXController::Play(std::string_view key) {
-    if (IsExist(key)) Effect(key)->Play();
+    if (SFX* sfx = Playable(key)) sfx->Play();
 }
 
 void SFXController::Stop(std::string_view key) {
-    if (IsExist(key)) Effect(key)->Stop();
+    if (SFX* sfx = Playable(key)) sfx->Stop();
 }
 
 } // namespace Kaldor::Audio

@@ -26,6 +26,7 @@
 namespace Kaldor::Audio {
 
 class AudioManager;
+class SFXController;
 
 enum class SourceMode { Single = 0, Separated = 1 };
 enum class ClipPlayType { Overlap = 0, StopAndPlay = 1, OneByOne = 2, Interval = 3 };
@@ -55,8 +56,10 @@ class SFX final : public engine::Component {
 public:
     CF_COMPONENT_NAME("SFX")
 
-    void Init(std::shared_ptr<SFXData> sfxData, const engine::AudioMixerGroup& audioMixerGroup, float volume);
-    void Update() override;
+    /// `controller` keeps a single-source loop going from clip to clip (may be null: then nothing
+    /// does, as for an effect outside a controller).
+    void Init(std::shared_ptr<SFXData> sfxData, const engine::AudioMixerGroup& audioMixerGroup, float volume,
+              SFXController* controller = nullptr);
 
     bool SoundsNullOrEmpty() const;
     void ResetIndex();
@@ -74,7 +77,11 @@ public:
     std::vector<engine::AudioSource*> Sources() const;
 
 private:
+    friend class SFXController;
+
     static double Now();
+    /// A single-source loop: the next clip once this one has ended. False once the loop stopped.
+    bool AdvanceSequential();
     void PlaySingle();
     void PlayTogether();
     void PlaySeparateLoop();
@@ -88,6 +95,8 @@ private:
     float _volume = 1.f;
     bool _isLoopPlaying = false;
     bool _sequential = false;
+    bool _inControllerLoops = false;
+    engine::Handle<SFXController> _controller;
     double _sequentialEndTime = 0.0;
     double _intervalPeriodEndTime = -1.0;
 };
@@ -104,6 +113,9 @@ public:
 
     void Serialize(engine::Fields& f) override;
     void Awake() override;
+    /// Moves the single-source loops on (one clip a frame at most, so clips of no length cannot
+    /// spin). Only the effects looping that way are visited, so the many that are not cost nothing.
+    void Update() override;
 
     void Init();
     /// An effect with this key and at least one clip.
@@ -117,7 +129,13 @@ public:
     static engine::Color LogColor();
 
 private:
+    friend class SFX;
+    void Looping(SFX& sfx);
+    /// The effect under `key` when it has a clip to play; otherwise null, with IsExist's messages.
+    SFX* Playable(std::string_view key) const;
+
     std::map<std::string, engine::Handle<SFX>, std::less<>> _sfxMap;
+    std::vector<engine::Handle<SFX>> _loops; // single-source loops, in the order they started
     bool _isInitialized = false;
 };
 

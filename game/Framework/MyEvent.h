@@ -28,12 +28,16 @@
 // non-const reference, so no listener can change what the next one receives. Return values are not
 // allowed: a listener returns nothing.
 //
-// The listener list is immutable: every change builds a new list and swaps it in with a
-// compare-and-swap (the shared_ptr atomic operations, which every standard library we build with has,
-// unlike std::atomic<std::shared_ptr>), so a raise walks the list it read when it began, and
-// listeners may subscribe, unsubscribe or even destroy the channel's owner while being called. A listener
-// that throws ends the raise; the exception reaches whoever raised the channel and the list is left as it
-// was.
+// The listener list is immutable: every change builds a new list and swaps it in, so a raise walks the
+// list it read when it began, and listeners may subscribe, unsubscribe or even destroy the channel's owner
+// while being called. A listener that throws ends the raise; the exception reaches whoever raised the
+// channel and the list is left as it was.
+//
+// Threads. Any thread may raise, subscribe or unsubscribe. The channel's own spin lock guards only the
+// copy or swap of the list's shared pointer (a few instructions, nothing that allocates, frees or calls
+// out), so a raise costs two uncontended atomic operations for the lock and one reference count each way.
+// A change builds its new list outside the lock and swaps it in only if the list is still the one it was
+// built from, otherwise it builds again: no change is lost.
 //
 // Static channels. MyEvent is constant-initialised (its constructor is constexpr), so a channel held
 // in a namespace-scope, `inline static` or function-local static variable exists before any dynamic
@@ -47,11 +51,13 @@
 //   };
 //
 // Channels are neither copyable nor movable: subscribers hold on to the channel they joined.
-#include <atomic>
+#include "engine/core/SpinLock.h"
+
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -281,7 +287,7 @@ public:
     void Invoke(const Args&... args) {
         // One read of the list: this raise owns it, so neither changes to the list nor the channel's
         // destruction by a listener affect the walk below.
-        const ListPtr list = std::atomic_load_explicit(&_listeners, std::memory_order_acquire);
+        const ListPtr list = Read();
         if (!list) return;
         for (const ListenerType& listener : *list)
             listener._call(listener, args...);
@@ -292,15 +298,30 @@ private:
     // An empty list is held as null, so a fresh channel needs no allocation and is constant-initialised.
     using ListPtr = std::shared_ptr<const List>;
 
+    ListPtr Read() const {
+        std::lock_guard lock(_lock);
+        return _listeners;
+    }
+
     template <class Build> void Update(Build build) {
-        ListPtr current = std::atomic_load_explicit(&_listeners, std::memory_order_acquire);
+        ListPtr current = Read();
         for (;;) {
             ListPtr next = build(current);
             if (next == current) return;
-            if (std::atomic_compare_exchange_weak_explicit(&_listeners, &current, std::move(next),
-                                                           std::memory_order_acq_rel,
-                                                           std::memory_order_acquire))
-                return;
+            ListPtr seen;
+            {
+                // Nothing under the lock may free a list: freeing destroys listeners, and a
+                // listener's destructor may use this channel.
+                std::lock_guard lock(_lock);
+                if (_listeners == current) {
+                    // `next` takes the old list out of the lock, to be let go of below.
+                    _listeners.swap(next);
+                    return;
+                }
+                seen = _listeners;
+            }
+            // Another change came first: build again from the list it left.
+            current = std::move(seen);
         }
     }
 
@@ -322,7 +343,8 @@ private:
         });
     }
 
-    ListPtr _listeners; // only through the atomic operations
+    ListPtr _listeners; // read and swapped only under _lock
+    mutable engine::SpinLock _lock;
 };
 
 } // namespace MyEventSystem

@@ -444,4 +444,107 @@ TEST_F(EngineLifecycle, DelayedCallsRespectOwnerAndCancel) {
     EXPECT_EQ(fired, 1);
 }
 
+TEST_F(EngineLifecycle, AWaitConditionMayScheduleAndCancelCallsWhileTheWaitingOnesAreSorted) {
+    // A condition runs while the scheduler sorts its waiting calls from the due ones. What it schedules
+    // (enough to move the list in memory) waits for its time in the order it was made, and a call it
+    // cancels does not run, even one already found due in the same frame.
+    struct Waiter : Component {
+        Task Run(std::function<bool()> condition, std::vector<std::string>* order) {
+            co_await WaitUntil(std::move(condition));
+            order->push_back("waited");
+        }
+    };
+    Headless h(Options());
+    h.Boot();
+    std::vector<std::string> order;
+    const auto early = Scheduler::Delay(0.f, [&] { order.push_back("early"); });
+    int asked = 0;
+    auto* w = (new GameObject("W"))->AddComponent<Waiter>();
+    w->Run(
+        [&] {
+            if (asked++ > 0) return true;
+            Scheduler::Cancel(early);
+            for (int i = 0; i < 64; ++i)
+                Scheduler::Delay(1.f, [&order, i] { order.push_back(std::to_string(i)); });
+            return false;
+        },
+        &order);
+    Scheduler::Delay(0.05f, [&] { order.push_back("late"); });
+    h.StepSeconds(0.1f);
+    EXPECT_EQ(order, (std::vector<std::string>{"waited", "late"}));
+    h.StepSeconds(1.f);
+    ASSERT_EQ(order.size(), 66u);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(order[static_cast<std::size_t>(i) + 2], std::to_string(i));
+}
+
+TEST_F(EngineLifecycle, PhaseListsKeepTheOrderComponentsBecameLiveThroughEnablesDisablesAndDestruction) {
+    // The engine walks a list per phase and closes the gaps left by components that went; the order
+    // of the calls must stay that of a plain list kept by hand: a component enabled again goes to the
+    // end at once, a new one when it starts, one that goes leaves no trace.
+    static std::vector<int>* calls[2] = {nullptr, nullptr};
+    struct Ticker : Component {
+        int id = 0;
+        void Update() override { calls[0]->push_back(id); }
+        void LateUpdate() override { calls[1]->push_back(id); }
+    };
+    std::vector<int> updates, lates;
+    calls[0] = &updates;
+    calls[1] = &lates;
+    Headless h(Options());
+    h.Boot();
+    std::vector<Handle<Ticker>> tickers;
+    std::vector<int> model;   // ids in the order their calls must come
+    std::vector<int> waiting; // made since the last frame: they join when they start
+    auto create = [&] {
+        auto* t = (new GameObject("T"))->AddComponent<Ticker>();
+        t->id = static_cast<int>(tickers.size());
+        tickers.emplace_back(t);
+        waiting.push_back(t->id);
+    };
+    for (int i = 0; i < 48; ++i)
+        create();
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int frame = 0; frame < 400; ++frame) {
+        // Bursts of changes between frames: from none to a third of the list at once.
+        // Components made in this burst are left alone until they have started.
+        const std::uint32_t changes = frame % 50 == 25 ? 20 : next(4);
+        const std::size_t started = tickers.size();
+        for (std::uint32_t c = 0; c < changes; ++c) {
+            const auto id = static_cast<int>(next(static_cast<std::uint32_t>(started)));
+            Ticker* t = tickers[static_cast<std::size_t>(id)].Get();
+            if (!t) {
+                create();
+                continue;
+            }
+            const auto at = std::find(model.begin(), model.end(), id);
+            switch (next(3)) {
+            case 0: // disable, or enable again at the end
+                t->SetEnabled(!t->Enabled());
+                if (at != model.end()) model.erase(at);
+                else model.push_back(id);
+                break;
+            case 1:
+                Object::DestroyImmediate(t->gameObject());
+                if (at != model.end()) model.erase(at);
+                break;
+            default:
+                create();
+            }
+        }
+        model.insert(model.end(), waiting.begin(), waiting.end());
+        waiting.clear();
+        updates.clear();
+        lates.clear();
+        h.Step();
+        ASSERT_EQ(updates, model) << "frame " << frame;
+        ASSERT_EQ(lates, model) << "frame " << frame;
+    }
+    calls[0] = calls[1] = nullptr;
+}
+
 } // namespace

@@ -125,6 +125,42 @@ TEST_F(SFXTest, ASingleSourceLoopPlaysItsClipsBackToBackUntilStopped) {
     EXPECT_EQ(source->clip->Name(), "Seq0") << "after a stop the loop starts from its first clip";
 }
 
+TEST_F(SFXTest, SingleSourceLoopsKeepTheirOwnPaceThroughRestartsPausesAndRemoval) {
+    // Three loops at once: clips of two frames, of three, and of no length (one clip a frame, never
+    // more). Each row is what the three sources sound after that frame: the clip, or "-" when silent.
+    Effect("A", 3, R"("loop": true)", 0.25f);
+    Effect("B", 2, R"("loop": true)", 0.375f);
+    Effect("Z", 3, R"("loop": true)", 0.f);
+    SFXController& sfx = Start();
+    auto* a = sfx.Effect("A")->Sources().front();
+    auto* b = sfx.Effect("B")->Sources().front();
+    auto* z = sfx.Effect("Z")->Sources().front();
+    engine::Handle<SFX> bEffect(sfx.Effect("B"));
+    auto heard = [](engine::AudioSource* s) { return s && s->isPlaying() ? s->clip->Name() : std::string("-"); };
+    std::vector<std::string> rows;
+    for (int frame = 0; frame < 14; ++frame) {
+        switch (frame) {
+        case 0: sfx.Play("A"); sfx.Play("Z"); break;
+        case 1: sfx.Play("B"); break;
+        case 3: // stopped and started again in one frame: from the first clip, at one pace
+            sfx.Stop("A"); sfx.Play("A");
+            sfx.Stop("Z"); sfx.Play("Z");
+            break;
+        case 5: bEffect->gameObject()->SetActive(false); break;
+        case 8: bEffect->gameObject()->SetActive(true); break;
+        case 10: sfx.Stop("Z"); break;
+        case 11: engine::Object::Destroy(bEffect->gameObject()); b = nullptr; break;
+        default: break;
+        }
+        h->Step();
+        rows.push_back(heard(a) + " " + heard(b) + " " + heard(z));
+    }
+    const std::vector<std::string> expected = {
+        "A0 - Z1",  "A1 B0 Z2", "A1 B0 Z0", "A0 B1 Z1", "A1 B1 Z2", "A1 - Z0", "A2 - Z1",
+        "A2 - Z2",  "A0 B0 Z0", "A0 B0 Z1", "A1 B0 -",  "A1 - -",   "A2 - -",  "A2 - -"};
+    EXPECT_EQ(rows, expected);
+}
+
 TEST_F(SFXTest, SeparatedClipsSoundTogetherAndLoopTogether) {
     Effect("Chord", 3, R"("sourceMode": "Separated", "sfxVolume": 0.8)");
     Effect("Hum", 2, R"("sourceMode": "Separated", "loop": true)");

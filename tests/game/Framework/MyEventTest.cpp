@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -505,4 +506,88 @@ TEST(MyEventConcurrency, ConcurrentSubscriptionsAndRemovalsAreNotLost) {
     calls = 0;
     channel.Invoke();
     EXPECT_EQ(calls.load(), 0);
+}
+
+TEST(MyEventConcurrency, RaisesOnOtherThreadsSeeWholeListsWhileListenersComeAndGo) {
+    CF_SKIP_ON_WEB("needs threads");
+    // Two threads raise while two others add and remove listeners. Every raise must walk one whole
+    // list: the fixed listeners once each and in order, whatever came and went meanwhile, and never a
+    // list that was let go of (the sanitizer build reports that as a use after free).
+    constexpr int Fixed = 3;
+    constexpr int Raises = 3000;
+    constexpr int Changes = 400;
+    MyEvent<int> channel;
+    std::vector<int> fixedKeys(Fixed);
+    std::atomic<int> fixedCalls{0};
+    for (int i = 0; i < Fixed; ++i)
+        channel.AddListener(&fixedKeys[static_cast<std::size_t>(i)], [i, &fixedCalls](int raiseId) {
+            thread_local int lastRaise = -1;
+            thread_local int next = 0;
+            if (raiseId != lastRaise) {
+                lastRaise = raiseId;
+                next = 0;
+            }
+            // A listener out of turn shows as the wrong position; a repeated or missing one too.
+            if (next != i) throw std::logic_error("fixed listener out of order");
+            ++next;
+            ++fixedCalls;
+        });
+    std::atomic<int> churnCalls{0};
+    std::atomic<int> badRaises{0};
+    std::vector<int> churnKeys(2 * Changes);
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < Raises; ++r) {
+                try {
+                    channel.Invoke(t * Raises + r);
+                } catch (const std::logic_error&) {
+                    ++badRaises;
+                }
+            }
+        });
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < Changes; ++i) {
+                int* key = &churnKeys[static_cast<std::size_t>(t * Changes + i)];
+                channel.AddListener(key, [&](int) { ++churnCalls; });
+                if (i % 2 == 1) channel.RemoveListener(key - 1);
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(badRaises.load(), 0);
+    EXPECT_EQ(fixedCalls.load(), 2 * Raises * Fixed);
+
+    // Half of each changer's listeners stay: the fixed ones are still first, then those.
+    churnCalls = 0;
+    channel.Invoke(-1);
+    EXPECT_EQ(churnCalls.load(), Changes);
+}
+
+TEST_F(MyEventTest, AListenerLetGoOfMayUseTheChannelFromItsDestructor) {
+    // The list a change replaces is freed after the channel's lock is released: the last copy of a
+    // removed callable may hold something whose destructor raises or subscribes to the same channel.
+    MyEvent<> channel;
+    struct OnRelease {
+        MyEvent<>* channel = nullptr;
+        Log* log = nullptr;
+        ~OnRelease() {
+            if (!channel) return;
+            channel->Invoke();
+            channel->AddListener(&FreeA);
+            log->push_back("released");
+        }
+    };
+    int key = 0;
+    auto guard = std::make_shared<OnRelease>();
+    guard->channel = &channel;
+    guard->log = &log;
+    channel.AddListener(&key, [guard] {});
+    guard.reset();
+    channel.AddListener(&FreeB);
+    channel.RemoveListener(&key); // frees the callable and with it the guard
+    channel.Invoke();
+    EXPECT_EQ(log, (Log{"freeB", "released", "freeB", "freeA"}));
 }
