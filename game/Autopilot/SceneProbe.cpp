@@ -31,7 +31,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 namespace Autoplay {
 
@@ -476,7 +475,7 @@ bool SceneProbe::StillAsRead(const UnloadArea& zone, const ZoneKeys& keys) {
             continue;
         }
         if (machine != keys.machines[j].Get() || keys.state[j] != (machine->HasRoom() ? WithRoom : Full) ||
-            machine->GetInputKeys() != keys.inputKeys[j])
+            machine->InputKeysVersion() != keys.inputKeysVersions[j])
             return false;
     }
     return true;
@@ -484,18 +483,15 @@ bool SceneProbe::StillAsRead(const UnloadArea& zone, const ZoneKeys& keys) {
 
 void SceneProbe::ReadZoneKeys(const UnloadArea& zone, ZoneKeys& keys) {
     keys.machines.clear();
-    keys.inputKeys.resize(zone.machines.size());
+    keys.inputKeysVersions.clear();
     keys.state.clear();
     keys.accepted.clear();
     keys.withRoom.clear();
-    for (std::size_t j = 0; j < zone.machines.size(); ++j) {
-        Machine* machine = zone.machines[j].Get();
+    for (const auto& m : zone.machines) {
+        Machine* machine = m.Get();
         keys.machines.emplace_back(machine);
         keys.state.push_back(!machine ? Gone : machine->HasRoom() ? WithRoom : Full);
-        if (machine)
-            keys.inputKeys[j] = machine->GetInputKeys();
-        else
-            keys.inputKeys[j].clear();
+        keys.inputKeysVersions.push_back(machine ? machine->InputKeysVersion() : 0);
     }
     for (const auto& m : zone.machines)
         if (const Machine* machine = m.Get())
@@ -525,16 +521,17 @@ void SceneProbe::ReadZoneArea(const engine::GameObject& zone, ZoneArea& cached) 
 }
 
 const FloorRect& SceneProbe::FootprintOf(const engine::Collider& c, Footprinted& cache) {
-    const engine::Matrix4x4& placed = c.transform()->LocalToWorldMatrix();
     const auto* box = engine::ComponentAs<engine::BoxCollider>(&c);
     const std::uint64_t version = c.gameObject()->TreeVersion();
+    // (Reading the footprint reads the transform's world placement, so a transform not placed
+    // since the reading's placement version has not moved.)
     if (!box || cache.collider.Get() != &c || cache.version != version ||
-        std::memcmp(&placed, &cache.placed, sizeof placed) != 0 || box->Center() != cache.center ||
+        c.transform()->PlacedAt() > cache.placedRead || box->Center() != cache.center ||
         box->Size() != cache.size) {
         cache.area = Footprint(c);
+        cache.placedRead = engine::Transform::PlacementVersion();
         cache.collider = engine::Handle<engine::Collider>(const_cast<engine::Collider*>(&c));
         cache.version = version;
-        cache.placed = placed;
         if (box) {
             cache.center = box->Center();
             cache.size = box->Size();
@@ -574,13 +571,13 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
     for (std::size_t i = 0; i < _upgradeAreas.size(); ++i) {
         const UpgradeAreaBase* area = _upgradeAreas[i].Get();
         if (!area || !area->IsActiveAndEnabled()) continue;
-        // The footprint is read again only when the zone's colliders change or it moves.
+        // The footprint is read again only when the zone's colliders change or it may have moved.
         ZoneArea& cached = _upgradeAreaRects[i];
-        const engine::Matrix4x4& placed = area->transform()->LocalToWorldMatrix();
         if (!cached.valid || cached.version != area->gameObject()->TreeVersion() ||
-            std::memcmp(&placed, &cached.placed, sizeof placed) != 0) {
-            cached.placed = placed;
+            area->transform()->PlacedAt() > cached.placedRead) {
+            area->transform()->LocalToWorldMatrix(); // the placement as of now, for PlacedAt()
             ReadZoneArea(*area->gameObject(), cached);
+            cached.placedRead = engine::Transform::PlacementVersion();
         }
         if (!cached.found) continue;
         UpgradeZoneView& zone = NextSlot(v.upgradeZones, used);

@@ -110,11 +110,12 @@ private:
     std::vector<std::string> _stackKeys;
 
     /// A trigger's footprint as last read: read again when another collider is asked, its object's
-    /// tree changed, it moved, or its box changed (other shapes are read every time).
+    /// tree changed, it may have moved (its transform's PlacedAt() is past the placement version
+    /// of the reading), or its box changed (other shapes are read every time).
     struct Footprinted {
         engine::Handle<engine::Collider> collider;
         std::uint64_t version = 0;
-        engine::Matrix4x4 placed{0.f};
+        std::uint64_t placedRead = 0;
         Vector3 center{0.f}, size{0.f};
         FloorRect area;
     };
@@ -126,21 +127,21 @@ private:
         bool found = false;
         std::uint64_t version = 0;
         FloorRect area;
-        engine::Matrix4x4 placed{0.f}; // where the zone stood when read (upgrade zones)
+        std::uint64_t placedRead = 0;  // the placement version of the reading (upgrade zones)
         bool panelWasOpen = false;     // its panel was open at the last look (upgrade zones)
     };
     std::vector<ZoneArea> _zoneAreas;        // one per entry of _zones
     std::vector<ZoneArea> _upgradeAreaRects; // one per entry of _upgradeAreas
 
     /// An unload zone's key lists as last worked out, and what they were worked out from: its
-    /// machines, each one's input keys and whether it had room. They are worked out again only
-    /// when one of these differs.
+    /// machines, each one's input keys (by the machine's count of them) and whether it had room.
+    /// They are worked out again only when one of these differs.
     enum MachineState : std::uint8_t { Gone, Full, WithRoom };
     struct ZoneKeys {
         std::uint64_t stamp = 0; // 0: never worked out
         std::vector<engine::Handle<Kaldor::MachineSystem::Machine>> machines;
-        std::vector<std::vector<std::string>> inputKeys; // empty for a machine that is gone
-        std::vector<std::uint8_t> state;                 // a MachineState each
+        std::vector<std::uint64_t> inputKeysVersions; // 0 for a machine that is gone
+        std::vector<std::uint8_t> state;              // a MachineState each
         std::vector<std::string> accepted, withRoom;
     };
     std::vector<ZoneKeys> _zoneKeys; // one per entry of _zones

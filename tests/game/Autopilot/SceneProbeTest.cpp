@@ -5,6 +5,7 @@
 // probe that never saw the level before reads it.
 #include "tests/game/Upgrades/GameUiSupport.h"
 
+#include "engine/content/Resources.h"
 #include "engine/physics/Collider.h"
 #include "game/Autopilot/SceneProbe.h"
 #include "game/Money/MoneySystem.h"
@@ -12,10 +13,12 @@
 #include "game/Production/Machine.h"
 #include "game/Production/MachineFormation.h"
 #include "game/Production/MoneyArea.h"
+#include "game/Production/Recipe.h"
 #include "game/Production/SpawnPoint.h"
 #include "game/Production/UnloadArea.h"
 #include "game/Stacking/StackSystem.h"
 #include "game/UI/GameCanvas.h"
+#include "game/Upgrades/UpgradeAreas.h"
 #include "game/Upgrades/UpgradeButton.h"
 #include "game/Upgrades/UpgradeSystem.h"
 
@@ -218,6 +221,34 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
              box->SetSize(box->Size() * 2.f);
              play(1);
          }},
+        {"the door carried by a new parent",
+         [&] {
+             auto* carrier = new engine::GameObject("Carrier");
+             carrier->transform()->SetParent(Level()->transform(), false);
+             Door::Instance()->transform()->SetParent(carrier->transform(), true);
+             play(1);
+         }},
+        {"the door's parent moved",
+         [&] {
+             auto* t = Door::Instance()->transform()->Parent();
+             t->SetPosition(t->Position() + engine::Vector3(-0.75f, 0.f, 1.25f));
+             play(1);
+         }},
+        {"the money area moved away and back between two looks",
+         [&] {
+             auto* t = MoneyArea::Instance()->transform();
+             const engine::Vector3 at = t->Position();
+             t->SetPosition(at + engine::Vector3(0.f, 0.f, 3.f));
+             h->Step();
+             t->SetPosition(at);
+             play(1);
+         }},
+        {"an upgrade zone moved",
+         [&] {
+             auto* t = Level()->GetComponentsInChildren<UpgradeAreaBase>().front()->transform();
+             t->SetPosition(t->Position() + engine::Vector3(0.5f, 0.f, -1.f));
+             play(1);
+         }},
         {"an upgrade panel opened",
          [&] {
              GameCanvas::Instance()->OpenCharacterUpgradesUI();
@@ -259,6 +290,26 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
          [&] {
              const auto* zone = Level()->GetComponentsInChildren<UnloadArea>().front();
              zone->machines.front()->inputFormation->SetLimit(4);
+             play(1);
+         }},
+        {"a machine woken again with another recipe",
+         [&] {
+             // Full before and after, so that only its keys differ.
+             auto* machine = Level()->GetComponentsInChildren<UnloadArea>().front()->machines.front().Get();
+             machine->inputFormation->SetLimit(0);
+             play(1);
+             machine->recipe = engine::Resources::Load<Kaldor::MachineSystem::Recipe>("KaldorBase/Recipes/Glass");
+             ASSERT_NE(machine->recipe, nullptr);
+             machine->Awake();
+             machine->inputFormation->SetLimit(0);
+             probe.Observe(view);
+             EXPECT_NE(std::find(view.unloadZones.front().acceptedKeys.begin(),
+                                 view.unloadZones.front().acceptedKeys.end(), "Glass"),
+                       view.unloadZones.front().acceptedKeys.end());
+         }},
+        {"the woken machine with room",
+         [&] {
+             Level()->GetComponentsInChildren<UnloadArea>().front()->machines.front()->inputFormation->SetLimit(4);
              play(1);
          }},
         {"an unload zone's machines in another order",
