@@ -96,6 +96,7 @@ void SceneProbe::LookOver(engine::GameObject* level) {
     _spawnPoints.clear();
     _piles.clear();
     _itemsStamp = 0;
+    _pilesInLevel = false;
     _zones.clear();
     _zoneAreas.clear();
     _zoneKeys.clear();
@@ -307,34 +308,6 @@ WorldView SceneProbe::Observe() {
 
 namespace {
 
-/// `view` as a fresh WorldView, its lists kept: the stack keys and items with their stamps (the
-/// probe decides whether they are still current), the zones to be overwritten in place (their key
-/// lists keep their storage too; the counts are set as they are filled).
-void ResetKeepingStorage(WorldView& view) {
-    auto stackKeys = std::move(view.stackKeys);
-    auto items = std::move(view.items);
-    auto unloadZones = std::move(view.unloadZones);
-    auto upgradeZones = std::move(view.upgradeZones);
-    const std::uint64_t stackKeysStamp = view.stackKeysStamp;
-    const std::uint64_t itemsStamp = view.itemsStamp;
-    view = WorldView{};
-    view.stackKeys = std::move(stackKeys);
-    view.items = std::move(items);
-    view.unloadZones = std::move(unloadZones);
-    view.upgradeZones = std::move(upgradeZones);
-    view.stackKeysStamp = stackKeysStamp;
-    view.itemsStamp = itemsStamp;
-}
-
-void ClearList(std::vector<std::string>& list, std::uint64_t& stamp) {
-    list.clear();
-    stamp = 0;
-}
-void ClearList(std::vector<ItemView>& list, std::uint64_t& stamp) {
-    list.clear();
-    stamp = 0;
-}
-
 /// The next element of `list` to fill (`used` so far), reusing the one already there.
 template <class T> T& NextSlot(std::vector<T>& list, std::size_t& used) {
     if (used == list.size()) list.emplace_back();
@@ -344,35 +317,23 @@ template <class T> T& NextSlot(std::vector<T>& list, std::size_t& used) {
 } // namespace
 
 void SceneProbe::Observe(WorldView& v) {
-    ResetKeepingStorage(v);
-    std::size_t unloadZones = 0;
-    std::size_t upgradeZones = 0;
-    bool stackKeysRead = false;
-    bool itemsRead = false;
-    struct Trim { // whatever the way out, the lists end with what this frame filled
-        WorldView& v;
-        std::size_t& unload;
-        std::size_t& upgrade;
-        bool& stackKeys;
-        bool& items;
-        ~Trim() {
-            v.unloadZones.resize(unload);
-            v.upgradeZones.resize(upgrade);
-            if (!stackKeys) ClearList(v.stackKeys, v.stackKeysStamp);
-            if (!items) ClearList(v.items, v.itemsStamp);
-        }
-    } trim{v, unloadZones, upgradeZones, stackKeysRead, itemsRead};
     engine::GameObject* level = CurrentLevel();
     if (level != _level.Get()) LookOver(level);
     auto* player = Player::Instance();
     auto* joystick = JoystickInput::Instance();
-    v.levelRunning = level && player && joystick;
-    if (!v.levelRunning) return;
-
+    if (!level || !player || !joystick) {
+        v = WorldView{}; // nothing runs: the lists go too
+        return;
+    }
+    // Every field is written below, each frame: the lists keep their storage from the last frame
+    // (and the stack's keys and the floor's items their contents while their stamps say so).
+    v.levelRunning = true;
     v.joystickActive = !joystick->IsStopped() && joystick->IsActiveAndEnabled();
     v.joystickHeld = joystick->IsDragging();
     v.playerPosition = Flat(player->transform()->Position());
     v.collectRadius = player->CollectionAreaSize();
+    v.stackCount = 0;
+    v.stackLimit = 0;
     if (auto* stack = player->Stack()) {
         v.stackCount = stack->GetTotalCount();
         v.stackLimit = stack->StackLimit();
@@ -386,24 +347,46 @@ void SceneProbe::Observe(WorldView& v) {
             v.stackKeys = _stackKeys;
             v.stackKeysStamp = _stackKeysStamp;
         }
-        stackKeysRead = true;
+    } else {
+        v.stackKeys.clear();
+        v.stackKeysStamp = 0;
     }
 
     // The floor's items are the piles' items in spawn point order, put together again only when a
     // pile changed, came or went.
     bool pilesChanged = _itemsStamp == 0;
-    for (std::size_t i = 0; i < _spawnPoints.size(); ++i) {
-        const SpawnPoint* spawn = _spawnPoints[i].Get();
-        PileCache& pile = _piles[i];
-        // Activation from above is not in the version; the items are inactive with their parent.
-        const bool shown = spawn && !spawn->IsDisabled() && spawn->gameObject()->ActiveInHierarchy();
-        if (shown != pile.shown) pilesChanged = true;
-        pile.shown = shown;
-        if (!shown) continue;
-        if (!pile.valid || pile.version != spawn->gameObject()->TreeVersion()) {
-            ReadPile(*spawn, pile);
-            pilesChanged = true;
+    // A pile's items coming, going or changing, and a spawn point gone, shown or hidden, change the
+    // level's tree as well while the spawn points are in it, and activation from above the level
+    // shows in its activity. While neither changed, only whether a spawn point is done with
+    // (which is no change of the tree) can tell a pile from the last look.
+    bool looked = false;
+    if (!pilesChanged && _pilesInLevel && _pilesTree == level->TreeVersion() &&
+        _pilesActive == level->ActiveInHierarchy()) {
+        looked = true;
+        for (std::size_t i = 0; i < _spawnPoints.size() && looked; ++i) {
+            const SpawnPoint* spawn = _spawnPoints[i].Get();
+            looked = (spawn && !spawn->IsDisabled()) == _piles[i].live;
         }
+    }
+    if (!looked) {
+        _pilesInLevel = true;
+        for (std::size_t i = 0; i < _spawnPoints.size(); ++i) {
+            const SpawnPoint* spawn = _spawnPoints[i].Get();
+            PileCache& pile = _piles[i];
+            pile.live = spawn && !spawn->IsDisabled();
+            if (pile.live && !spawn->transform()->IsChildOf(level->transform())) _pilesInLevel = false;
+            // Activation from above is not in the version; the items are inactive with their parent.
+            const bool shown = pile.live && spawn->gameObject()->ActiveInHierarchy();
+            if (shown != pile.shown) pilesChanged = true;
+            pile.shown = shown;
+            if (!shown) continue;
+            if (!pile.valid || pile.version != spawn->gameObject()->TreeVersion()) {
+                ReadPile(*spawn, pile);
+                pilesChanged = true;
+            }
+        }
+        _pilesTree = level->TreeVersion();
+        _pilesActive = level->ActiveInHierarchy();
     }
     if (pilesChanged) _itemsStamp = NextStamp();
     if (v.itemsStamp != _itemsStamp) {
@@ -413,9 +396,9 @@ void SceneProbe::Observe(WorldView& v) {
             if (pile.shown) v.items.insert(v.items.end(), pile.items.begin(), pile.items.end());
         v.itemsStamp = _itemsStamp;
     }
-    itemsRead = true;
     _lastItemCount = v.items.size();
 
+    std::size_t unloadZones = 0;
     for (std::size_t i = 0; i < _zones.size(); ++i) {
         const UnloadArea* zone = _zones[i].Get();
         if (!zone || !zone->IsActiveAndEnabled()) continue;
@@ -435,11 +418,17 @@ void SceneProbe::Observe(WorldView& v) {
         }
     }
 
+    v.unloadZones.resize(unloadZones);
+
+    v.productionPending = false;
     for (const auto& m : _machines)
         if (const Machine* machine = m.Get())
             if (machine->State() != Machine::MachineState::Waiting || !machine->IsEmpty())
                 v.productionPending = true;
 
+    v.hasMoneyArea = false;
+    v.moneyArea = {};
+    v.moneyCount = 0;
     if (auto* money = MoneyArea::Instance()) {
         if (const engine::Collider* trigger = TriggerOf(*money->gameObject())) {
             v.hasMoneyArea = true;
@@ -448,6 +437,9 @@ void SceneProbe::Observe(WorldView& v) {
         v.moneyCount = money->Count();
     }
 
+    v.hasDoor = false;
+    v.doorEntrance = Vector2(0.f);
+    v.doorOpen = false;
     if (auto* door = Door::Instance()) {
         if (const auto* trigger = door->col.Get()) {
             v.hasDoor = true;
@@ -456,13 +448,15 @@ void SceneProbe::Observe(WorldView& v) {
         v.doorOpen = door->IsOpen();
     }
 
+    v.produced = 0;
+    v.goal = 0;
     if (const auto* areas = AreaManager::Instance()) {
         v.produced = areas->CollectedItemCount();
         v.goal = areas->CollectableItemCount();
     }
 
     v.money = MoneySystem::CurrentMoney();
-    upgradeZones = ObserveUpgradeZones(v);
+    v.upgradeZones.resize(ObserveUpgradeZones(v));
 }
 
 bool SceneProbe::StillAsRead(const UnloadArea& zone, const ZoneKeys& keys) {

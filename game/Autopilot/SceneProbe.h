@@ -96,12 +96,18 @@ private:
     struct PileCache {
         bool valid = false;
         bool shown = false; // part of the floor's items at the last look
+        bool live = false;  // its spawn point was there and not done with at the last look
         std::uint64_t version = 0;
         std::vector<ItemView> items;
     };
     std::vector<PileCache> _piles; // one per entry of _spawnPoints
     /// The stamp of the floor's items as last put together from the piles (0: to be done).
     std::uint64_t _itemsStamp = 0;
+    /// The level's tree version and activity when the piles were last looked at, and whether
+    /// every spawn point still there was in the level then.
+    std::uint64_t _pilesTree = 0;
+    bool _pilesActive = false;
+    bool _pilesInLevel = false;
 
     /// The stack's landed keys as last read, from which stack and at which of its versions.
     engine::Handle<Kaldor::Stacking::StackSystem> _stackOf;

@@ -162,6 +162,7 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
     };
     const auto spawnPoints = [this] { return Level()->GetComponentsInChildren<SpawnPoint>(); };
     engine::GameObject* hidden = nullptr;
+    engine::GameObject* holder = nullptr;
     std::size_t itemsBefore = 0;
     struct Step {
         const char* what;
@@ -202,6 +203,24 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
          [&] {
              hidden->SetActive(true);
              play(1);
+         }},
+        {"the level carried by a new parent",
+         [&] {
+             holder = new engine::GameObject("Holder");
+             Level()->transform()->SetParent(holder->transform(), true);
+             play(1);
+         }},
+        {"that parent hidden (nothing in the level changed)",
+         [&] {
+             holder->SetActive(false);
+             probe.Observe(view);
+             EXPECT_TRUE(view.items.empty());
+         }},
+        {"and shown again",
+         [&] {
+             holder->SetActive(true);
+             probe.Observe(view);
+             EXPECT_FALSE(view.items.empty());
          }},
         {"a spawn point done with (disabled, destroyed later)",
          [&] {
@@ -367,6 +386,33 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
         ExpectAsAFreshLook(view, s.what);
         if (HasFatalFailure()) return;
     }
+}
+
+TEST_F(SceneProbeTest, APileTakenOutOfTheLevelIsStillReadAsItChanges) {
+    // The probe keeps the spawn points it found in the level. One moved out of it changes no more
+    // of the level's tree when its pile changes; a probe that last looked before the move reads the
+    // pile afresh and must agree.
+    Launch();
+    Autoplay::SceneProbe kept, before;
+    Autoplay::WorldView view, other;
+    h->Step();
+    kept.Observe(view);
+    before.Observe(other);
+    const auto spawns = Level()->GetComponentsInChildren<SpawnPoint>();
+    ASSERT_GE(spawns.size(), 2u);
+    SpawnPoint* moved = spawns[1];
+    ASSERT_GT(moved->transform()->ChildCount(), 1);
+    auto* outside = new engine::GameObject("Outside");
+    moved->transform()->SetParent(outside->transform(), true);
+    kept.Observe(view);
+    const std::size_t items = view.items.size();
+    moved->transform()->GetChild(0)->gameObject()->SetActive(false);
+    kept.Observe(view);
+    before.Observe(other);
+    EXPECT_EQ(view.items.size(), items - 1);
+    ASSERT_EQ(view.items.size(), other.items.size());
+    for (std::size_t i = 0; i < view.items.size(); ++i)
+        EXPECT_EQ(view.items[i].position, other.items[i].position) << "item " << i;
 }
 
 } // namespace
