@@ -576,7 +576,8 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
         if (!cached.found) continue;
         UpgradeZoneView& zone = NextSlot(v.upgradeZones, used);
         zone.area = cached.area;
-        zone.panelOpen = canvas->IsPanelOpen(area->Panel());
+        const UpgradePanel panel = area->Panel();
+        zone.panelOpen = canvas->IsPanelOpen(panel);
         if (zone.panelOpen && !cached.panelWasOpen && !laidOut) {
             // Positions of a panel opened this frame, as the next pointer events will see them.
             // (Once open, the frame's own layout keeps them.)
@@ -586,63 +587,44 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
         cached.panelWasOpen = zone.panelOpen;
         // The offers are put together again only when the answers were forgotten or the panel's
         // buttons or their keys changed; where the buttons are on the screen is read every time.
-        const auto& buttons = canvas->PanelButtons(area->Panel());
+        // One pass over the buttons reads their points and tells whether they are as kept.
+        const auto& buttons = canvas->PanelButtons(panel);
         ZoneOffers& kept = _zoneOffers[i];
-        const bool same = kept.stamp != 0 && kept.offersStamp == _offersStamp && SameButtons(buttons, kept);
-        if (!same) {
-            kept.buttons.clear();
-            kept.keys.resize(buttons.size());
-            kept.shown.clear();
-            kept.offers.clear();
-        }
+        bool same = kept.stamp != 0 && kept.offersStamp == _offersStamp && buttons.size() == kept.shown.size();
+        zone.buttonPoints.resize(buttons.size());
         std::size_t offers = 0;
         for (std::size_t j = 0; j < buttons.size(); ++j) {
             const UpgradeButton* button = buttons[j].Get();
-            if (!same) {
-                kept.buttons.emplace_back(const_cast<UpgradeButton*>(button));
-                kept.keys[j] = button ? button->upgradeKey : std::string();
-                kept.shown.push_back(button ? 1 : 0);
-            }
+            if (same && (kept.shown[j] != (button != nullptr) || (button && button->upgradeKey != kept.keys[j])))
+                same = false;
             if (!button) continue;
             Vector2 point{-1.f, -1.f};
             if (const auto* tap = button->button.Get(); tap && tap->gameObject()->ActiveInHierarchy())
                 if (const auto* rect = tap->gameObject()->GetComponent<engine::RectTransform>())
                     point = rect->ScreenRect().Center();
-            if (!same) kept.offers.push_back(OfferFor(button->upgradeKey, asked));
-            ++asked;
-            if (offers < zone.buttonPoints.size())
-                zone.buttonPoints[offers] = point;
-            else
-                zone.buttonPoints.push_back(point);
-            ++offers;
+            zone.buttonPoints[offers++] = point;
         }
         zone.buttonPoints.resize(offers);
         if (!same) {
+            kept.keys.resize(buttons.size());
+            kept.shown.clear();
+            kept.offers.clear();
+            for (std::size_t j = 0; j < buttons.size(); ++j) {
+                const UpgradeButton* button = buttons[j].Get();
+                kept.keys[j] = button ? button->upgradeKey : std::string();
+                kept.shown.push_back(button ? 1 : 0);
+                if (button) kept.offers.push_back(OfferFor(button->upgradeKey, asked + kept.offers.size()));
+            }
             kept.stamp = NextStamp();
             kept.offersStamp = _offersStamp;
         }
+        asked += offers;
         if (zone.offersStamp != kept.stamp) {
             zone.offers = kept.offers;
             zone.offersStamp = kept.stamp;
         }
     }
     return used;
-}
-
-bool SceneProbe::SameButtons(const std::vector<engine::Handle<UpgradeButton>>& buttons,
-                             const ZoneOffers& kept) {
-    if (buttons.size() != kept.buttons.size()) return false;
-    for (std::size_t j = 0; j < buttons.size(); ++j) {
-        // (A button gone since leaves both handles empty: whether it was there tells.)
-        const UpgradeButton* button = buttons[j].Get();
-        if (!button) {
-            if (kept.shown[j]) return false;
-            continue;
-        }
-        if (!kept.shown[j] || button != kept.buttons[j].Get() || button->upgradeKey != kept.keys[j])
-            return false;
-    }
-    return true;
 }
 
 } // namespace Autoplay

@@ -155,19 +155,17 @@ private:
     static bool StillAsRead(const UnloadArea& zone, const ZoneKeys& keys);
     static void ReadZoneKeys(const UnloadArea& zone, ZoneKeys& keys);
 
-    /// An upgrade zone's offers as last put together: the panel's buttons and their keys, at which
-    /// reading of the answers (`_offersStamp`).
+    /// An upgrade zone's offers as last put together: which of the panel's buttons were there and
+    /// their keys, at which reading of the answers (`_offersStamp`). (The offers are the answers
+    /// for the keys of the buttons there, so which button object shows a key does not matter.)
     struct ZoneOffers {
         std::uint64_t stamp = 0; // 0: never put together
         std::uint64_t offersStamp = 0;
-        std::vector<engine::Handle<UpgradeButton>> buttons;
-        std::vector<std::string> keys;
+        std::vector<std::string> keys;   // empty for a button that was gone
         std::vector<std::uint8_t> shown; // 0 for a button that was gone
         std::vector<UpgradeOffer> offers;
     };
     std::vector<ZoneOffers> _zoneOffers; // one per entry of _upgradeAreas
-    static bool SameButtons(const std::vector<engine::Handle<UpgradeButton>>& buttons,
-                            const ZoneOffers& kept);
     /// Reads a zone's trigger footprint into its cache and stamps it with the zone's tree version.
     static void ReadZoneArea(const engine::GameObject& zone, ZoneArea& cached);
     void ReadPile(const SpawnPoint& spawn, PileCache& pile);

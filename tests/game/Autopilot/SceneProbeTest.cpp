@@ -294,6 +294,13 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
              engine::Object::Destroy(GameCanvas::Instance()->characterUpgradeButtons.front().Get());
              play(2);
          }},
+        {"a button without a key where the gone one was",
+         [&] {
+             auto& buttons = GameCanvas::Instance()->characterUpgradeButtons;
+             buttons.front() = GameCanvas::Instance()->bankUpgradeButtons.front();
+             buttons.front()->upgradeKey.clear();
+             play(1);
+         }},
         {"the panel closed",
          [&] {
              GameCanvas::Instance()->CloseCharacterUpgradeUI();
