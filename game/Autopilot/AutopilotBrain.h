@@ -109,7 +109,7 @@ private:
     std::uint64_t _runsStamp = 0; // the items stamp the runs were made for (0: none)
     std::size_t _runsOf = 0;      // how many items they cover
     std::vector<ItemRun> _runs;
-    std::size_t _lastRun = 0;     // the run that held the nearest item at the last look
+    std::size_t _lastRun = 0; // the run that held the nearest item at the last look
 };
 
 } // namespace Autoplay

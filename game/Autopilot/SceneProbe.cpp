@@ -590,12 +590,14 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
         // One pass over the buttons reads their points and tells whether they are as kept.
         const auto& buttons = canvas->PanelButtons(panel);
         ZoneOffers& kept = _zoneOffers[i];
-        bool same = kept.stamp != 0 && kept.offersStamp == _offersStamp && buttons.size() == kept.shown.size();
+        bool same =
+            kept.stamp != 0 && kept.offersStamp == _offersStamp && buttons.size() == kept.shown.size();
         zone.buttonPoints.resize(buttons.size());
         std::size_t offers = 0;
         for (std::size_t j = 0; j < buttons.size(); ++j) {
             const UpgradeButton* button = buttons[j].Get();
-            if (same && (kept.shown[j] != (button != nullptr) || (button && button->upgradeKey != kept.keys[j])))
+            if (same &&
+                (kept.shown[j] != (button != nullptr) || (button && button->upgradeKey != kept.keys[j])))
                 same = false;
             if (!button) continue;
             Vector2 point{-1.f, -1.f};

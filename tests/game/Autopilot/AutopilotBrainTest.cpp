@@ -329,8 +329,9 @@ TEST(AutopilotBrainTest, TheNearestItemFromKeptRunsIsTheFirstNearestOfAPlainScan
         for (int p = 0; p < count; ++p) {
             const Vector2 corner{next() * 40.f - 20.f, next() * 40.f - 20.f};
             for (int i = 0; i < each; ++i)
-                items.push_back({corner + Vector2(static_cast<float>(i % 4) * 0.5f, static_cast<float>(i / 4) * 0.5f),
-                                 p % 2 ? "Wood" : "Metal"});
+                items.push_back(
+                    {corner + Vector2(static_cast<float>(i % 4) * 0.5f, static_cast<float>(i / 4) * 0.5f),
+                     p % 2 ? "Wood" : "Metal"});
         }
         return items;
     };
@@ -342,15 +343,15 @@ TEST(AutopilotBrainTest, TheNearestItemFromKeptRunsIsTheFirstNearestOfAPlainScan
     std::vector<Vector2> walk;
     for (int i = 0; i <= 60; ++i)
         walk.push_back({-25.f + static_cast<float>(i), -20.f + 0.7f * static_cast<float>(i)});
-    walk.insert(walk.end(), {{30.f, 30.f}, {7.f, 7.f}, {7.f + 1e-30f, 7.f}, {500.f, -300.f}, {nan, 0.f}, {inf, 2.f}});
+    walk.insert(walk.end(),
+                {{30.f, 30.f}, {7.f, 7.f}, {7.f + 1e-30f, 7.f}, {500.f, -300.f}, {nan, 0.f}, {inf, 2.f}});
     struct Step {
         const char* what;
         std::function<void()> change;
     };
     const Step steps[] = {
         {"six piles of fifteen", [&] { v.items = piles(6, 15), v.itemsStamp = ++stamps; }},
-        {"four smaller piles",
-         [&] { v.items = piles(4, 12), v.itemsStamp = ++stamps; }},
+        {"four smaller piles", [&] { v.items = piles(4, 12), v.itemsStamp = ++stamps; }},
         {"as many items, the piles elsewhere", [&] { v.items = piles(4, 12), v.itemsStamp = ++stamps; }},
         {"one item fewer", [&] { v.items.pop_back(), v.itemsStamp = ++stamps; }},
         {"a copy of an early item at the end (the early one wins)",
@@ -363,9 +364,18 @@ TEST(AutopilotBrainTest, TheNearestItemFromKeptRunsIsTheFirstNearestOfAPlainScan
              v.items.push_back({{31.f, 30.f}, "Metal"});
              v.itemsStamp = ++stamps;
          }},
-        {"an item lost far away", [&] { v.items[11].position = {3e30f, -3e30f}, v.itemsStamp = ++stamps; }},
-        {"an item with no place", [&] { v.items[4].position = {nan, 1.f}, v.itemsStamp = ++stamps; }},
-        {"an item at infinity", [&] { v.items[20].position = {inf, 0.f}, v.itemsStamp = ++stamps; }},
+        {"an item lost far away",
+         [&] {
+             v.items[11].position = {3e30f, -3e30f}, v.itemsStamp = ++stamps;
+         }},
+        {"an item with no place",
+         [&] {
+             v.items[4].position = {nan, 1.f}, v.itemsStamp = ++stamps;
+         }},
+        {"an item at infinity",
+         [&] {
+             v.items[20].position = {inf, 0.f}, v.itemsStamp = ++stamps;
+         }},
         {"items a hair from each other",
          [&] {
              v.items = piles(2, 12);
@@ -398,7 +408,8 @@ TEST(AutopilotBrainTest, TheNearestItemFromKeptRunsIsTheFirstNearestOfAPlainScan
             const ItemView* kept = brain.KeptNearestItem(v);
             ASSERT_EQ(kept == nullptr, plain == nullptr) << s.what << " at " << at.x << ", " << at.y;
             if (plain) {
-                EXPECT_EQ(kept - v.items.data(), plain - v.items.data()) << s.what << " at " << at.x << ", " << at.y;
+                EXPECT_EQ(kept - v.items.data(), plain - v.items.data())
+                    << s.what << " at " << at.x << ", " << at.y;
             }
         }
     }

@@ -324,7 +324,8 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
              auto* machine = Level()->GetComponentsInChildren<UnloadArea>().front()->machines.front().Get();
              machine->inputFormation->SetLimit(0);
              play(1);
-             machine->recipe = engine::Resources::Load<Kaldor::MachineSystem::Recipe>("KaldorBase/Recipes/Glass");
+             machine->recipe =
+                 engine::Resources::Load<Kaldor::MachineSystem::Recipe>("KaldorBase/Recipes/Glass");
              ASSERT_NE(machine->recipe, nullptr);
              machine->Awake();
              machine->inputFormation->SetLimit(0);
@@ -335,7 +336,11 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
          }},
         {"the woken machine with room",
          [&] {
-             Level()->GetComponentsInChildren<UnloadArea>().front()->machines.front()->inputFormation->SetLimit(4);
+             Level()
+                 ->GetComponentsInChildren<UnloadArea>()
+                 .front()
+                 ->machines.front()
+                 ->inputFormation->SetLimit(4);
              play(1);
          }},
         {"an unload zone's machines in another order",
