@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Autoplay {
@@ -119,6 +120,69 @@ const ItemView* AutopilotBrain::NearestItem(const WorldView& view) {
     return nearest;
 }
 
+const ItemView* AutopilotBrain::KeptNearestItem(const WorldView& view) {
+    // Runs of items listed together: the probe lists each pile's items together, so a run's box is
+    // about as small as its pile's corner.
+    constexpr std::size_t RunLength = 8;
+    const std::vector<ItemView>& items = view.items;
+    if (view.itemsStamp == 0 || items.size() <= RunLength) return NearestItem(view);
+    if (_runsStamp != view.itemsStamp || _runsOf != items.size()) {
+        _runs.clear();
+        for (std::size_t begin = 0; begin < items.size(); begin += RunLength) {
+            ItemRun run;
+            run.begin = static_cast<std::uint32_t>(begin);
+            run.end = static_cast<std::uint32_t>(std::min(items.size(), begin + RunLength));
+            run.minX = run.maxX = items[begin].position.x;
+            run.minY = run.maxY = items[begin].position.y;
+            for (std::size_t i = begin + 1; i < run.end; ++i) {
+                const Vector2 p = items[i].position;
+                run.minX = std::min(run.minX, p.x);
+                run.maxX = std::max(run.maxX, p.x);
+                run.minY = std::min(run.minY, p.y);
+                run.maxY = std::max(run.maxY, p.y);
+            }
+            _runs.push_back(run);
+        }
+        _runsStamp = view.itemsStamp;
+        _runsOf = items.size();
+        _lastRun = 0;
+    }
+
+    // The answer is the least (distance, index) over all items, which is what the scan in list
+    // order finds (the first of equally near items), so the runs may be looked through in any
+    // order. The run that held the nearest item last time goes first (the character moves a
+    // little between two looks), so that most others are passed over.
+    const Vector2 at = view.playerPosition;
+    constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
+    float best = std::numeric_limits<float>::max();
+    std::size_t nearest = None;
+    auto lookThrough = [&](const ItemRun& run) {
+        for (std::size_t i = run.begin; i < run.end; ++i) {
+            const float d = glm::distance(at, items[i].position);
+            if (d < best || (d == best && nearest != None && i < nearest)) {
+                best = d;
+                nearest = i;
+            }
+        }
+    };
+    lookThrough(_runs[_lastRun]);
+    for (std::size_t r = 0; r < _runs.size(); ++r) {
+        const ItemRun& run = _runs[r];
+        if (r == _lastRun) continue;
+        // Rounding keeps order, so each step from the box's offsets to its distance's square gives
+        // at most what the same step gives for any item in it: an item's square is at least the
+        // box's. One more than `best`'s by the margin cannot round to a distance of `best` (a box
+        // with a NaN corner, or seen from a NaN point, is never passed over: NaN compares false).
+        const float dx = std::max(std::max(run.minX - at.x, at.x - run.maxX), 0.f);
+        const float dy = std::max(std::max(run.minY - at.y, at.y - run.maxY), 0.f);
+        if (dx * dx + dy * dy > best * best * 1.0001f) continue;
+        lookThrough(run);
+    }
+    if (nearest == None) return nullptr;
+    _lastRun = nearest / RunLength;
+    return &items[nearest];
+}
+
 Intent AutopilotBrain::Stand(Task task) {
     _task = task;
     Intent intent;
@@ -201,7 +265,7 @@ Intent AutopilotBrain::Decide(const WorldView& view) {
         return GoInto(Task::BuyUpgrade, view.upgradeZones[static_cast<std::size_t>(_upgradeZone)].area);
 
     if (!floorBare && !view.StackFull()) {
-        const ItemView* item = NearestItem(view);
+        const ItemView* item = KeptNearestItem(view);
         return GoTo(Task::Collect, item->position, view.collectRadius * _settings.itemReach);
     }
 

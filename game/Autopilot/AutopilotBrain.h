@@ -77,6 +77,10 @@ public:
     static bool TakesAnyOf(const UnloadZoneView& zone, const WorldView& view);
     /// The nearest lying item, or null.
     static const ItemView* NearestItem(const WorldView& view);
+    /// The same answer, from boxes round runs of the view's items that are kept while the view's
+    /// items stamp is unchanged: a run whose box lies farther than the nearest item found so far
+    /// is passed over whole.
+    const ItemView* KeptNearestItem(const WorldView& view);
 
 private:
     Intent Stand(Task task);
@@ -97,6 +101,15 @@ private:
         int count = 0;
     };
     std::vector<ZoneCount> _zoneCounts; // one per unload zone of the last view
+    /// A run of the view's items (indices begin..end) and the box round their positions.
+    struct ItemRun {
+        std::uint32_t begin = 0, end = 0;
+        float minX = 0.f, minY = 0.f, maxX = 0.f, maxY = 0.f;
+    };
+    std::uint64_t _runsStamp = 0; // the items stamp the runs were made for (0: none)
+    std::size_t _runsOf = 0;      // how many items they cover
+    std::vector<ItemRun> _runs;
+    std::size_t _lastRun = 0; // the run that held the nearest item at the last look
 };
 
 } // namespace Autoplay

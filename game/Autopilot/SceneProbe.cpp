@@ -31,7 +31,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 namespace Autoplay {
@@ -98,6 +97,7 @@ void SceneProbe::LookOver(engine::GameObject* level) {
     _spawnPoints.clear();
     _piles.clear();
     _itemsStamp = 0;
+    _pilesInLevel = false;
     _zones.clear();
     _zoneAreas.clear();
     _zoneKeys.clear();
@@ -354,34 +354,6 @@ WorldView SceneProbe::Observe() {
 
 namespace {
 
-/// `view` as a fresh WorldView, its lists kept: the stack keys and items with their stamps (the
-/// probe decides whether they are still current), the zones to be overwritten in place (their key
-/// lists keep their storage too; the counts are set as they are filled).
-void ResetKeepingStorage(WorldView& view) {
-    auto stackKeys = std::move(view.stackKeys);
-    auto items = std::move(view.items);
-    auto unloadZones = std::move(view.unloadZones);
-    auto upgradeZones = std::move(view.upgradeZones);
-    const std::uint64_t stackKeysStamp = view.stackKeysStamp;
-    const std::uint64_t itemsStamp = view.itemsStamp;
-    view = WorldView{};
-    view.stackKeys = std::move(stackKeys);
-    view.items = std::move(items);
-    view.unloadZones = std::move(unloadZones);
-    view.upgradeZones = std::move(upgradeZones);
-    view.stackKeysStamp = stackKeysStamp;
-    view.itemsStamp = itemsStamp;
-}
-
-void ClearList(std::vector<std::string>& list, std::uint64_t& stamp) {
-    list.clear();
-    stamp = 0;
-}
-void ClearList(std::vector<ItemView>& list, std::uint64_t& stamp) {
-    list.clear();
-    stamp = 0;
-}
-
 /// The next element of `list` to fill (`used` so far), reusing the one already there.
 template <class T> T& NextSlot(std::vector<T>& list, std::size_t& used) {
     if (used == list.size()) list.emplace_back();
@@ -391,35 +363,23 @@ template <class T> T& NextSlot(std::vector<T>& list, std::size_t& used) {
 } // namespace
 
 void SceneProbe::Observe(WorldView& v) {
-    ResetKeepingStorage(v);
-    std::size_t unloadZones = 0;
-    std::size_t upgradeZones = 0;
-    bool stackKeysRead = false;
-    bool itemsRead = false;
-    struct Trim { // whatever the way out, the lists end with what this frame filled
-        WorldView& v;
-        std::size_t& unload;
-        std::size_t& upgrade;
-        bool& stackKeys;
-        bool& items;
-        ~Trim() {
-            v.unloadZones.resize(unload);
-            v.upgradeZones.resize(upgrade);
-            if (!stackKeys) ClearList(v.stackKeys, v.stackKeysStamp);
-            if (!items) ClearList(v.items, v.itemsStamp);
-        }
-    } trim{v, unloadZones, upgradeZones, stackKeysRead, itemsRead};
     engine::GameObject* level = CurrentLevel();
     if (level != _level.Get()) LookOver(level);
     auto* player = Player::Instance();
     auto* joystick = JoystickInput::Instance();
-    v.levelRunning = level && player && joystick;
-    if (!v.levelRunning) return;
-
+    if (!level || !player || !joystick) {
+        v = WorldView{}; // nothing runs: the lists go too
+        return;
+    }
+    // Every field is written below, each frame: the lists keep their storage from the last frame
+    // (and the stack's keys and the floor's items their contents while their stamps say so).
+    v.levelRunning = true;
     v.joystickActive = !joystick->IsStopped() && joystick->IsActiveAndEnabled();
     v.joystickHeld = joystick->IsDragging();
     v.playerPosition = Flat(player->transform()->Position());
     v.collectRadius = player->CollectionAreaSize();
+    v.stackCount = 0;
+    v.stackLimit = 0;
     if (auto* stack = player->Stack()) {
         v.stackCount = stack->GetTotalCount();
         v.stackLimit = stack->StackLimit();
@@ -433,24 +393,46 @@ void SceneProbe::Observe(WorldView& v) {
             v.stackKeys = _stackKeys;
             v.stackKeysStamp = _stackKeysStamp;
         }
-        stackKeysRead = true;
+    } else {
+        v.stackKeys.clear();
+        v.stackKeysStamp = 0;
     }
 
     // The floor's items are the piles' items in spawn point order, put together again only when a
     // pile changed, came or went.
     bool pilesChanged = _itemsStamp == 0;
-    for (std::size_t i = 0; i < _spawnPoints.size(); ++i) {
-        const SpawnPoint* spawn = _spawnPoints[i].Get();
-        PileCache& pile = _piles[i];
-        // Activation from above is not in the version; the items are inactive with their parent.
-        const bool shown = spawn && !spawn->IsDisabled() && spawn->gameObject()->ActiveInHierarchy();
-        if (shown != pile.shown) pilesChanged = true;
-        pile.shown = shown;
-        if (!shown) continue;
-        if (!pile.valid || pile.version != spawn->gameObject()->TreeVersion()) {
-            ReadPile(*spawn, pile);
-            pilesChanged = true;
+    // A pile's items coming, going or changing, and a spawn point gone, shown or hidden, change the
+    // level's tree as well while the spawn points are in it, and activation from above the level
+    // shows in its activity. While neither changed, only whether a spawn point is done with
+    // (which is no change of the tree) can tell a pile from the last look.
+    bool looked = false;
+    if (!pilesChanged && _pilesInLevel && _pilesTree == level->TreeVersion() &&
+        _pilesActive == level->ActiveInHierarchy()) {
+        looked = true;
+        for (std::size_t i = 0; i < _spawnPoints.size() && looked; ++i) {
+            const SpawnPoint* spawn = _spawnPoints[i].Get();
+            looked = (spawn && !spawn->IsDisabled()) == _piles[i].live;
         }
+    }
+    if (!looked) {
+        _pilesInLevel = true;
+        for (std::size_t i = 0; i < _spawnPoints.size(); ++i) {
+            const SpawnPoint* spawn = _spawnPoints[i].Get();
+            PileCache& pile = _piles[i];
+            pile.live = spawn && !spawn->IsDisabled();
+            if (pile.live && !spawn->transform()->IsChildOf(level->transform())) _pilesInLevel = false;
+            // Activation from above is not in the version; the items are inactive with their parent.
+            const bool shown = pile.live && spawn->gameObject()->ActiveInHierarchy();
+            if (shown != pile.shown) pilesChanged = true;
+            pile.shown = shown;
+            if (!shown) continue;
+            if (!pile.valid || pile.version != spawn->gameObject()->TreeVersion()) {
+                ReadPile(*spawn, pile);
+                pilesChanged = true;
+            }
+        }
+        _pilesTree = level->TreeVersion();
+        _pilesActive = level->ActiveInHierarchy();
     }
     if (pilesChanged) _itemsStamp = NextStamp();
     if (v.itemsStamp != _itemsStamp) {
@@ -460,9 +442,9 @@ void SceneProbe::Observe(WorldView& v) {
             if (pile.shown) v.items.insert(v.items.end(), pile.items.begin(), pile.items.end());
         v.itemsStamp = _itemsStamp;
     }
-    itemsRead = true;
     _lastItemCount = v.items.size();
 
+    std::size_t unloadZones = 0;
     for (std::size_t i = 0; i < _zones.size(); ++i) {
         const UnloadArea* zone = _zones[i].Get();
         if (!zone || !zone->IsActiveAndEnabled()) continue;
@@ -482,11 +464,17 @@ void SceneProbe::Observe(WorldView& v) {
         }
     }
 
+    v.unloadZones.resize(unloadZones);
+
+    v.productionPending = false;
     for (const auto& m : _machines)
         if (const Machine* machine = m.Get())
             if (machine->State() != Machine::MachineState::Waiting || !machine->IsEmpty())
                 v.productionPending = true;
 
+    v.hasMoneyArea = false;
+    v.moneyArea = {};
+    v.moneyCount = 0;
     if (auto* money = MoneyArea::Instance()) {
         if (const engine::Collider* trigger = TriggerOf(*money->gameObject())) {
             v.hasMoneyArea = true;
@@ -495,6 +483,9 @@ void SceneProbe::Observe(WorldView& v) {
         v.moneyCount = money->Count();
     }
 
+    v.hasDoor = false;
+    v.doorEntrance = Vector2(0.f);
+    v.doorOpen = false;
     if (auto* door = Door::Instance()) {
         if (const auto* trigger = door->col.Get()) {
             v.hasDoor = true;
@@ -503,13 +494,15 @@ void SceneProbe::Observe(WorldView& v) {
         v.doorOpen = door->IsOpen();
     }
 
+    v.produced = 0;
+    v.goal = 0;
     if (const auto* areas = AreaManager::Instance()) {
         v.produced = areas->CollectedItemCount();
         v.goal = areas->CollectableItemCount();
     }
 
     v.money = MoneySystem::CurrentMoney();
-    upgradeZones = ObserveUpgradeZones(v);
+    v.upgradeZones.resize(ObserveUpgradeZones(v));
 }
 
 bool SceneProbe::StillAsRead(const UnloadArea& zone, const ZoneKeys& keys) {
@@ -522,7 +515,7 @@ bool SceneProbe::StillAsRead(const UnloadArea& zone, const ZoneKeys& keys) {
             continue;
         }
         if (machine != keys.machines[j].Get() || keys.state[j] != (machine->HasRoom() ? WithRoom : Full) ||
-            machine->GetInputKeys() != keys.inputKeys[j])
+            machine->InputKeysVersion() != keys.inputKeysVersions[j])
             return false;
     }
     return true;
@@ -530,18 +523,15 @@ bool SceneProbe::StillAsRead(const UnloadArea& zone, const ZoneKeys& keys) {
 
 void SceneProbe::ReadZoneKeys(const UnloadArea& zone, ZoneKeys& keys) {
     keys.machines.clear();
-    keys.inputKeys.resize(zone.machines.size());
+    keys.inputKeysVersions.clear();
     keys.state.clear();
     keys.accepted.clear();
     keys.withRoom.clear();
-    for (std::size_t j = 0; j < zone.machines.size(); ++j) {
-        Machine* machine = zone.machines[j].Get();
+    for (const auto& m : zone.machines) {
+        Machine* machine = m.Get();
         keys.machines.emplace_back(machine);
         keys.state.push_back(!machine ? Gone : machine->HasRoom() ? WithRoom : Full);
-        if (machine)
-            keys.inputKeys[j] = machine->GetInputKeys();
-        else
-            keys.inputKeys[j].clear();
+        keys.inputKeysVersions.push_back(machine ? machine->InputKeysVersion() : 0);
     }
     for (const auto& m : zone.machines)
         if (const Machine* machine = m.Get())
@@ -571,16 +561,17 @@ void SceneProbe::ReadZoneArea(const engine::GameObject& zone, ZoneArea& cached) 
 }
 
 const FloorRect& SceneProbe::FootprintOf(const engine::Collider& c, Footprinted& cache) {
-    const engine::Matrix4x4& placed = c.transform()->LocalToWorldMatrix();
     const auto* box = engine::ComponentAs<engine::BoxCollider>(&c);
     const std::uint64_t version = c.gameObject()->TreeVersion();
+    // (Reading the footprint reads the transform's world placement, so a transform not placed
+    // since the reading's placement version has not moved.)
     if (!box || cache.collider.Get() != &c || cache.version != version ||
-        std::memcmp(&placed, &cache.placed, sizeof placed) != 0 || box->Center() != cache.center ||
+        c.transform()->PlacedAt() > cache.placedRead || box->Center() != cache.center ||
         box->Size() != cache.size) {
         cache.area = Footprint(c);
+        cache.placedRead = engine::Transform::PlacementVersion();
         cache.collider = engine::Handle<engine::Collider>(const_cast<engine::Collider*>(&c));
         cache.version = version;
-        cache.placed = placed;
         if (box) {
             cache.center = box->Center();
             cache.size = box->Size();
@@ -620,18 +611,19 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
     for (std::size_t i = 0; i < _upgradeAreas.size(); ++i) {
         const UpgradeAreaBase* area = _upgradeAreas[i].Get();
         if (!area || !area->IsActiveAndEnabled()) continue;
-        // The footprint is read again only when the zone's colliders change or it moves.
+        // The footprint is read again only when the zone's colliders change or it may have moved.
         ZoneArea& cached = _upgradeAreaRects[i];
-        const engine::Matrix4x4& placed = area->transform()->LocalToWorldMatrix();
         if (!cached.valid || cached.version != area->gameObject()->TreeVersion() ||
-            std::memcmp(&placed, &cached.placed, sizeof placed) != 0) {
-            cached.placed = placed;
+            area->transform()->PlacedAt() > cached.placedRead) {
+            area->transform()->LocalToWorldMatrix(); // the placement as of now, for PlacedAt()
             ReadZoneArea(*area->gameObject(), cached);
+            cached.placedRead = engine::Transform::PlacementVersion();
         }
         if (!cached.found) continue;
         UpgradeZoneView& zone = NextSlot(v.upgradeZones, used);
         zone.area = cached.area;
-        zone.panelOpen = canvas->IsPanelOpen(area->Panel());
+        const UpgradePanel panel = area->Panel();
+        zone.panelOpen = canvas->IsPanelOpen(panel);
         if (zone.panelOpen && !cached.panelWasOpen && !laidOut) {
             // Positions of a panel opened this frame, as the next pointer events will see them.
             // (Once open, the frame's own layout keeps them.)
@@ -641,63 +633,46 @@ std::size_t SceneProbe::ObserveUpgradeZones(WorldView& v) {
         cached.panelWasOpen = zone.panelOpen;
         // The offers are put together again only when the answers were forgotten or the panel's
         // buttons or their keys changed; where the buttons are on the screen is read every time.
-        const auto& buttons = canvas->PanelButtons(area->Panel());
+        // One pass over the buttons reads their points and tells whether they are as kept.
+        const auto& buttons = canvas->PanelButtons(panel);
         ZoneOffers& kept = _zoneOffers[i];
-        const bool same = kept.stamp != 0 && kept.offersStamp == _offersStamp && SameButtons(buttons, kept);
-        if (!same) {
-            kept.buttons.clear();
-            kept.keys.resize(buttons.size());
-            kept.shown.clear();
-            kept.offers.clear();
-        }
+        bool same =
+            kept.stamp != 0 && kept.offersStamp == _offersStamp && buttons.size() == kept.shown.size();
+        zone.buttonPoints.resize(buttons.size());
         std::size_t offers = 0;
         for (std::size_t j = 0; j < buttons.size(); ++j) {
             const UpgradeButton* button = buttons[j].Get();
-            if (!same) {
-                kept.buttons.emplace_back(const_cast<UpgradeButton*>(button));
-                kept.keys[j] = button ? button->upgradeKey : std::string();
-                kept.shown.push_back(button ? 1 : 0);
-            }
+            if (same &&
+                (kept.shown[j] != (button != nullptr) || (button && button->upgradeKey != kept.keys[j])))
+                same = false;
             if (!button) continue;
             Vector2 point{-1.f, -1.f};
             if (const auto* tap = button->button.Get(); tap && tap->gameObject()->ActiveInHierarchy())
                 if (const auto* rect = tap->gameObject()->GetComponent<engine::RectTransform>())
                     point = rect->ScreenRect().Center();
-            if (!same) kept.offers.push_back(OfferFor(button->upgradeKey, asked));
-            ++asked;
-            if (offers < zone.buttonPoints.size())
-                zone.buttonPoints[offers] = point;
-            else
-                zone.buttonPoints.push_back(point);
-            ++offers;
+            zone.buttonPoints[offers++] = point;
         }
         zone.buttonPoints.resize(offers);
         if (!same) {
+            kept.keys.resize(buttons.size());
+            kept.shown.clear();
+            kept.offers.clear();
+            for (std::size_t j = 0; j < buttons.size(); ++j) {
+                const UpgradeButton* button = buttons[j].Get();
+                kept.keys[j] = button ? button->upgradeKey : std::string();
+                kept.shown.push_back(button ? 1 : 0);
+                if (button) kept.offers.push_back(OfferFor(button->upgradeKey, asked + kept.offers.size()));
+            }
             kept.stamp = NextStamp();
             kept.offersStamp = _offersStamp;
         }
+        asked += offers;
         if (zone.offersStamp != kept.stamp) {
             zone.offers = kept.offers;
             zone.offersStamp = kept.stamp;
         }
     }
     return used;
-}
-
-bool SceneProbe::SameButtons(const std::vector<engine::Handle<UpgradeButton>>& buttons,
-                             const ZoneOffers& kept) {
-    if (buttons.size() != kept.buttons.size()) return false;
-    for (std::size_t j = 0; j < buttons.size(); ++j) {
-        // (A button gone since leaves both handles empty: whether it was there tells.)
-        const UpgradeButton* button = buttons[j].Get();
-        if (!button) {
-            if (kept.shown[j]) return false;
-            continue;
-        }
-        if (!kept.shown[j] || button != kept.buttons[j].Get() || button->upgradeKey != kept.keys[j])
-            return false;
-    }
-    return true;
 }
 
 } // namespace Autoplay

@@ -96,12 +96,18 @@ private:
     struct PileCache {
         bool valid = false;
         bool shown = false; // part of the floor's items at the last look
+        bool live = false;  // its spawn point was there and not done with at the last look
         std::uint64_t version = 0;
         std::vector<ItemView> items;
     };
     std::vector<PileCache> _piles; // one per entry of _spawnPoints
     /// The stamp of the floor's items as last put together from the piles (0: to be done).
     std::uint64_t _itemsStamp = 0;
+    /// The level's tree version and activity when the piles were last looked at, and whether
+    /// every spawn point still there was in the level then.
+    std::uint64_t _pilesTree = 0;
+    bool _pilesActive = false;
+    bool _pilesInLevel = false;
 
     /// The stack's landed keys as last read, from which stack and at which of its versions.
     engine::Handle<Kaldor::Stacking::StackSystem> _stackOf;
@@ -110,11 +116,12 @@ private:
     std::vector<std::string> _stackKeys;
 
     /// A trigger's footprint as last read: read again when another collider is asked, its object's
-    /// tree changed, it moved, or its box changed (other shapes are read every time).
+    /// tree changed, it may have moved (its transform's PlacedAt() is past the placement version
+    /// of the reading), or its box changed (other shapes are read every time).
     struct Footprinted {
         engine::Handle<engine::Collider> collider;
         std::uint64_t version = 0;
-        engine::Matrix4x4 placed{0.f};
+        std::uint64_t placedRead = 0;
         Vector3 center{0.f}, size{0.f};
         FloorRect area;
     };
@@ -126,21 +133,21 @@ private:
         bool found = false;
         std::uint64_t version = 0;
         FloorRect area;
-        engine::Matrix4x4 placed{0.f}; // where the zone stood when read (upgrade zones)
+        std::uint64_t placedRead = 0;  // the placement version of the reading (upgrade zones)
         bool panelWasOpen = false;     // its panel was open at the last look (upgrade zones)
     };
     std::vector<ZoneArea> _zoneAreas;        // one per entry of _zones
     std::vector<ZoneArea> _upgradeAreaRects; // one per entry of _upgradeAreas
 
     /// An unload zone's key lists as last worked out, and what they were worked out from: its
-    /// machines, each one's input keys and whether it had room. They are worked out again only
-    /// when one of these differs.
+    /// machines, each one's input keys (by the machine's count of them) and whether it had room.
+    /// They are worked out again only when one of these differs.
     enum MachineState : std::uint8_t { Gone, Full, WithRoom };
     struct ZoneKeys {
         std::uint64_t stamp = 0; // 0: never worked out
         std::vector<engine::Handle<Kaldor::MachineSystem::Machine>> machines;
-        std::vector<std::vector<std::string>> inputKeys; // empty for a machine that is gone
-        std::vector<std::uint8_t> state;                 // a MachineState each
+        std::vector<std::uint64_t> inputKeysVersions; // 0 for a machine that is gone
+        std::vector<std::uint8_t> state;              // a MachineState each
         std::vector<std::string> accepted, withRoom;
     };
     std::vector<ZoneKeys> _zoneKeys; // one per entry of _zones
@@ -148,19 +155,17 @@ private:
     static bool StillAsRead(const UnloadArea& zone, const ZoneKeys& keys);
     static void ReadZoneKeys(const UnloadArea& zone, ZoneKeys& keys);
 
-    /// An upgrade zone's offers as last put together: the panel's buttons and their keys, at which
-    /// reading of the answers (`_offersStamp`).
+    /// An upgrade zone's offers as last put together: which of the panel's buttons were there and
+    /// their keys, at which reading of the answers (`_offersStamp`). (The offers are the answers
+    /// for the keys of the buttons there, so which button object shows a key does not matter.)
     struct ZoneOffers {
         std::uint64_t stamp = 0; // 0: never put together
         std::uint64_t offersStamp = 0;
-        std::vector<engine::Handle<UpgradeButton>> buttons;
-        std::vector<std::string> keys;
+        std::vector<std::string> keys;   // empty for a button that was gone
         std::vector<std::uint8_t> shown; // 0 for a button that was gone
         std::vector<UpgradeOffer> offers;
     };
     std::vector<ZoneOffers> _zoneOffers; // one per entry of _upgradeAreas
-    static bool SameButtons(const std::vector<engine::Handle<UpgradeButton>>& buttons,
-                            const ZoneOffers& kept);
     /// Reads a zone's trigger footprint into its cache and stamps it with the zone's tree version.
     static void ReadZoneArea(const engine::GameObject& zone, ZoneArea& cached);
     void ReadPile(const SpawnPoint& spawn, PileCache& pile);

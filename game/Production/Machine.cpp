@@ -51,6 +51,7 @@ void Machine::Awake() {
     _inputKeys.clear();
     for (const auto& input : recipe->inputs)
         if (input.item) _inputKeys.push_back(ProductionItems::KeyOf(*input.item));
+    ++_inputKeysVersion;
     _ready = true;
 }
 

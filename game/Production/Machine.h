@@ -61,6 +61,9 @@ public:
     bool HasRoom() const;
     /// The recipe's input keys, in recipe order.
     const std::vector<std::string>& GetInputKeys() const { return _inputKeys; }
+    /// Grows whenever GetInputKeys() is filled again (as the machine wakes), so a reader that kept
+    /// the keys of this machine compares one number instead of the list.
+    std::uint64_t InputKeysVersion() const { return _inputKeysVersion; }
     /// Reserves a slot for an item that starts flying in and returns where it goes. Callers check
     /// HasRoom first; null when no slot is free.
     engine::Transform* GetLoadPoint(ItemObject* itemObject) override;
@@ -88,6 +91,7 @@ private:
     double _endTime = 0.0;
     float _price = 0.f;
     std::vector<std::string> _inputKeys;
+    std::uint64_t _inputKeysVersion = 0;
     bool _isQuickSell = false;
     bool _ready = false;
     engine::Handle<Player> _player;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,106 @@ TEST(AutopilotBrainTest, CountsKeptByTheViewsStampsAgreeWithCountingAfresh) {
         EXPECT_EQ(kept.UnloadZone(), fresh.UnloadZone()) << s.what;
         if (a.task == Task::Unload) {
             EXPECT_EQ(kept.UnloadZone(), AutopilotBrain::ZoneFor(unstamped)) << s.what;
+        }
+    }
+}
+
+TEST(AutopilotBrainTest, TheNearestItemFromKeptRunsIsTheFirstNearestOfAPlainScan) {
+    // Piles of items as the probe lists them (each pile's items together), the character walking
+    // through and past them, and lists that change: the kept runs must name the very item a plain
+    // scan names, the first listed of equally near ones included.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { // a small fixed generator: the same numbers on every library
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    const auto piles = [&](int count, int each) {
+        std::vector<ItemView> items;
+        for (int p = 0; p < count; ++p) {
+            const Vector2 corner{next() * 40.f - 20.f, next() * 40.f - 20.f};
+            for (int i = 0; i < each; ++i)
+                items.push_back(
+                    {corner + Vector2(static_cast<float>(i % 4) * 0.5f, static_cast<float>(i / 4) * 0.5f),
+                     p % 2 ? "Wood" : "Metal"});
+        }
+        return items;
+    };
+    std::uint64_t stamps = 500;
+    WorldView v = Level();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // The walk: across the floor, onto items, onto the points between equal neighbours, far off.
+    std::vector<Vector2> walk;
+    for (int i = 0; i <= 60; ++i)
+        walk.push_back({-25.f + static_cast<float>(i), -20.f + 0.7f * static_cast<float>(i)});
+    walk.insert(walk.end(),
+                {{30.f, 30.f}, {7.f, 7.f}, {7.f + 1e-30f, 7.f}, {500.f, -300.f}, {nan, 0.f}, {inf, 2.f}});
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"six piles of fifteen", [&] { v.items = piles(6, 15), v.itemsStamp = ++stamps; }},
+        {"four smaller piles", [&] { v.items = piles(4, 12), v.itemsStamp = ++stamps; }},
+        {"as many items, the piles elsewhere", [&] { v.items = piles(4, 12), v.itemsStamp = ++stamps; }},
+        {"one item fewer", [&] { v.items.pop_back(), v.itemsStamp = ++stamps; }},
+        {"a copy of an early item at the end (the early one wins)",
+         [&] { v.items.push_back(v.items[3]), v.itemsStamp = ++stamps; }},
+        {"items on both sides of a point, the later runs first",
+         [&] {
+             v.items = piles(3, 10);
+             v.items.insert(v.items.begin() + 2, {{30.f, 31.f}, "Wood"});
+             v.items.push_back({{30.f, 29.f}, "Wood"});
+             v.items.push_back({{31.f, 30.f}, "Metal"});
+             v.itemsStamp = ++stamps;
+         }},
+        {"an item lost far away",
+         [&] {
+             v.items[11].position = {3e30f, -3e30f}, v.itemsStamp = ++stamps;
+         }},
+        {"an item with no place",
+         [&] {
+             v.items[4].position = {nan, 1.f}, v.itemsStamp = ++stamps;
+         }},
+        {"an item at infinity",
+         [&] {
+             v.items[20].position = {inf, 0.f}, v.itemsStamp = ++stamps;
+         }},
+        {"items a hair from each other",
+         [&] {
+             v.items = piles(2, 12);
+             v.items[1].position = {7.f, 7.f};
+             v.items[20].position = {7.f + 1e-30f, 7.f};
+             v.items[22].position = {7.f, 7.f};
+             v.itemsStamp = ++stamps;
+         }},
+        {"equally near items whose squares differ, the later one found first",
+         [&] {
+             // Both round to a distance of 4.4985795 from the origin; the first listed wins.
+             v.items.assign(8, {{4.24886608f, 1.47795677f}, "Wood"});
+             v.items.insert(v.items.end(), 8, {{4.4985795f, 0.f}, "Metal"});
+             v.itemsStamp = ++stamps;
+             walk.insert(walk.end(), {{4.4985795f, 0.f}, {0.f, 0.f}});
+         }},
+        {"a list without a stamp", [&] { v.items = piles(3, 9), v.itemsStamp = 0; }},
+        {"a short list", [&] { v.items = piles(1, 5), v.itemsStamp = ++stamps; }},
+        {"none left", [&] { v.items.clear(), v.itemsStamp = ++stamps; }},
+        {"many again", [&] { v.items = piles(9, 16), v.itemsStamp = ++stamps; }},
+    };
+    AutopilotBrain brain;
+    for (const Step& s : steps) {
+        s.change();
+        for (std::size_t k = 0; k < v.items.size() && k < 8; ++k)
+            walk.push_back(v.items[k * 7 % v.items.size()].position);
+        for (const Vector2 at : walk) {
+            v.playerPosition = at;
+            const ItemView* plain = AutopilotBrain::NearestItem(v);
+            const ItemView* kept = brain.KeptNearestItem(v);
+            ASSERT_EQ(kept == nullptr, plain == nullptr) << s.what << " at " << at.x << ", " << at.y;
+            if (plain) {
+                EXPECT_EQ(kept - v.items.data(), plain - v.items.data())
+                    << s.what << " at " << at.x << ", " << at.y;
+            }
         }
     }
 }

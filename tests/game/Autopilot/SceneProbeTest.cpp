@@ -5,6 +5,7 @@
 // probe that never saw the level before reads it.
 #include "tests/game/Upgrades/GameUiSupport.h"
 
+#include "engine/content/Resources.h"
 #include "engine/physics/Collider.h"
 #include "game/Autopilot/SceneProbe.h"
 #include "game/Money/MoneySystem.h"
@@ -12,10 +13,12 @@
 #include "game/Production/Machine.h"
 #include "game/Production/MachineFormation.h"
 #include "game/Production/MoneyArea.h"
+#include "game/Production/Recipe.h"
 #include "game/Production/SpawnPoint.h"
 #include "game/Production/UnloadArea.h"
 #include "game/Stacking/StackSystem.h"
 #include "game/UI/GameCanvas.h"
+#include "game/Upgrades/UpgradeAreas.h"
 #include "game/Upgrades/UpgradeButton.h"
 #include "game/Upgrades/UpgradeSystem.h"
 
@@ -159,6 +162,7 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
     };
     const auto spawnPoints = [this] { return Level()->GetComponentsInChildren<SpawnPoint>(); };
     engine::GameObject* hidden = nullptr;
+    engine::GameObject* holder = nullptr;
     std::size_t itemsBefore = 0;
     struct Step {
         const char* what;
@@ -200,6 +204,24 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
              hidden->SetActive(true);
              play(1);
          }},
+        {"the level carried by a new parent",
+         [&] {
+             holder = new engine::GameObject("Holder");
+             Level()->transform()->SetParent(holder->transform(), true);
+             play(1);
+         }},
+        {"that parent hidden (nothing in the level changed)",
+         [&] {
+             holder->SetActive(false);
+             probe.Observe(view);
+             EXPECT_TRUE(view.items.empty());
+         }},
+        {"and shown again",
+         [&] {
+             holder->SetActive(true);
+             probe.Observe(view);
+             EXPECT_FALSE(view.items.empty());
+         }},
         {"a spawn point done with (disabled, destroyed later)",
          [&] {
              spawnPoints().back()->Disable();
@@ -216,6 +238,34 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
              auto* box = Door::Instance()->col.Get();
              box->SetCenter(box->Center() + engine::Vector3(0.5f, 0.f, 0.25f));
              box->SetSize(box->Size() * 2.f);
+             play(1);
+         }},
+        {"the door carried by a new parent",
+         [&] {
+             auto* carrier = new engine::GameObject("Carrier");
+             carrier->transform()->SetParent(Level()->transform(), false);
+             Door::Instance()->transform()->SetParent(carrier->transform(), true);
+             play(1);
+         }},
+        {"the door's parent moved",
+         [&] {
+             auto* t = Door::Instance()->transform()->Parent();
+             t->SetPosition(t->Position() + engine::Vector3(-0.75f, 0.f, 1.25f));
+             play(1);
+         }},
+        {"the money area moved away and back between two looks",
+         [&] {
+             auto* t = MoneyArea::Instance()->transform();
+             const engine::Vector3 at = t->Position();
+             t->SetPosition(at + engine::Vector3(0.f, 0.f, 3.f));
+             h->Step();
+             t->SetPosition(at);
+             play(1);
+         }},
+        {"an upgrade zone moved",
+         [&] {
+             auto* t = Level()->GetComponentsInChildren<UpgradeAreaBase>().front()->transform();
+             t->SetPosition(t->Position() + engine::Vector3(0.5f, 0.f, -1.f));
              play(1);
          }},
         {"an upgrade panel opened",
@@ -244,6 +294,13 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
              engine::Object::Destroy(GameCanvas::Instance()->characterUpgradeButtons.front().Get());
              play(2);
          }},
+        {"a button without a key where the gone one was",
+         [&] {
+             auto& buttons = GameCanvas::Instance()->characterUpgradeButtons;
+             buttons.front() = GameCanvas::Instance()->bankUpgradeButtons.front();
+             buttons.front()->upgradeKey.clear();
+             play(1);
+         }},
         {"the panel closed",
          [&] {
              GameCanvas::Instance()->CloseCharacterUpgradeUI();
@@ -259,6 +316,31 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
          [&] {
              const auto* zone = Level()->GetComponentsInChildren<UnloadArea>().front();
              zone->machines.front()->inputFormation->SetLimit(4);
+             play(1);
+         }},
+        {"a machine woken again with another recipe",
+         [&] {
+             // Full before and after, so that only its keys differ.
+             auto* machine = Level()->GetComponentsInChildren<UnloadArea>().front()->machines.front().Get();
+             machine->inputFormation->SetLimit(0);
+             play(1);
+             machine->recipe =
+                 engine::Resources::Load<Kaldor::MachineSystem::Recipe>("KaldorBase/Recipes/Glass");
+             ASSERT_NE(machine->recipe, nullptr);
+             machine->Awake();
+             machine->inputFormation->SetLimit(0);
+             probe.Observe(view);
+             EXPECT_NE(std::find(view.unloadZones.front().acceptedKeys.begin(),
+                                 view.unloadZones.front().acceptedKeys.end(), "Glass"),
+                       view.unloadZones.front().acceptedKeys.end());
+         }},
+        {"the woken machine with room",
+         [&] {
+             Level()
+                 ->GetComponentsInChildren<UnloadArea>()
+                 .front()
+                 ->machines.front()
+                 ->inputFormation->SetLimit(4);
              play(1);
          }},
         {"an unload zone's machines in another order",
@@ -316,6 +398,33 @@ TEST_F(SceneProbeTest, AViewWrittenOverEveryFrameReadsAsAFreshLookAfterEveryChan
         ExpectAsAFreshLook(view, s.what);
         if (HasFatalFailure()) return;
     }
+}
+
+TEST_F(SceneProbeTest, APileTakenOutOfTheLevelIsStillReadAsItChanges) {
+    // The probe keeps the spawn points it found in the level. One moved out of it changes no more
+    // of the level's tree when its pile changes; a probe that last looked before the move reads the
+    // pile afresh and must agree.
+    Launch();
+    Autoplay::SceneProbe kept, before;
+    Autoplay::WorldView view, other;
+    h->Step();
+    kept.Observe(view);
+    before.Observe(other);
+    const auto spawns = Level()->GetComponentsInChildren<SpawnPoint>();
+    ASSERT_GE(spawns.size(), 2u);
+    SpawnPoint* moved = spawns[1];
+    ASSERT_GT(moved->transform()->ChildCount(), 1);
+    auto* outside = new engine::GameObject("Outside");
+    moved->transform()->SetParent(outside->transform(), true);
+    kept.Observe(view);
+    const std::size_t items = view.items.size();
+    moved->transform()->GetChild(0)->gameObject()->SetActive(false);
+    kept.Observe(view);
+    before.Observe(other);
+    EXPECT_EQ(view.items.size(), items - 1);
+    ASSERT_EQ(view.items.size(), other.items.size());
+    for (std::size_t i = 0; i < view.items.size(); ++i)
+        EXPECT_EQ(view.items[i].position, other.items[i].position) << "item " << i;
 }
 
 } // namespace
