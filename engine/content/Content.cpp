@@ -1,4 +1,5 @@
 // Templates, scene entries and resource assets: loading, caching, building.
+#include "engine/content/Prototype.h"
 #include "engine/content/Registry.h"
 #include "engine/content/Resources.h"
 #include "engine/content/Template.h"
@@ -290,6 +291,9 @@ GameObject* detail::InstantiateNoting(const Template& t, Scene* scene, std::vect
 }
 
 std::string CheckBuilds(const Template& t) {
+    // Copies of it have been cloned from an original built from this content, which needed nothing
+    // outside it: the content builds. (Items are checked with every level that lays them out.)
+    if (FindCopyOriginal(t)) return {};
     auto& engine = Engine::Get();
     engine.BeginDeferredActivation();
     ContentContext ctx(t.Path() + ".json");

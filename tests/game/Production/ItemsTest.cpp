@@ -1,4 +1,5 @@
 // The item catalogue, level prices and box formations.
+#include "engine/content/Prototype.h"
 #include "engine/content/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/math/FloatText.h"
@@ -6,6 +7,7 @@
 #include "game/Framework/MyPrefs.h"
 #include "game/Production/BoxFormation.h"
 #include "game/Production/Item.h"
+#include "game/Production/ItemAccess.h"
 #include "game/Production/ItemManager.h"
 #include "game/Production/ItemObject.h"
 #include "game/Stacking/StackObject.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 using namespace engine;
@@ -272,6 +275,28 @@ TEST(PointText, EveryValueReadsAsTheGeneralOneDecimalText) {
 namespace {
 
 // ---- the item templates of the game --------------------------------------------------------------
+
+// Machines size their slots from the item's settings: read from a build of the template until the
+// item has been copied, then from the original its copies are cloned from. Both give the same size.
+TEST_F(CatalogueTest, SlotSizesAreTheSameBeforeAndAfterTheItemIsCopied) {
+    h->Boot();
+    const auto* items = ItemManager::Instance();
+    ASSERT_GE(items->items.size(), 3u);
+    for (const auto& item : items->items) {
+        SCOPED_TRACE(item->Key());
+        const auto& t = item->TemplateObject();
+        ASSERT_TRUE(t);
+        const engine::Vector3 built = ProductionItems::SlotSizeOf(*item);
+        EXPECT_GT(built.y, 0.f);
+        ASSERT_NE(engine::InstantiateCopy(t), nullptr);
+        ASSERT_NE(engine::FindCopyOriginal(*t), nullptr) << "an item's template is cloned and self-contained";
+        const engine::Vector3 fromOriginal = ProductionItems::SlotSizeOf(*item);
+        EXPECT_EQ(std::memcmp(&built, &fromOriginal, sizeof built), 0)
+            << built.x << "," << built.y << "," << built.z << " vs " << fromOriginal.x << "," << fromOriginal.y
+            << "," << fromOriginal.z;
+        EXPECT_EQ(engine::CheckBuilds(*t), "");
+    }
+}
 
 TEST_F(CatalogueTest, EveryItemTemplateIsAPickableStackableItemOfItsKind) {
     h->Boot();
