@@ -59,8 +59,8 @@ void ApplyObjectSettings(GameObject* go, const Json& e, Fields& f) {
     bool active = go->ActiveSelf();
     Vector3 pos = go->transform()->LocalPosition(), scale = go->transform()->LocalScale();
     f("name", name)("tag", tag)("layer", layer)("active", active)("position", pos)("scale", scale);
-    go->SetName(name);
-    go->SetTag(tag);
+    go->SetName(std::move(name));
+    go->SetTag(std::move(tag));
     if (layer < 0 || layer > 31) f.Fail(f.Child("layer"), "must be 0..31");
     go->SetLayer(layer);
     go->transform()->SetLocalPosition(pos);
