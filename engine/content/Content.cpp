@@ -162,8 +162,7 @@ GameObject* BuildEntry(const Json& e, const std::string& where, ContentContext& 
         Fields f(e, where, ctx, outerScope);
         go = BuildTemplateInstance(e, ctx, parent, depth, f);
     } else {
-        go = new GameObject("GameObject");
-        if (parent) go->transform()->SetParent(parent, false);
+        go = new GameObject("GameObject", 0, parent);
     }
     // References inside a plain template file start at that file's root.
     if (!scope.root && !scope.sceneLevel) scope.root = Handle<GameObject>(go);

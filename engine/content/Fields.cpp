@@ -215,9 +215,14 @@ std::string_view ShortTypeName(std::string_view q) {
 }
 
 namespace {
+// Looked up by a view of the content's own text: every component entry of every load names its type.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
 template <class F>
 struct NamedRegistry {
-    std::map<std::string, F, std::less<>> byName;
+    std::unordered_map<std::string, F, NameHash, std::equal_to<>> byName;
     void Register(std::string_view qualified, F f, const char* kind) {
         std::string q(qualified);
         q.erase(std::remove(q.begin(), q.end(), ' '), q.end());

@@ -155,9 +155,9 @@ GameObject* Prototype::Clone() {
     for (std::size_t n = 0; n < _nodes.size(); ++n) {
         const Node& node = _nodes[n];
         const GameObject* from = node.object;
-        auto* go = new GameObject(from->Name(), node.components.size());
+        auto* go = new GameObject(from->Name(), node.components.size(),
+                                  node.parent >= 0 ? made[static_cast<std::size_t>(node.parent)]->transform() : nullptr);
         made[n] = go;
-        if (node.parent >= 0) go->transform()->SetParent(made[static_cast<std::size_t>(node.parent)]->transform(), false);
         go->SetTag(from->Tag());
         go->SetLayer(from->Layer());
         const Transform* ft = from->transform();
