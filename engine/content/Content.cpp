@@ -1,4 +1,5 @@
 // Templates, scene entries and resource assets: loading, caching, building.
+#include "engine/content/Prototype.h"
 #include "engine/content/Registry.h"
 #include "engine/content/Resources.h"
 #include "engine/content/Template.h"
@@ -58,8 +59,8 @@ void ApplyObjectSettings(GameObject* go, const Json& e, Fields& f) {
     bool active = go->ActiveSelf();
     Vector3 pos = go->transform()->LocalPosition(), scale = go->transform()->LocalScale();
     f("name", name)("tag", tag)("layer", layer)("active", active)("position", pos)("scale", scale);
-    go->SetName(name);
-    go->SetTag(tag);
+    go->SetName(std::move(name));
+    go->SetTag(std::move(tag));
     if (layer < 0 || layer > 31) f.Fail(f.Child("layer"), "must be 0..31");
     go->SetLayer(layer);
     go->transform()->SetLocalPosition(pos);
@@ -161,8 +162,7 @@ GameObject* BuildEntry(const Json& e, const std::string& where, ContentContext& 
         Fields f(e, where, ctx, outerScope);
         go = BuildTemplateInstance(e, ctx, parent, depth, f);
     } else {
-        go = new GameObject("GameObject");
-        if (parent) go->transform()->SetParent(parent, false);
+        go = new GameObject("GameObject", 0, parent);
     }
     // References inside a plain template file start at that file's root.
     if (!scope.root && !scope.sceneLevel) scope.root = Handle<GameObject>(go);
@@ -290,6 +290,9 @@ GameObject* detail::InstantiateNoting(const Template& t, Scene* scene, std::vect
 }
 
 std::string CheckBuilds(const Template& t) {
+    // Copies of it have been cloned from an original built from this content, which needed nothing
+    // outside it: the content builds. (Items are checked with every level that lays them out.)
+    if (FindCopyOriginal(t)) return {};
     auto& engine = Engine::Get();
     engine.BeginDeferredActivation();
     ContentContext ctx(t.Path() + ".json");

@@ -65,11 +65,17 @@ void ThrowFieldError(const Fields& f, const std::string& path, const std::string
     f.Fail(path, "expected " + expected + ", got " + DescribeJsonType(got));
 }
 
+bool Fields::Visited(const std::string* key) const {
+    const auto here = _visited + _visitedHere;
+    return std::find(_visited, here, key) != here ||
+           std::find(_visitedMore.begin(), _visitedMore.end(), key) != _visitedMore.end();
+}
+
 void Fields::CheckUnknown(std::initializer_list<std::string_view> ignored) const {
     if (!_json.is_object()) return;
     for (auto it = _json.begin(); it != _json.end(); ++it) {
         const std::string& k = it.key();
-        if (std::find(_visited.begin(), _visited.end(), &k) != _visited.end()) continue;
+        if (Visited(&k)) continue;
         bool skip = false;
         for (auto i : ignored) skip |= (i == k);
         if (!skip) Fail(Child(k), "unknown field (a typo, or a setting this type does not have)");
@@ -209,9 +215,14 @@ std::string_view ShortTypeName(std::string_view q) {
 }
 
 namespace {
+// Looked up by a view of the content's own text: every component entry of every load names its type.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
 template <class F>
 struct NamedRegistry {
-    std::map<std::string, F, std::less<>> byName;
+    std::unordered_map<std::string, F, NameHash, std::equal_to<>> byName;
     void Register(std::string_view qualified, F f, const char* kind) {
         std::string q(qualified);
         q.erase(std::remove(q.begin(), q.end(), ' '), q.end());

@@ -106,7 +106,7 @@ public:
         auto it = _json.find(name);
         if (it == _json.end()) return *this;
         // The content's own key is remembered (it lives as long as the content), not a copy.
-        _visited.push_back(&it.key());
+        Visit(&it.key());
         if constexpr (requires { FieldCodec<T>::TryRead(*it, value); })
             if (FieldCodec<T>::TryRead(*it, value)) return *this;
         FieldCodec<T>::Read(*it, value, *this, Child(name));
@@ -129,7 +129,20 @@ private:
     std::string _path;
     ContentContext& _ctx;
     ReferenceScope _scope;
-    std::vector<const std::string*> _visited; // keys of the content that a field read
+    // Keys of the content that a field read. Entries of scenes and templates read a handful of
+    // fields each and a load makes a Fields for every one of them: the first few keys are kept
+    // in place, without a heap list that grows as they come.
+    void Visit(const std::string* key) {
+        if (_visitedHere < kVisitedHere)
+            _visited[_visitedHere++] = key;
+        else
+            _visitedMore.push_back(key);
+    }
+    bool Visited(const std::string* key) const;
+    static constexpr std::size_t kVisitedHere = 16;
+    const std::string* _visited[kVisitedHere];
+    std::size_t _visitedHere = 0;
+    std::vector<const std::string*> _visitedMore;
 };
 
 [[noreturn]] void ThrowFieldError(const Fields& f, const std::string& path, const std::string& expected,

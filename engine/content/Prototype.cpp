@@ -81,6 +81,7 @@ bool Prototype::Make(std::string* error) {
 
 void Prototype::Plan(const std::vector<ResolvedReference>& references, std::size_t opaqueWrites) {
     _reason.clear();
+    _refersOutside = false;
     _links.clear();
     _steps.clear();
     struct Place {
@@ -106,7 +107,10 @@ void Prototype::Plan(const std::vector<ResolvedReference>& references, std::size
     }
     for (const ResolvedReference& r : references) {
         auto target = places.find(r.target);
-        if (target == places.end()) continue; // outside the hierarchy: the copy keeps it
+        if (target == places.end()) { // outside the hierarchy: the copy keeps it
+            _refersOutside = true;
+            continue;
+        }
         const char* field = static_cast<const char*>(r.field);
         bool placed = false;
         std::size_t holder = 0;
@@ -151,9 +155,9 @@ GameObject* Prototype::Clone() {
     for (std::size_t n = 0; n < _nodes.size(); ++n) {
         const Node& node = _nodes[n];
         const GameObject* from = node.object;
-        auto* go = new GameObject(from->Name(), node.components.size());
+        auto* go = new GameObject(from->Name(), node.components.size(),
+                                  node.parent >= 0 ? made[static_cast<std::size_t>(node.parent)]->transform() : nullptr);
         made[n] = go;
-        if (node.parent >= 0) go->transform()->SetParent(made[static_cast<std::size_t>(node.parent)]->transform(), false);
         go->SetTag(from->Tag());
         go->SetLayer(from->Layer());
         const Transform* ft = from->transform();
@@ -210,6 +214,12 @@ public:
         return e;
     }
 
+    /// The entry of a template seen before, or null; nothing is built.
+    const Entry* Find(const Template* t) const {
+        auto it = _entries.find(t);
+        return it == _entries.end() ? nullptr : &it->second;
+    }
+
 private:
     std::unordered_map<const Template*, Entry> _entries;
 };
@@ -239,6 +249,14 @@ GameObject* Copy(const TemplateRef& t, Transform* parent, bool stays, const Vect
     return root.Get();
 }
 } // namespace
+
+const GameObject* FindCopyOriginal(const Template& t) {
+    auto* copies = Engine::Get().GetSystem<CopyPrototypes>();
+    // Entries keep their template, so an entry under this address is for this very template.
+    const CopyPrototypes::Entry* entry = copies ? copies->Find(&t) : nullptr;
+    if (!entry || !entry->prototype || entry->prototype->RefersOutside()) return nullptr;
+    return entry->prototype->Original();
+}
 
 GameObject* InstantiateCopy(const TemplateRef& t, Transform* parent, bool worldPositionStays) {
     return Copy(t, parent, worldPositionStays, nullptr, nullptr);

@@ -50,6 +50,9 @@ public:
     /// Why copies are built from the content; empty when they are cloned.
     const std::string& WhyNotCloned() const { return _reason; }
     const TemplateRef& Template() const { return _template; }
+    /// Whether the original's content names objects outside its own hierarchy (a copy keeps such
+    /// references as they are): what the original was built with then depended on the scene.
+    bool RefersOutside() const { return _refersOutside; }
     /// The original (for tests); null once its engine is gone.
     GameObject* Original() const { return _root.Get(); }
 
@@ -79,6 +82,7 @@ private:
     std::vector<Link> _links;
     std::vector<const ComponentRegistry::CloneStep*> _steps; ///< per component of every node, in order
     std::string _reason;
+    bool _refersOutside = false;
     std::vector<GameObject*> _made;
     std::vector<std::size_t> _first;
     std::vector<Component*> _copies;
@@ -92,5 +96,13 @@ GameObject* InstantiateCopy(const TemplateRef& t, Transform* parent = nullptr,
                             bool worldPositionStays = false);
 GameObject* InstantiateCopy(const TemplateRef& t, const Vector3& position, const Quaternion& rotation,
                             Transform* parent = nullptr);
+
+/// The original that InstantiateCopy clones copies of `t` from, when one has been made already (by an
+/// earlier InstantiateCopy of this very template) and every reference in its content points inside
+/// it; null otherwise, and nothing is built. It is `t` built from its content with the root inactive
+/// and never woken, so its settings are what a fresh build of `t` has before anything wakes: it
+/// answers questions about them (a size in its settings, whether the content builds) without a
+/// build of its own. Do not change or keep it.
+const GameObject* FindCopyOriginal(const Template& t);
 
 } // namespace engine

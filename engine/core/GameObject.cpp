@@ -9,7 +9,10 @@ namespace engine {
 
 GameObject::GameObject(std::string name) : GameObject(std::move(name), 0) {}
 
-GameObject::GameObject(std::string name, std::size_t componentCapacity) : _name(std::move(name)) {
+GameObject::GameObject(std::string name, std::size_t componentCapacity)
+    : GameObject(std::move(name), componentCapacity, nullptr) {}
+
+GameObject::GameObject(std::string name, std::size_t componentCapacity, Transform* parent) : _name(std::move(name)) {
     _components.reserve(componentCapacity + 1);
     auto t = Component::Create<Transform>();
     _transform = t.get();
@@ -18,7 +21,18 @@ GameObject::GameObject(std::string name, std::size_t componentCapacity) : _name(
     _components.push_back(std::move(t));
     auto& e = Engine::Get();
     e.ObjectCreated();
-    e.RegisterRoot(this, e.CreationScene());
+    if (!parent) {
+        e.RegisterRoot(this, e.CreationScene());
+    } else {
+        // SetParent(parent, false) on the object just made at the root, counted the same: its own
+        // tree changes as it leaves the root, then every tree it joins; the object holds nothing
+        // that an activity change would reach.
+        ++_treeVersion;
+        _scene = parent->gameObject()->_scene;
+        _transform->JoinAsNew(parent);
+        NoteTreeChanged();
+        _activeInHierarchy = parent->gameObject()->_activeInHierarchy && _activeSelf;
+    }
     if (e.ActivationDeferred()) e.ObjectCreatedDeferred(this);
 }
 

@@ -19,6 +19,10 @@ public:
     explicit GameObject(std::string name = "GameObject");
     /// With room for `componentCapacity` components besides the Transform.
     GameObject(std::string name, std::size_t componentCapacity);
+    /// The same, made as a child of `parent` (null: at the root): what making it at the root and
+    /// then SetParent(parent, false) gives, without joining and leaving the scene's root list.
+    /// For builds that make a hierarchy from the top down (content, clones).
+    GameObject(std::string name, std::size_t componentCapacity, Transform* parent);
     ~GameObject() override;
     GameObject(const GameObject&) = delete;
 

@@ -360,4 +360,13 @@ void Transform::Reparent(Transform* parent, bool worldPositionStays, const Vecto
     go->UpdateActiveInHierarchy(parent ? parent->gameObject()->ActiveInHierarchy() : true);
 }
 
+void Transform::JoinAsNew(Transform* parent) {
+    // As Reparent does for it: no placement to keep, no descendants to move to the parent's scene.
+    _parent = parent;
+    ++s_hierarchyVersion;
+    parent->_children.push_back(this);
+    _dirty = false;
+    MarkDirty();
+}
+
 } // namespace engine

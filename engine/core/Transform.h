@@ -126,6 +126,9 @@ private:
     void SetSceneBelow(Scene* scene);
     /// SetParent's work; with `position` set the world position becomes that (worldPositionStays).
     void Reparent(Transform* parent, bool worldPositionStays, const Vector3* position);
+    /// SetParent(parent, false)'s own work for a transform just made, which nothing has placed or
+    /// parented under yet (GameObject's constructor for an object made under a parent).
+    void JoinAsNew(Transform* parent);
 
     Vector3 _localPosition{0.f};
     Quaternion _localRotation{1, 0, 0, 0};

@@ -3,12 +3,25 @@
 #include "engine/math/FloatText.h"
 #include "engine/math/Mathf.h"
 
+#include <cmath>
+#include <string>
+
 CF_REGISTER_COMPONENT(BoxFormation);
 
 namespace {
 
-// One decimal place, point as separator, whatever the process locale.
+// One decimal place, point as separator, whatever the process locale. Grid points are whole
+// numbers, and a level names a slot by its point for every box it lays out: a whole number is
+// written here as printf writes it (its digits, "-" for a negative one or a negative zero, ".0"),
+// without the two formatting calls the general path makes.
 void AppendOneDecimal(std::string& out, float v) {
+    if (v == std::trunc(v) && std::fabs(v) < 1e9f) {
+        const long long whole = static_cast<long long>(v);
+        if (whole == 0 && std::signbit(v)) out += '-';
+        out += std::to_string(whole);
+        out += ".0";
+        return;
+    }
     out += engine::FixedFloatText(v, 1);
 }
 

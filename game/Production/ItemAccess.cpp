@@ -1,5 +1,6 @@
 #include "game/Production/ItemAccess.h"
 
+#include "engine/content/Prototype.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "game/Production/Item.h"
@@ -37,6 +38,11 @@ engine::Vector3 SlotSizeOf(const Item& item) {
                            "\" has no template object, so machines cannot size its slots");
         return engine::Vector3(0.f);
     }
+    // The original the item's copies are cloned from has the settings a fresh build has; machines
+    // size their slots at every level, and the items are copied from that level on.
+    if (const engine::GameObject* original = engine::FindCopyOriginal(*t))
+        if (const auto* stackObject = original->GetComponent<Kaldor::Stacking::StackObject>())
+            return stackObject->ObjectSize();
     // An inactive copy has its settings read but wakes nothing.
     engine::Json data = t->Data();
     data["active"] = false;

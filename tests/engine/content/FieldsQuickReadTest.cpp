@@ -104,3 +104,47 @@ TEST(FieldsQuickRead, EveryValueReadsAsTheCarefulReadGivesIt) {
 }
 
 } // namespace
+
+namespace {
+
+// An entry reads any number of fields; the keys it read are kept first in place, then in a list.
+// Whatever the count, every key read counts as known and the one key left unread is reported.
+TEST(FieldsKnownKeys, EveryKeyReadIsKnownHoweverManyThereAre) {
+    for (int count : {0, 1, 15, 16, 17, 33}) {
+        for (int unread : {-1, 0, count / 2, count - 1, count}) {
+            if (unread >= count && unread != count) continue;
+            SCOPED_TRACE("count " + std::to_string(count) + ", unread " + std::to_string(unread));
+            Json entry = Json::object();
+            // Keys sorted as the object stores them, so the index is also the read order.
+            auto key = [](int i) {
+                std::string k = "k" + std::to_string(1000 + i);
+                return k;
+            };
+            for (int i = 0; i < count; ++i) entry[key(i)] = i;
+            if (unread == count) entry[key(count)] = -1; // an extra key nobody reads
+            ContentContext ctx("Templates/Probe.json");
+            Fields f(entry, "Probe", ctx, ReferenceScope{});
+            int sum = 0;
+            for (int i = 0; i < count; ++i) {
+                if (i == unread) continue;
+                int v = 0;
+                f(key(i), v);
+                sum += v;
+            }
+            std::string error;
+            try {
+                f.CheckUnknown();
+            } catch (const ContentError& e) {
+                error = e.what();
+            }
+            if (unread < 0) {
+                EXPECT_EQ(error, "");
+                EXPECT_EQ(sum, count * (count - 1) / 2);
+            } else {
+                EXPECT_NE(error.find("Probe." + key(unread) + ": unknown field"), std::string::npos) << error;
+            }
+        }
+    }
+}
+
+} // namespace

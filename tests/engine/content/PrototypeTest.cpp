@@ -341,3 +341,58 @@ TEST_F(PrototypeCopies, AnOptionalReferenceResolvesIntoTheField) {
     ASSERT_NE(unset, nullptr);
     EXPECT_FALSE(unset->GetComponent<OptionalRef>()->target.has_value());
 }
+
+// The original of InstantiateCopy stands in for a build of its template (CheckBuilds, settings read
+// by machines) only once copies of that very template were cloned and only when its content needed
+// nothing outside it; the answers are those of a build from the content every time.
+TEST_F(PrototypeCopies, TheCopiesOriginalAnswersOnlyForSelfContainedClonedTemplates) {
+    dir.Write("Templates/Inner.json", R"({"name": "Inner", "layer": 2,
+        "components": [{"type": "CloneProbe", "number": 5, "child": {"ref": "Arm"}}],
+        "children": [{"name": "Arm", "position": [0, 1, 0]}]})");
+    dir.Write("Templates/Broken.json", R"({"name": "Broken", "components": [{"type": "CloneProbe", "number": "x"}]})");
+    struct Case {
+        const char* path;
+        bool found; // once copied
+    };
+    const Case cases[] = {
+        {"Templates/Inner", true},        // cloned, references inside only
+        {"Templates/Coin", false},        // cloned, but names "/Outside"
+        {"Templates/ActiveCoin", true},   // cloned, no references at all
+        {"Templates/MixedActive", false}, // built from the content: a component has no clone step
+        {"Templates/Listed", false},      // built from the content: references in a list
+        {"Templates/Broken", false},      // content fails
+    };
+    // What a build from the content says: the same text in a template the copies never saw.
+    auto trial = [](const TemplateRef& t) { return CheckBuilds(Template(t->Path(), t->Data())); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto t = Load(c.path);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(FindCopyOriginal(*t), nullptr) << "nothing copied yet";
+        const std::string before = CheckBuilds(*t);
+        EXPECT_EQ(before, trial(t));
+        InstantiateCopy(t);
+        InstantiateCopy(t);
+        const GameObject* original = FindCopyOriginal(*t);
+        EXPECT_EQ(original != nullptr, c.found);
+        EXPECT_EQ(CheckBuilds(*t), before);
+        EXPECT_EQ(CheckBuilds(*t), trial(t));
+        EXPECT_EQ(FindCopyOriginal(Template(t->Path(), t->Data())), nullptr) << "another template, same text";
+        if (!original) continue;
+        // The settings of a fresh inactive build (in the same scene), and never woken.
+        Json inactive = t->Data();
+        inactive["active"] = false;
+        std::vector<ResolvedReference> references;
+        std::size_t opaque = 0;
+        std::string error;
+        GameObject* fresh = detail::InstantiateNoting(Template(t->Path(), inactive), Engine::Get().HoldingScene(),
+                                                      references, opaque, error);
+        ASSERT_NE(fresh, nullptr) << error;
+        auto* root = const_cast<GameObject*>(original);
+        ExpectSameCopy(fresh, root, fresh, root, c.path);
+        EXPECT_EQ(original->GetComponent<CloneProbe>()->awakes, 0);
+        EXPECT_EQ(original->GetScene(), Engine::Get().HoldingScene());
+        Object::DestroyImmediate(fresh);
+    }
+    EXPECT_NE(CheckBuilds(*Load("Templates/Broken")), "");
+}

@@ -2,13 +2,19 @@
 #include "engine/content/Registry.h"
 #include "engine/content/Resources.h"
 #include "engine/content/Template.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/runtime/Headless.h"
+#include "engine/math/Mathf.h"
 #include "engine/scene/SceneManager.h"
+#include "support/EngineOnTempDir.h"
 #include "support/TempContent.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace engine;
 using testing_support::TempDir;
@@ -545,6 +551,104 @@ TEST_F(EngineLifecycle, PhaseListsKeepTheOrderComponentsBecameLiveThroughEnables
         ASSERT_EQ(lates, model) << "frame " << frame;
     }
     calls[0] = calls[1] = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+/// Counts its wake-up, to show an object made under a parent during a load is woken with the load.
+class WakeCount : public Component {
+public:
+    CF_COMPONENT_NAME("WakeCount")
+    int awakes = 0, enables = 0;
+    void Awake() override { ++awakes; }
+    void OnEnable() override { ++enables; }
+};
+
+struct Chain {
+    GameObject* root;
+    GameObject* mid;
+};
+
+Chain MakeChain(const char* name, bool rootActive, bool midActive, bool keep) {
+    auto* root = new GameObject(std::string(name) + "Root");
+    auto* mid = new GameObject("Mid");
+    mid->transform()->SetParent(root->transform(), false);
+    root->transform()->SetLocalPositionAndRotation({1, 2, 3}, Mathf::Euler({0, 90, 0}));
+    mid->transform()->SetLocalScale({2, 2, 2});
+    if (keep) Object::DontDestroyOnLoad(root);
+    root->SetActive(rootActive);
+    mid->SetActive(midActive);
+    return {root, mid};
+}
+
+using ObjectsMadeUnderAParent = testing_support::EngineOnTempDir;
+
+// Content builds and clones make children straight under their parent; the result must be that
+// of making the object at the root and parenting it there, in everything the engine counts.
+TEST_F(ObjectsMadeUnderAParent, EndAsIfMadeAtTheRootAndThenParented) {
+    struct Case {
+        const char* name;
+        bool rootActive, midActive, keep, deferred;
+    };
+    const Case cases[] = {
+        {"active", true, true, false, false},     {"parent inactive", true, false, false, false},
+        {"root inactive", false, true, false, false}, {"kept alive", true, true, true, false},
+        {"during a load", true, true, false, true}, {"inactive during a load", true, false, false, true},
+    };
+    Engine& e = Engine::Get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Chain a = MakeChain("A", c.rootActive, c.midActive, c.keep);
+        const Chain b = MakeChain("B", c.rootActive, c.midActive, c.keep);
+        const std::size_t activeRoots = e.ActiveScene()->RootObjects().size();
+        const std::size_t keptRoots = e.DontDestroyScene()->RootObjects().size();
+        if (c.deferred) e.BeginDeferredActivation();
+
+        const auto rootA = a.root->TreeVersion(), midA = a.mid->TreeVersion();
+        const auto hierarchyA = Transform::HierarchyVersion(), placementA = Transform::PlacementVersion();
+        auto* made = new GameObject("Child", 1, a.mid->transform());
+        const auto hierarchyStepA = Transform::HierarchyVersion() - hierarchyA;
+        const auto placementStepA = Transform::PlacementVersion() - placementA;
+        EXPECT_EQ(e.ActiveScene()->RootObjects().size(), activeRoots) << "never a root";
+        EXPECT_EQ(e.DontDestroyScene()->RootObjects().size(), keptRoots);
+
+        const auto rootB = b.root->TreeVersion(), midB = b.mid->TreeVersion();
+        const auto hierarchyB = Transform::HierarchyVersion(), placementB = Transform::PlacementVersion();
+        auto* parented = new GameObject("Child", 1);
+        parented->transform()->SetParent(b.mid->transform(), false);
+        EXPECT_EQ(Transform::HierarchyVersion() - hierarchyB, hierarchyStepA);
+        EXPECT_EQ(Transform::PlacementVersion() - placementB, placementStepA);
+
+        EXPECT_EQ(made->Parent(), a.mid);
+        EXPECT_EQ(a.mid->transform()->Children().back(), made->transform());
+        EXPECT_EQ(made->GetScene(), a.mid->GetScene()) << "the parent's, as SetParent gives it";
+        EXPECT_EQ(parented->GetScene(), b.mid->GetScene());
+        EXPECT_EQ(made->ActiveInHierarchy(), parented->ActiveInHierarchy());
+        EXPECT_EQ(made->ActiveSelf(), parented->ActiveSelf());
+        EXPECT_EQ(made->TreeVersion(), parented->TreeVersion());
+        EXPECT_EQ(a.mid->TreeVersion() - midA, b.mid->TreeVersion() - midB);
+        EXPECT_EQ(a.root->TreeVersion() - rootA, b.root->TreeVersion() - rootB);
+        const Matrix4x4 ma = made->transform()->LocalToWorldMatrix(), mb = parented->transform()->LocalToWorldMatrix();
+        EXPECT_EQ(std::memcmp(&ma, &mb, sizeof ma), 0);
+        EXPECT_EQ(made->transform()->PlacedAt() > placementA, parented->transform()->PlacedAt() > placementB);
+
+        // Components added now wake as the parented one's do, with the load when there is one.
+        auto* wa = made->AddComponent<WakeCount>();
+        auto* wb = parented->AddComponent<WakeCount>();
+        if (c.deferred) {
+            EXPECT_EQ(wa->awakes, 0);
+            e.EndDeferredActivation();
+        }
+        EXPECT_EQ(wa->awakes, wb->awakes);
+        EXPECT_EQ(wa->enables, wb->enables);
+        EXPECT_EQ(wa->awakes, made->ActiveInHierarchy() ? 1 : 0);
+        // And they go with their tree.
+        Object::DestroyImmediate(a.root);
+        Object::DestroyImmediate(b.root);
+        EXPECT_EQ(e.ActiveScene()->RootObjects().size(), activeRoots - (c.keep ? 0 : 2));
+    }
 }
 
 } // namespace

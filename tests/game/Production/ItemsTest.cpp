@@ -1,16 +1,22 @@
 // The item catalogue, level prices and box formations.
+#include "engine/content/Prototype.h"
 #include "engine/content/Resources.h"
 #include "engine/core/Log.h"
+#include "engine/math/FloatText.h"
 #include "engine/math/Mathf.h"
 #include "game/Framework/MyPrefs.h"
 #include "game/Production/BoxFormation.h"
 #include "game/Production/Item.h"
+#include "game/Production/ItemAccess.h"
 #include "game/Production/ItemManager.h"
 #include "game/Production/ItemObject.h"
 #include "game/Stacking/StackObject.h"
 #include "game/Stacking/StackingTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
 
 using namespace engine;
 using namespace stacking_testing;
@@ -248,11 +254,49 @@ TEST(PointText, OneDecimalPlaceEachInParentheses) {
     EXPECT_NE((Point{{1, 2, 3}, {0.5f, 0, 0}}), (Point{{1, 2, 3}, {0.5f, 0, 1e-6f}}));
 }
 
+// Slot keys in saves are made of this text: whole numbers take a shorter way than the general
+// formatter, and every value must come out exactly as the general formatter writes it.
+TEST(PointText, EveryValueReadsAsTheGeneralOneDecimalText) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.f,    -0.f,     1.f,        -1.f,         7.f,         -12.f,       123456.f,
+                            -9999.f, 16777216.f, 16777218.f, 999999936.f, 1e9f,        -1e9f,       4e9f,
+                            1e20f,  0.5f,     -0.5f,      0.05f,        -0.04f,      2.45f,       0.25f,
+                            1e-8f,  -1e-8f,   3.5f,       -7.75f,       1e-45f,      inf,         -inf,
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (float v : values) {
+        const std::string one = engine::FixedFloatText(v, 1);
+        EXPECT_EQ((Point{{v, 0, -0.f}, {}}).GridPointText(), "(" + one + ", 0.0, -0.0)") << one;
+        EXPECT_EQ((Point{{2, v, 3}, {}}).GridPointText(), "(2.0, " + one + ", 3.0)") << one;
+    }
+}
+
 } // namespace
 
 namespace {
 
 // ---- the item templates of the game --------------------------------------------------------------
+
+// Machines size their slots from the item's settings: read from a build of the template until the
+// item has been copied, then from the original its copies are cloned from. Both give the same size.
+TEST_F(CatalogueTest, SlotSizesAreTheSameBeforeAndAfterTheItemIsCopied) {
+    h->Boot();
+    const auto* items = ItemManager::Instance();
+    ASSERT_GE(items->items.size(), 3u);
+    for (const auto& item : items->items) {
+        SCOPED_TRACE(item->Key());
+        const auto& t = item->TemplateObject();
+        ASSERT_TRUE(t);
+        const engine::Vector3 built = ProductionItems::SlotSizeOf(*item);
+        EXPECT_GT(built.y, 0.f);
+        ASSERT_NE(engine::InstantiateCopy(t), nullptr);
+        ASSERT_NE(engine::FindCopyOriginal(*t), nullptr) << "an item's template is cloned and self-contained";
+        const engine::Vector3 fromOriginal = ProductionItems::SlotSizeOf(*item);
+        EXPECT_EQ(std::memcmp(&built, &fromOriginal, sizeof built), 0)
+            << built.x << "," << built.y << "," << built.z << " vs " << fromOriginal.x << "," << fromOriginal.y
+            << "," << fromOriginal.z;
+        EXPECT_EQ(engine::CheckBuilds(*t), "");
+    }
+}
 
 TEST_F(CatalogueTest, EveryItemTemplateIsAPickableStackableItemOfItsKind) {
     h->Boot();
