@@ -116,7 +116,15 @@ private:
     void MarkDirty();
     /// Counts a change of this transform's own placement in CountedMovesWithin() here and above.
     void CountMove();
+    /// The world matrix, worked out when a placement in the chain above changed.
     void UpdateWorld() const;
+    /// The world rotation, worked out on its own when asked for: many transforms whose matrix is
+    /// read never have their rotation read, and the other way round.
+    const Quaternion& WorldRotation() const {
+        if (_stale & StaleRotation) UpdateWorldRotation();
+        return _worldRotation;
+    }
+    void UpdateWorldRotation() const;
     /// The matrix of the local placement, kept while position, rotation and scale stay the same:
     /// most transforms whose world placement is recomputed only moved with a parent.
     const Matrix4x4& LocalMatrix() const;
@@ -134,7 +142,9 @@ private:
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;
 
-    mutable bool _dirty = true;
+    // What waits to be worked out again. Invariant: what waits here waits in every descendant too.
+    enum : std::uint8_t { StaleMatrix = 1, StaleRotation = 2, StaleBoth = 3 };
+    mutable std::uint8_t _stale = StaleBoth;
     mutable bool _localCached = false;
     bool _countMoves = false;
     std::uint64_t _placedAt = 0;
