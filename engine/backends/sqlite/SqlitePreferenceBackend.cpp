@@ -8,7 +8,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -145,7 +147,8 @@ std::optional<PreferenceValue> DecodeValue(sqlite3_stmt* s, int column, std::int
 } // namespace
 
 struct SqlitePreferenceBackend::Impl {
-    explicit Impl(const fs::path& dir) : directory(dir), path(dir / kFileName), pathText(path.string()) {}
+    Impl(const fs::path& dir, std::chrono::microseconds spacing)
+        : directory(dir), path(dir / kFileName), pathText(path.string()), commitSpacing(spacing) {}
     ~Impl() {
         if (lockFd >= 0) ::close(lockFd);
     }
@@ -177,6 +180,7 @@ struct SqlitePreferenceBackend::Impl {
     const fs::path directory;
     const fs::path path;
     const std::string pathText;
+    const std::chrono::microseconds commitSpacing;
     bool persistent = false;
     bool inUse = false;
     // Held for the whole life of the backend: one game per data folder. The kernel drops it when
@@ -195,7 +199,8 @@ struct SqlitePreferenceBackend::Impl {
 
     // Hand-over between Persist/Flush and the writer, guarded by `mutex`.
     std::mutex mutex;
-    std::condition_variable wake; // the writer waits for work
+    std::condition_variable wake;  // the writer waits for work
+    std::condition_variable hurry; // the writer waits out the spacing between commits
     std::condition_variable done; // Flush waits for commits
     std::vector<PreferenceBatch> queue;
     std::uint64_t submitted = 0;       // batches handed over
@@ -205,6 +210,10 @@ struct SqlitePreferenceBackend::Impl {
     bool lastAttemptOk = true;
     bool retry = false; // a Flush asks for another attempt after a failure
     bool stop = false;
+    // The writer is waiting on `wake`. Persist wakes it only then: while the
+    // writer commits or waits out the spacing it looks at the queue by itself,
+    // and a wake-up it does not need costs the game a system call.
+    bool writerIdle = false;
 
     // The net effect of batches taken but not yet committed. Writer thread only.
     // Coalescing keeps a batch atomic: a commit covers whole batches.
@@ -552,8 +561,11 @@ void SqlitePreferenceBackend::Impl::Run() {
     std::vector<PreferenceBatch> taken;
     std::unique_lock lock(mutex);
     for (;;) {
+        writerIdle = true;
         wake.wait(lock, [&] { return stop || retry || !queue.empty(); });
+        writerIdle = false;
         if (stop && queue.empty() && pending.empty() && !pendingDeleteAll) break;
+        const auto started = std::chrono::steady_clock::now();
         taken.swap(queue);
         const std::uint64_t upto = submitted;
         retry = false;
@@ -580,6 +592,9 @@ void SqlitePreferenceBackend::Impl::Run() {
         if (ok) durable = upto;
         done.notify_all();
         if (stop && queue.empty()) break;
+        // Batches handed over from now until the spacing is up go into the next
+        // commit together. A Flush or the shutdown does not wait for it.
+        if (ok) hurry.wait_until(lock, started + commitSpacing, [&] { return stop || retry; });
     }
     lock.unlock();
 
@@ -639,12 +654,14 @@ PreferenceLoadResult SqlitePreferenceBackend::Impl::Load() {
 
 void SqlitePreferenceBackend::Impl::Persist(PreferenceBatch batch) {
     if (!persistent || batch.empty()) return;
+    bool idle;
     {
         std::lock_guard lock(mutex);
         queue.push_back(std::move(batch));
         ++submitted;
+        idle = writerIdle;
     }
-    wake.notify_one();
+    if (idle) wake.notify_one();
 }
 
 bool SqlitePreferenceBackend::Impl::Flush() {
@@ -655,6 +672,7 @@ bool SqlitePreferenceBackend::Impl::Flush() {
     const std::uint64_t startAttempts = attempts;
     retry = true;
     wake.notify_one();
+    hurry.notify_one();
     // Done when committed, or when an attempt made after this call and covering
     // every batch up to `target` failed.
     done.wait(lock, [&] {
@@ -670,11 +688,13 @@ void SqlitePreferenceBackend::Impl::Stop() {
         stop = true;
     }
     wake.notify_one();
+    hurry.notify_one();
     writer.join();
 }
 
-SqlitePreferenceBackend::SqlitePreferenceBackend(const fs::path& directory)
-    : impl_(std::make_unique<Impl>(directory)) {
+SqlitePreferenceBackend::SqlitePreferenceBackend(const fs::path& directory,
+                                                 std::chrono::microseconds commitSpacing)
+    : impl_(std::make_unique<Impl>(directory, std::max(commitSpacing, std::chrono::microseconds(0)))) {
     impl_->Open();
     if (impl_->persistent) impl_->writer = std::thread([impl = impl_.get()] { impl->Run(); });
 }

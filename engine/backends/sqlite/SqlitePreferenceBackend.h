@@ -4,11 +4,15 @@
 // Each batch is committed in one transaction by a writer thread of this
 // backend; Persist() only queues it, so the caller never waits for the disk.
 // The file is in WAL mode with synchronous=FULL: a commit is on disk (WAL
-// fsynced) when it returns, and the writer commits as soon as a batch arrives
-// (batches that queued up meanwhile go into the same transaction). A crash, a
-// kill or a power cut therefore loses only the batches handed over since the
-// last commit began, one fsync's worth (milliseconds on ordinary storage), and
-// never part of a batch. The writer checkpoints the WAL itself every 128 pages
+// fsynced) when it returns. The writer commits a batch as soon as it arrives,
+// unless the last commit began less than the commit spacing ago (2 ms unless
+// told otherwise); batches that queue up meanwhile go into one transaction.
+// A game frame takes longer than the spacing, so in play every batch is
+// committed the moment it is handed over; only runs faster than real time
+// (the autopilot, the simulator) share commits, which spares them a sync per
+// frame. A crash, a kill or a power cut therefore loses only the batches
+// handed over since the last commit began (in play: the frame's own batch),
+// and never part of a batch. The writer checkpoints the WAL itself every 128 pages
 // and then writes it again from the start rather than growing it (a sync of a
 // file that grew costs about twice as much); SQLite's automatic checkpoint is
 // off.
@@ -26,6 +30,7 @@
 // InUseElsewhere() tells the tools to say so and stop.
 #include "engine/prefs/PreferenceBackend.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -37,9 +42,13 @@ public:
     /// Stored in the metadata table under "format_version".
     static constexpr int kFormatVersion = 1;
 
+    static constexpr std::chrono::microseconds kCommitSpacing{2000};
+
     /// Opens (or creates) <directory>/prefs.sqlite3, creating the directory if
-    /// needed, and starts the writer thread.
-    explicit SqlitePreferenceBackend(const std::filesystem::path& directory);
+    /// needed, and starts the writer thread. Commits begin at least
+    /// `commitSpacing` apart; Flush() and the destructor never wait for it.
+    explicit SqlitePreferenceBackend(const std::filesystem::path& directory,
+                                     std::chrono::microseconds commitSpacing = kCommitSpacing);
     /// Commits whatever is queued, checkpoints, closes the file, joins the writer.
     ~SqlitePreferenceBackend() override;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -110,6 +111,34 @@ TEST(SqlitePreferences, ValuesSurviveARestart) {
     store.SetInt("after-reset", 1);
     EXPECT_TRUE(store.Flush());
     EXPECT_EQ(RawQuery(DbFile(dir), "SELECT group_concat(key) FROM prefs"), "after-reset");
+}
+
+// A spacing far longer than any test: a Flush, a Load and the shutdown that
+// waited for it would hang here, and a batch left waiting for it would be missing.
+TEST(SqlitePreferences, FlushLoadAndShutdownDoNotWaitOutTheCommitSpacing) {
+    TempDir tmp;
+    {
+        PreferenceStore store(std::make_shared<SqlitePreferenceBackend>(tmp.path(), std::chrono::hours(1)));
+        for (int frame = 1; frame <= 3; ++frame) {
+            store.SetInt("frame", frame);
+            store.SetInt(Numbered("new", frame), frame);
+            store.EndFrame(); // the first commits at once, the others wait behind the spacing
+        }
+        EXPECT_TRUE(store.Flush());
+        EXPECT_EQ(RawQuery(DbFile(tmp.path()), "SELECT value FROM prefs WHERE key = 'frame'"), "3");
+        EXPECT_EQ(RawQuery(DbFile(tmp.path()), "SELECT count(*) FROM prefs"), "4");
+        store.SetInt("frame", 4);
+        EXPECT_TRUE(store.Flush()); // a commit right after the last one
+        EXPECT_EQ(RawQuery(DbFile(tmp.path()), "SELECT value FROM prefs WHERE key = 'frame'"), "4");
+        store.SetInt("frame", 5);
+        store.EndFrame();
+        store.SetInt("unflushed", 6); // handed over by the destructor
+    }
+    PreferenceStore store(OpenBackend(tmp.path()));
+    EXPECT_TRUE(store.LoadMessages().empty()) << Joined(store.LoadMessages());
+    EXPECT_EQ(store.GetInt("frame"), 5);
+    EXPECT_EQ(store.GetInt("unflushed"), 6);
+    EXPECT_EQ(store.Count(), 5u);
 }
 
 TEST(SqlitePreferences, TheWalIsCheckpointedAsItGrows) {
