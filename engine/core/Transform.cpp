@@ -28,16 +28,27 @@ std::uint64_t Transform::PlacementVersion() {
         ++t->_countedMovesWithin;
 }
 
-[[gnu::noinline]] void Transform::MarkDirty() {
-    // Every change of placement comes through here, on the transform that changed.
-    ++s_placementVersion;
+void Transform::MarkDirty() {
+    // Every change of placement comes through here, on the transform that changed. Each transform
+    // the walk visits takes the next placement number; the number is carried along the walk and
+    // stored once at the end.
+    std::uint64_t version = s_placementVersion + 1;
+    _stale = StaleBoth;
+    _placedAt = version;
+    for (auto* c : _children) version = c->MarkBelow(version);
+    s_placementVersion = version;
+}
+
+std::uint64_t Transform::MarkBelow(std::uint64_t version) {
+    ++version;
     // Invariant: a transform whose world matrix (or world rotation) waits to be worked out has only
     // such descendants, so the walk can stop at the first one waiting for both. Read either way
     // since it was last marked, it is marked again and takes the new placement number.
-    if (_stale == StaleBoth) return;
+    if (_stale == StaleBoth) return version;
     _stale = StaleBoth;
-    _placedAt = s_placementVersion;
-    for (auto* c : _children) c->MarkDirty();
+    _placedAt = version;
+    for (auto* c : _children) version = c->MarkBelow(version);
+    return version;
 }
 
 namespace {
@@ -85,7 +96,6 @@ void Transform::SetLocalPosition(const Vector3& p) {
     if (SameBits(p, _localPosition)) return;
     _localPosition = p;
     if (_countMoves) CountMove();
-    _stale = 0; // force the walk below to reach the children
     MarkDirty();
 }
 
@@ -94,7 +104,6 @@ void Transform::SetLocalRotation(const Quaternion& q) {
     if (SameBits(n, _localRotation)) return;
     _localRotation = n;
     if (_countMoves) CountMove();
-    _stale = 0;
     MarkDirty();
 }
 
@@ -102,7 +111,6 @@ void Transform::SetLocalScale(const Vector3& s) {
     if (SameBits(s, _localScale)) return;
     _localScale = s;
     if (_countMoves) CountMove();
-    _stale = 0;
     MarkDirty();
 }
 
@@ -112,7 +120,6 @@ void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& 
     _localPosition = p;
     _localRotation = n;
     if (_countMoves) CountMove();
-    _stale = 0;
     MarkDirty();
 }
 
@@ -353,7 +360,6 @@ void Transform::Reparent(Transform* parent, bool worldPositionStays, const Vecto
         }
     }
     if (_countMoves) CountMove();
-    _stale = 0;
     MarkDirty();
     go->NoteTreeChanged(); // the tree it joins
     go->UpdateActiveInHierarchy(parent ? parent->gameObject()->ActiveInHierarchy() : true);

@@ -113,7 +113,11 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    /// Marks this transform's world placement, and that of everything below it, as changed.
     void MarkDirty();
+    /// MarkDirty's walk below the transform that changed: takes the placement number before this
+    /// transform's and returns the last one given out in its subtree.
+    std::uint64_t MarkBelow(std::uint64_t version);
     /// Counts a change of this transform's own placement in CountedMovesWithin() here and above.
     void CountMove();
     /// The world matrix, worked out when a placement in the chain above changed.

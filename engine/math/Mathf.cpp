@@ -288,7 +288,10 @@ Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float max
 }
 
 Quaternion Normalize(const Quaternion& q) {
-    const float l = std::sqrt(glm::dot(q, q));
+    const float d = glm::dot(q, q);
+    // Already of length 1 to the last bit (most rotations set are): q / sqrt(1) is q, bit for bit.
+    if (d == 1.f) return q;
+    const float l = std::sqrt(d);
     return l < 1e-12f ? IdentityRotation() : q / l;
 }
 

@@ -142,3 +142,21 @@ TEST(Mathf, TranslateRotateScaleHasTheBitsOfTheThreeMatricesMultiplied) {
                         }
             }
 }
+
+TEST(Mathf, NormalizeOfAUnitRotationIsItself) {
+    // A rotation whose squared length is exactly 1 comes back as it is; that must be what dividing
+    // by the square root gives, -0 parts and tiny parts included. Others are divided.
+    const float tiny = 1e-40f;
+    std::vector<Quaternion> qs = {{1, 0, 0, 0},      {-1, 0, 0, 0},      {1, -0.f, 0, -0.f}, {0, 0, 1, 0},
+                                  {1, tiny, 0, 0},   {0.5f, 0.5f, 0.5f, 0.5f}, {2, 0, 0, 0}, {0.6f, 0, 0.8f, 0},
+                                  {1e-7f, 0, 0, 0},  {0, 0, 0, 0}};
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> angle(-360.f, 360.f);
+    for (int i = 0; i < 500; ++i) qs.push_back(Mathf::Euler(angle(rng), angle(rng), angle(rng)));
+    for (const Quaternion& q : qs) {
+        const float l = std::sqrt(glm::dot(q, q));
+        const Quaternion divided = l < 1e-12f ? IdentityRotation() : q / l;
+        const Quaternion n = Mathf::Normalize(q);
+        EXPECT_EQ(std::memcmp(&n, &divided, sizeof(Quaternion)), 0) << q.w << " " << q.x << " " << q.y << " " << q.z;
+    }
+}
