@@ -426,11 +426,10 @@ Tween TweenSystem::MakeValueTween(std::function<Vector4()> getter, std::function
 Tween Tweens::To(std::function<float()> getter, std::function<void(float)> setter, float to, float duration) {
     auto* s = SystemFor("To");
     if (!s) return {};
-    return s->MakeValueTween([g = std::move(getter)] { return Vector4(g ? g() : 0.f, 0, 0, 0); },
-                             [f = std::move(setter)](const Vector4& v) {
-                                 if (f) f(v.x);
-                             },
-                             {to, 0, 0, 0}, duration, 0xF);
+    Tween h = s->MakeValueTween([g = std::move(getter)] { return Vector4(g ? g() : 0.f, 0, 0, 0); }, nullptr,
+                                {to, 0, 0, 0}, duration, 0xF);
+    if (auto* t = s->Resolve(h)) t->Extra().floatSetter = std::move(setter);
+    return h;
 }
 
 Tween Tweens::To(std::function<Vector2()> getter, std::function<void(const Vector2&)> setter,
@@ -480,15 +479,11 @@ Tween Tweens::ToAlpha(std::function<Color()> getter, std::function<void(const Co
 Tween Tweens::Virtual(float from, float to, float duration, std::function<void(float)> onUpdate) {
     auto* s = SystemFor("Virtual");
     if (!s) return {};
-    Tween h = s->MakeValueTween(
-        nullptr,
-        [f = std::move(onUpdate)](const Vector4& v) {
-            if (f) f(v.x);
-        },
-        {to, 0, 0, 0}, duration, 0xF);
+    Tween h = s->MakeValueTween(nullptr, nullptr, {to, 0, 0, 0}, duration, 0xF);
     if (auto* t = s->Resolve(h)) {
         t->start = {from, 0, 0, 0};
         t->flags |= TweenData::FixedStart;
+        t->Extra().floatSetter = std::move(onUpdate);
     }
     return h;
 }

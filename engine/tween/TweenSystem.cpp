@@ -69,6 +69,14 @@ Quaternion RotationAt(const TweenData& t, float e, float shift, bool exactStart,
     return t.qStart * Mathf::AngleAxis(t.angle * (shift + e), t.axis);
 }
 
+// A value tween's setter: a float tween's takes the first component.
+void SetCustom(const detail::TweenExtra& x, const Vector4& v) {
+    if (x.floatSetter)
+        x.floatSetter(v.x);
+    else if (x.setter)
+        x.setter(v);
+}
+
 } // namespace
 
 void detail::TweenExtra::Clear() {
@@ -79,6 +87,7 @@ void detail::TweenExtra::Clear() {
     onKill = nullptr;
     getter = nullptr;
     setter = nullptr;
+    floatSetter = nullptr;
     curve.reset();
     entries.clear();
     lastInsert = 0.0;
@@ -122,6 +131,7 @@ void TweenSystem::Clear() {
     _running.clear();
     _runningHoles = 0;
     _byTarget.clear();
+    _emptyKeys = 0;
     chunks.clear();
 }
 
@@ -196,11 +206,14 @@ void TweenSystem::Reindex(std::uint32_t index) {
                 free = key;
                 break;
             }
-        detail::IndexedSlots& slots = _byTarget[key];
-        if (slots.first == kNoTween)
+        auto [it, inserted] = _byTarget.try_emplace(key);
+        detail::IndexedSlots& slots = it->second;
+        if (slots.first == kNoTween) {
+            if (!inserted) --_emptyKeys;
             slots.first = index;
-        else
+        } else {
             slots.more.push_back(index);
+        }
     }
 }
 
@@ -223,17 +236,26 @@ void TweenSystem::DropFromIndex(const Object* key, std::uint32_t index) {
             slots.first = slots.more.back();
             slots.more.pop_back();
         }
+        // An emptied key stays, so that the next tween of the same object (pooled objects come back
+        // often) finds it in place; ForgetEmptyKeys drops them once they are many.
+        if (slots.first == kNoTween) ++_emptyKeys;
     } else if (auto s = std::find(slots.more.begin(), slots.more.end(), index); s != slots.more.end()) {
         *s = slots.more.back();
         slots.more.pop_back();
     }
-    if (slots.first == kNoTween) _byTarget.erase(it);
+}
+
+void TweenSystem::ForgetEmptyKeys() {
+    if (_emptyKeys <= kKeptEmptyKeys || _emptyKeys * 2 <= _byTarget.size()) return;
+    for (auto it = _byTarget.begin(); it != _byTarget.end();)
+        it = it->second.first == kNoTween ? _byTarget.erase(it) : std::next(it);
+    _emptyKeys = 0;
 }
 
 void TweenSystem::IndexedUnder(const Object* target, std::vector<std::uint32_t>& out) const {
     out.clear();
     auto it = _byTarget.find(target);
-    if (it == _byTarget.end()) return;
+    if (it == _byTarget.end() || it->second.first == kNoTween) return;
     out.push_back(it->second.first);
     out.insert(out.end(), it->second.more.begin(), it->second.more.end());
     std::sort(out.begin(), out.end());
@@ -316,44 +338,51 @@ void TweenSystem::Advance(std::uint32_t index, Data& t, float dt) {
 }
 
 bool TweenSystem::Goto(std::uint32_t index, double to) {
+    // Most moves stay inside the loop they are in: started, no loop end or the end of the tween to
+    // cross, so no start, step or completion callback can be due. MoveWithinLoop is the general path
+    // with what cannot happen left out (the same arithmetic, so the same values to the bit). A
+    // sequence qualifies once it has run its first sweep, which is the only one that includes its start.
+    Data& t = Slot(index);
+    constexpr std::uint16_t kRunning = Data::Started | Data::PlayedOnce;
+    if ((t.flags & kRunning) == kRunning && (t.kind != TweenKind::Sequence || t.Has(Data::Swept)) &&
+        to >= 0.0 && to < FullDuration(t) - kTimeEpsilon) {
+        // floor((to + eps) / d) is the loop it is in exactly when k <= (to + eps) / d < k + 1:
+        // the same test as the general path's, without the rounding.
+        const int loop = t.completedLoops;
+        const double loopsDone = loop;
+        const double x = (to + kTimeEpsilon) / static_cast<double>(t.duration);
+        if (loop == t.loopIndex && x >= loopsDone && x < loopsDone + 1.0)
+            return MoveWithinLoop(index, t, to, loopsDone);
+    }
+    return GotoAcross(index, to);
+}
+
+bool TweenSystem::MoveWithinLoop(std::uint32_t index, Data& t, double to, double loopsDone) {
+    const double d = t.duration;
+    const double fromPos = t.position;
+    t.position = std::max(0.0, to - loopsDone * d);
+    t.elapsed = to;
+    t.flags &= ~Data::Completed;
+    if (t.kind == TweenKind::Sequence) {
+        // Yoyo loops of odd index run the sequence's timeline backwards.
+        const bool back = t.loopType == LoopType::Yoyo && (t.loopIndex & 1);
+        if (!Sweep(index, back ? d - fromPos : fromPos, back ? d - t.position : t.position, false, true))
+            return false;
+    } else if (t.TargetGone()) {
+        // (what Apply would find first; callbacks of the sweep so far may have destroyed it)
+        KillSilentlyFromRoot(index);
+        return false;
+    } else if (!ApplyRunning(index, t)) {
+        return false;
+    }
+    if (t.extra && t.extra->onUpdate) return Call(index, &detail::TweenExtra::onUpdate);
+    return t.state == TweenState::Active; // nothing above that returned true can have ended it
+}
+
+bool TweenSystem::GotoAcross(std::uint32_t index, double to) {
     Data* t = &Slot(index);
     const std::uint32_t generation = t->generation;
     auto alive = [&] { return t->generation == generation && t->state == TweenState::Active; };
-
-    // Most moves stay inside the loop they are in: started, no loop end or the end of the tween to
-    // cross, so no start, step or completion callback can be due. This is the general path below with
-    // what cannot happen left out (the same arithmetic, so the same values to the bit). A sequence
-    // qualifies once it has run its first sweep, which is the only one that includes its start.
-    constexpr std::uint16_t kRunning = Data::Started | Data::PlayedOnce;
-    if ((t->flags & kRunning) == kRunning && (t->kind != TweenKind::Sequence || t->Has(Data::Swept))) {
-        const double full = FullDuration(*t);
-        if (to >= 0.0 && to < full - kTimeEpsilon) {
-            const double d = t->duration;
-            const double loopsDone = std::floor((to + kTimeEpsilon) / d);
-            const int loop = static_cast<int>(loopsDone);
-            if (loop == t->completedLoops && loop == t->loopIndex) {
-                const double fromPos = t->position;
-                t->position = std::max(0.0, to - loopsDone * d);
-                t->elapsed = to;
-                t->flags &= ~Data::Completed;
-                if (t->kind == TweenKind::Sequence) {
-                    // Yoyo loops of odd index run the sequence's timeline backwards.
-                    const bool back = t->loopType == LoopType::Yoyo && (loop & 1);
-                    if (!Sweep(index, back ? d - fromPos : fromPos, back ? d - t->position : t->position,
-                               false, true))
-                        return false;
-                } else if (t->TargetGone()) {
-                    // (what Apply would find first; callbacks of the sweep so far may have destroyed it)
-                    KillSilentlyFromRoot(index);
-                    return false;
-                } else if (!ApplyRunning(index, *t)) {
-                    return false;
-                }
-                if (t->extra && t->extra->onUpdate) return Call(index, &detail::TweenExtra::onUpdate);
-                return alive();
-            }
-        }
-    }
 
     if (!t->Has(Data::Started) && !Startup(index)) return false;
     if (!t->Has(Data::PlayedOnce)) {
@@ -558,7 +587,7 @@ void TweenSystem::Write(Data& t, const Vector4& value) {
         t.transform->SetLocalScale(Vector3(v));
         break;
     case TweenProperty::Custom:
-        if (t.extra && t.extra->setter) t.extra->setter(v);
+        if (t.extra) SetCustom(*t.extra, v);
         break;
     case TweenProperty::Rotation:
     case TweenProperty::LocalRotation:
@@ -620,8 +649,8 @@ bool TweenSystem::ApplyRunning(std::uint32_t index, Data& t) {
     const std::uint32_t generation = t.generation;
     if (t.axisMask != 0xF)
         Write(t, v);
-    else if (t.extra && t.extra->setter)
-        t.extra->setter(v);
+    else if (t.extra)
+        SetCustom(*t.extra, v);
     return t.generation == generation && t.state == TweenState::Active;
 }
 
@@ -880,6 +909,7 @@ void TweenSystem::Flush() {
         if (t.extra) t.extra->Clear();
         _free.push_back(index);
     }
+    ForgetEmptyKeys();
     --_depth;
 }
 

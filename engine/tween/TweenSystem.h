@@ -40,7 +40,7 @@ enum class TweenState : std::uint8_t { Free, Active, Killed };
 
 /// The slots the index lists under one object: one in most cases, kept without a vector.
 struct IndexedSlots {
-    std::uint32_t first = kNoTween; ///< kNoTween only while being filled or emptied
+    std::uint32_t first = kNoTween; ///< kNoTween: the key lists nothing (kept for its next tween)
     std::vector<std::uint32_t> more;
 };
 
@@ -55,6 +55,8 @@ struct TweenExtra {
     std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill;
     std::function<Vector4()> getter;
     std::function<void(const Vector4&)> setter;
+    /// A float tween's setter, called with the value itself (in place of `setter`).
+    std::function<void(float)> floatSetter;
     std::shared_ptr<const AnimationCurve> curve;
     std::vector<SequenceEntry> entries; ///< sorted by start time, ties in insertion order
     double lastInsert = 0.0;
@@ -142,6 +144,10 @@ public:
     int ActiveCount() const;
     /// Slots allocated so far (free or not): storage grows to the peak number of tweens alive at once.
     std::size_t Capacity() const { return _capacity; }
+    /// Objects the target index holds an entry for, listing tweens or kept empty for reuse; the
+    /// empty ones are dropped once there are more than kKeptEmptyKeys and they are the majority.
+    std::size_t IndexedKeys() const { return _byTarget.size(); }
+    static constexpr std::size_t kKeptEmptyKeys = 512;
 
     // Builder plumbing (Tweens uses these).
     Tween MakeTransformTween(Transform* target, detail::TweenKind kind, detail::TweenProperty property,
@@ -175,6 +181,7 @@ private:
     void Reindex(std::uint32_t index);
     void Unindex(std::uint32_t index);
     void DropFromIndex(const Object* key, std::uint32_t index);
+    void ForgetEmptyKeys();
     /// Slots listed under `target`, ascending (the order a scan of the storage would meet them).
     void IndexedUnder(const Object* target, std::vector<std::uint32_t>& out) const;
 
@@ -187,7 +194,12 @@ private:
     // Called once, from the frame loop, for every running tween: kept in it.
     [[gnu::always_inline]] inline void Advance(std::uint32_t index, Data& t, float dt);
     /// Moves a tween to `elapsed` seconds of its own time. False when the tween is gone afterwards.
-    bool Goto(std::uint32_t index, double elapsed);
+    /// Kept in its callers: most moves stay inside their loop and take the short way.
+    [[gnu::always_inline]] inline bool Goto(std::uint32_t index, double elapsed);
+    /// Goto for a started tween staying inside loop `loopsDone` (and a sequence past its first sweep).
+    bool MoveWithinLoop(std::uint32_t index, Data& t, double elapsed, double loopsDone);
+    /// Goto for the rest: start-up, loop ends, the end, moves backwards.
+    bool GotoAcross(std::uint32_t index, double elapsed);
     bool Startup(std::uint32_t index);
     bool Apply(std::uint32_t index);
     /// Apply for a running move, scale or float: no user code runs, so nothing can end the tween.
@@ -229,7 +241,7 @@ private:
     struct Busy {
         explicit Busy(TweenSystem& s) : sys(s) { ++sys._depth; }
         ~Busy() {
-            if (--sys._depth == 0) sys.Flush();
+            if (--sys._depth == 0 && !sys._pendingFree.empty()) sys.Flush();
         }
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
@@ -243,6 +255,7 @@ private:
     std::vector<std::uint32_t> _pendingFree;
     std::vector<std::uint32_t> _running; ///< root tweens in creation order; kNoTween where one left
     std::unordered_map<const Object*, detail::IndexedSlots> _byTarget;
+    std::size_t _emptyKeys = 0; ///< entries of _byTarget that list no slot
     std::size_t _runningHoles = 0;
     int _depth = 0;
 };

@@ -3,6 +3,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Mathf.h"
+#include "game/UI/Helpers/WorldPosition.h"
 
 #include <memory>
 
@@ -32,7 +33,9 @@ Tween FollowMove(Transform* mover, Transform* target, float duration) {
                            [state](float v) {
                                Transform* m = state->mover.Get();
                                if (!m) return;
-                               if (Transform* t = state->target.Get()) state->lastTarget = t->Position();
+                               // The slot moves with the stack every frame; only its position is read here.
+                               if (Transform* t = state->target.Get())
+                                   state->lastTarget = Helpers::PositionFromParent(*t);
                                m->SetPosition(state->from +
                                               engine::Mathf::Clamp01(v) * (state->lastTarget - state->from));
                            })

@@ -52,12 +52,6 @@ public:
 
     bool IsAnimating() const { return _sequence.IsActive(); }
 
-    /// `t.Position()` to the bit, worked out from the parent's world matrix and the local position
-    /// alone, so that the transform's own world matrix is not built. The pivot turns to the camera
-    /// right after the tweens have changed its scale and position, and turning it makes that matrix
-    /// stale again at once.
-    static engine::Vector3 PositionFromParent(const engine::Transform& t);
-
 private:
     engine::Transform* Pivot() const;
 

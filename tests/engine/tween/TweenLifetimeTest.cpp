@@ -2,6 +2,11 @@
 // target, handles that outlive their tween, pause and completion.
 #include "TweenFixture.h"
 
+#include "engine/math/Random.h"
+#include "engine/tween/TweenSystem.h"
+
+#include <algorithm>
+
 using namespace engine;
 using tween_test::Near;
 using TweenLifetime = tween_test::TweenFixture;
@@ -477,4 +482,105 @@ TEST_F(TweenLifetime, LoopsFarShorterThanAFrameStayBounded) {
     EXPECT_GT(loopCalls, 0);
     EXPECT_LE(loopCalls, 2000);
     EXPECT_TRUE(seq.IsPlaying());
+}
+
+// The index Kill and IsTweening look tweens up in keeps an object's entry once its last tween is
+// gone, for its next tween, and forgets such entries once they are many. A seeded run of building,
+// killing, completing, retargeting and retiring (objects left alone or destroyed, their addresses
+// reused) must give, after every step, the answers of a plain list of what is bound to what, and
+// the index must stay bounded however many objects have come and gone.
+TEST_F(TweenLifetime, LookupByTargetMatchesWhatIsBoundThroughChurn) {
+    struct Live {
+        Tween handle;
+        std::vector<const Object*> bound;
+    };
+    std::vector<Live> live;
+    std::vector<GameObject*> actors, owners;
+    int made = 0;
+    auto fresh = [&made](const char* kind) { return new GameObject(kind + std::to_string(made++)); };
+    for (int i = 0; i < 10; ++i)
+        actors.push_back(fresh("Actor"));
+    for (int i = 0; i < 4; ++i)
+        owners.push_back(fresh("Owner"));
+    auto boundTo = [&live](const Object* o) {
+        int n = 0;
+        for (const Live& l : live)
+            if (std::find(l.bound.begin(), l.bound.end(), o) != l.bound.end()) ++n;
+        return n;
+    };
+    auto forget = [&live](const Object* o) {
+        std::erase_if(live, [o](const Live& l) {
+            return std::find(l.bound.begin(), l.bound.end(), o) != l.bound.end();
+        });
+    };
+    Rng rng(1224);
+    auto pick = [&rng](auto& list) -> auto& {
+        return list[static_cast<std::size_t>(rng.Range(0, static_cast<int>(list.size())))];
+    };
+    // A move or a scale of an actor, bound to its transform and game object (and an owner when given).
+    auto build = [&](Live& into) {
+        GameObject* a = pick(actors);
+        Tween t = rng.Range(0, 2) == 0 ? Tweens::MoveX(a->transform(), 5.f, 100.f)
+                                       : Tweens::Scale(a->transform(), 2.f, 100.f);
+        into.bound.push_back(a->transform());
+        into.bound.push_back(a);
+        return t;
+    };
+    TweenSystem* system = TweenSystem::Instance();
+    ASSERT_NE(system, nullptr);
+    std::size_t mostKeys = 0;
+    for (int step = 0; step < 8000; ++step) {
+        const int op = rng.Range(0, 10);
+        if (op <= 1) { // a tween of its own, sometimes bound to an owner too
+            Live l;
+            l.handle = build(l);
+            if (rng.Range(0, 4) == 0) {
+                GameObject* owner = pick(owners);
+                l.handle.SetTarget(owner);
+                l.bound.push_back(owner);
+            }
+            live.push_back(l);
+        } else if (op == 2) { // a sequence of one or two
+            Live l;
+            l.handle = Tweens::Sequence().Append(build(l));
+            if (rng.Range(0, 2) == 0) l.handle.Join(build(l));
+            live.push_back(l);
+        } else if (op == 3 && !live.empty()) { // killed or completed through its handle
+            const std::size_t i = static_cast<std::size_t>(rng.Range(0, static_cast<int>(live.size())));
+            if (rng.Range(0, 2) == 0)
+                live[i].handle.Kill();
+            else
+                live[i].handle.Complete();
+            EXPECT_FALSE(live[i].handle.IsActive());
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (op == 4) { // killed by something it is bound to
+            GameObject* a = pick(actors);
+            const Object* o = rng.Range(0, 2) == 0 ? static_cast<const Object*>(a) : a->transform();
+            EXPECT_EQ(Tweens::Kill(o), boundTo(o)) << "step " << step;
+            forget(o);
+        } else if (op == 5 || op == 7) { // an actor or an owner retires, every other one destroyed
+            const bool actor = rng.Range(0, 3) != 0;
+            GameObject*& slot = actor ? pick(actors) : pick(owners);
+            GameObject* old = slot;
+            Tweens::Kill(old);
+            forget(old);
+            if (actor) forget(old->transform());
+            if (made % 2 == 0) Object::DestroyImmediate(old);
+            slot = fresh(actor ? "Actor" : "Owner");
+        } else if (op == 6) {
+            Step();
+        }
+        for (GameObject* a : actors) {
+            EXPECT_EQ(Tweens::IsTweening(a), boundTo(a) > 0) << "step " << step;
+            EXPECT_EQ(Tweens::IsTweening(a->transform()), boundTo(a->transform()) > 0) << "step " << step;
+        }
+        for (GameObject* o : owners)
+            EXPECT_EQ(Tweens::IsTweening(o), boundTo(o) > 0) << "step " << step;
+        if (::testing::Test::HasFailure()) break;
+        mostKeys = std::max(mostKeys, system->IndexedKeys());
+    }
+    EXPECT_EQ(Tweens::ActiveCount(), static_cast<int>(live.size()));
+    EXPECT_GT(made, static_cast<int>(TweenSystem::kKeptEmptyKeys)) << "enough objects came and went";
+    // Live keys are at most the 10 actors' two and the 4 owners; the rest are kept empty ones.
+    EXPECT_LE(mostKeys, TweenSystem::kKeptEmptyKeys + 2 * 24);
 }

@@ -1,6 +1,7 @@
 // The floating label: pop-up, rise, hold, shrink, back to the pool; following a parent; facing the
 // camera; restarting while it runs.
 #include "game/UI/Helpers/InformationText.h"
+#include "game/UI/Helpers/WorldPosition.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/math/Mathf.h"
@@ -17,6 +18,7 @@
 using namespace engine;
 using namespace stacking_testing;
 using Kaldor::Helpers::InformationText;
+using Kaldor::Helpers::PositionFromParent;
 using Kaldor::Pooling::PoolingSystem;
 using Kaldor::Pooling::PoolObject;
 
@@ -167,11 +169,11 @@ TEST_F(LabelTest, PositionFromTheParentIsThePositionToTheBit) {
         child->SetLocalPosition(c.childPos);
         child->SetLocalEulerAngles(c.childEuler);
         child->SetLocalScale(c.childScale);
-        const Vector3 quick = InformationText::PositionFromParent(*child);
+        const Vector3 quick = PositionFromParent(*child);
         EXPECT_TRUE(SameBits(quick, child->Position())) << c.what;
         // The parent one level up (its parent at rest or not) and the root (no parent at all).
-        EXPECT_TRUE(SameBits(InformationText::PositionFromParent(*parent), parent->Position())) << c.what;
-        EXPECT_TRUE(SameBits(InformationText::PositionFromParent(*grand), grand->Position())) << c.what;
+        EXPECT_TRUE(SameBits(PositionFromParent(*parent), parent->Position())) << c.what;
+        EXPECT_TRUE(SameBits(PositionFromParent(*grand), grand->Position())) << c.what;
     }
     // A spread of seeded placements, each changed from the last, so that rounding of every kind shows.
     Rng rng(20261224);
@@ -187,7 +189,7 @@ TEST_F(LabelTest, PositionFromTheParentIsThePositionToTheBit) {
         parent->SetLocalScale(any(3.f));
         child->SetLocalPosition(any(2.f));
         child->SetLocalEulerAngles(any(180.f));
-        EXPECT_TRUE(SameBits(InformationText::PositionFromParent(*child), child->Position())) << "placement " << i;
+        EXPECT_TRUE(SameBits(PositionFromParent(*child), child->Position())) << "placement " << i;
     }
 }
 
