@@ -437,9 +437,12 @@ bool PhysicsWorld::UpdateCollider(Collider* c) {
 void PhysicsWorld::Reshape(Collider* c, SyncEntry& e, const Matrix4x4& m) {
     e.matrix = m;
     c->_shapeDirty = false;
-    ++_gridVersion;
     c->_shape = c->ComputeShape();
-    c->_aabb = c->_shape.Bounds();
+    // A gather reads boxes, not shapes: a new shape in the same box (a turn about a capsule's axis, a
+    // body standing still) leaves every kept look as it was. A new box counts as a change.
+    const geom::Aabb box = c->_shape.Bounds();
+    if (std::memcmp(&box, &c->_aabb, sizeof(geom::Aabb)) != 0) ++_gridVersion;
+    c->_aabb = box;
     // The cells follow from the box alone (a new cell size takes every collider out of the grid).
     // A turn about the axis of a capsule, or of a sphere, leaves its box as it was.
     if (c->_inGrid && std::memcmp(&c->_aabb, &c->_gridBox, sizeof(geom::Aabb)) == 0) return;

@@ -203,7 +203,7 @@ void Player::OnTriggerStay(engine::Collider& other) {
 
 void Player::Feed(UnloadArea& zone) {
     // One item per physics step, whatever number of zones the character touches.
-    if (_fedThisStep) return;
+    if (_fedThisStep || !_stack->AnyLanded()) return;
     const auto keys = zone.MachineInputKeys();
     const std::string key = _stack->GetLastKey(keys);
     if (IsBlank(key)) return;

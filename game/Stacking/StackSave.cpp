@@ -39,22 +39,64 @@ std::string StackSave::ToJson(const StackSaveObject& data) {
     for (const auto& entry : data.data) {
         if (!first) out += ',';
         first = false;
-        out += "{\"key\":";
-        if (NeedsNoEscape(entry.key)) {
-            out += '"';
-            out += entry.key;
-            out += '"';
-        } else {
-            out += engine::Json(entry.key).dump(-1, ' ', false, engine::Json::error_handler_t::replace);
-        }
-        out += ",\"price\":";
-        char digits[16];
-        const auto written = std::to_chars(digits, digits + sizeof(digits), entry.price);
-        out.append(digits, written.ptr);
-        out += '}';
+        AppendEntry(out, entry);
     }
     out += "]}";
     return out;
+}
+
+void StackSave::AppendEntry(std::string& out, const StackSaveData& entry) {
+    out += "{\"key\":";
+    if (NeedsNoEscape(entry.key)) {
+        out += '"';
+        out += entry.key;
+        out += '"';
+    } else {
+        out += engine::Json(entry.key).dump(-1, ' ', false, engine::Json::error_handler_t::replace);
+    }
+    out += ",\"price\":";
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof(digits), entry.price);
+    out.append(digits, written.ptr);
+    out += '}';
+}
+
+// ---- StackSaveText ----------------------------------------------------------------------------
+
+namespace {
+constexpr std::string_view kOpen = "{\"data\":[";
+constexpr std::string_view kClose = "]}";
+} // namespace
+
+void StackSaveText::Clear() {
+    _text.assign(kOpen);
+    _text += kClose;
+    _starts.clear();
+}
+
+void StackSaveText::Append(const StackSaveData& entry) {
+    _text.resize(_text.size() - kClose.size());
+    if (!_starts.empty()) _text += ',';
+    _starts.push_back(_text.size());
+    StackSave::AppendEntry(_text, entry);
+    _text += kClose;
+}
+
+void StackSaveText::Erase(std::size_t index) {
+    if (index >= _starts.size()) return;
+    // The entry goes with the comma after it, or, for the last of several, the comma before it.
+    std::size_t from = _starts[index], to;
+    if (index + 1 < _starts.size()) {
+        to = _starts[index + 1];
+    } else {
+        to = _text.size() - kClose.size();
+        if (index > 0) --from;
+    }
+    _text.erase(from, to - from);
+    const std::size_t removed = to - from;
+    for (std::size_t i = index + 1; i < _starts.size(); ++i)
+        _starts[i] -= removed;
+    _starts.erase(_starts.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 std::optional<StackSaveObject> StackSave::FromJson(std::string_view text, std::string_view origin) {
@@ -125,7 +167,11 @@ std::optional<StackSaveObject> StackSave::FromJson(std::string_view text, std::s
 }
 
 void StackSave::Save(const StackSaveObject& data, std::string_view key) {
-    MyPrefs::SetString(key, ToJson(data));
+    SaveText(ToJson(data), key);
+}
+
+void StackSave::SaveText(std::string_view text, std::string_view key) {
+    MyPrefs::SetString(key, text);
 }
 
 std::optional<StackSaveObject> StackSave::Load(std::string_view key) {

@@ -38,11 +38,12 @@ StackSystem::~StackSystem() = default;
 // ---- saving and restoring ------------------------------------------------------------------------
 
 void StackSystem::WriteSave() {
-    StackSave::Save(_saveObject, _stackSaveKey);
+    StackSave::SaveText(_saveText.Text(), _stackSaveKey);
 }
 
 void StackSystem::LoadAll() {
     _saveObject = StackSaveObject{};
+    _saveText.Clear();
     const auto saved = StackSave::Load(_stackSaveKey);
     if (!saved || saved->data.empty()) return;
     const StackItems& items = StackItems::Current();
@@ -90,6 +91,7 @@ void StackSystem::Load(StackObject& stackObject) {
     }
 
     _saveObject.data.push_back(*entry);
+    _saveText.Append(*entry);
     WriteSave();
     _stackPoints.emplace_back(slot);
     container->LoadTo(*this, stackObject, *slot);
@@ -156,8 +158,10 @@ StackObject* StackSystem::Unload(std::string_view key, StackUnloadTarget& machin
     const auto at = std::find_if(_stackPoints.begin(), _stackPoints.end(),
                                  [slot](const engine::Handle<StackPoint>& h) { return h.Get() == slot; });
     const std::size_t position = static_cast<std::size_t>(at - _stackPoints.begin());
-    if (position < _saveObject.data.size())
+    if (position < _saveObject.data.size()) {
         _saveObject.data.erase(_saveObject.data.begin() + static_cast<std::ptrdiff_t>(position));
+        _saveText.Erase(position);
+    }
     WriteSave();
     const int removedIndex = slot->StackIndex();
     if (at != _stackPoints.end()) _stackPoints.erase(at);

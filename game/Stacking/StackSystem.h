@@ -97,6 +97,8 @@ public:
     int GetCount(std::string_view key) const;
     /// The stack key of the most recently landed item whose key is in `keys`; empty when none.
     std::string GetLastKey(const std::vector<std::string>& keys) const;
+    /// False when no item has landed (or every landed one is gone): GetLastKey is empty whatever the keys.
+    bool AnyLanded() const { return !_stackContainers.empty(); }
     /// Each stack key once per landed item, grouped by key, keys in the order they first landed.
     std::vector<std::string> GetAllKeys() const;
     /// Grows whenever an item lands or a landed one is taken off, so a reader of GetAllKeys can
@@ -136,6 +138,7 @@ private:
     int _stackLimit;
     bool _stackLimitAvailable = true;
     StackSaveObject _saveObject;
+    StackSaveText _saveText; // the stored text of _saveObject
     std::unique_ptr<StackFlex> _flex;
 
     MyEventSystem::MyEvent<> _onEmpty;

@@ -4,6 +4,7 @@
 
 #include "engine/content/Registry.h"
 #include "engine/core/Log.h"
+#include "engine/math/Mathf.h"
 #include "engine/scene/SceneManager.h"
 
 #include <functional>
@@ -397,6 +398,7 @@ TEST_F(Triggers, ABodyAtRestSeesEveryChangeAroundItAtTheNextStep) {
     SphereCollider* a = Sphere("A", {5, 0, 0}, 0.5f, true);
     SphereCollider* b = Sphere("B", {0, 0, 2}, 0.5f, true);
     BoxCollider* wall = Box("Wall", {10, 0, 0}, {1, 1, 1});
+    CapsuleCollider* d = Capsule("D", {0, 0, -1.3f}, 0.3f, 2.f, 1, true);
     BoxCollider* c = nullptr;
     auto touchedByShape = [&] {
         std::set<std::string> out;
@@ -414,6 +416,11 @@ TEST_F(Triggers, ABodyAtRestSeesEveryChangeAroundItAtTheNextStep) {
         {"a trigger moved onto the body", [&] { a->transform()->SetPosition({0.8f, 0, 0}); }},
         {"moved off it without leaving its cells", [&] { a->transform()->SetPosition({1.2f, 0, 0}); }},
         {"moved back onto it", [&] { a->transform()->SetPosition({0.9f, 0, 0}); }},
+        {"a capsule trigger turned about its own axis, its box kept",
+         [&] { d->transform()->SetRotation(Mathf::Euler(0, 45, 0)); }},
+        {"and laid down to reach the body within its cells",
+         [&] { d->transform()->SetRotation(Mathf::Euler(90, 0, 0)); }},
+        {"and stood up again", [&] { d->transform()->SetRotation(Mathf::Euler(0, 45, 0)); }},
         {"a trigger grown to reach the body", [&] { b->SetRadius(1.6f); }},
         {"a trigger made where the body is",
          [&] { c = Box("C", {0, 0.6f, 0}, {0.5f, 0.5f, 0.5f}, true); }},

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using namespace engine;
 using namespace Kaldor::Stacking;
 using Wexa::Utilities::MyPrefs;
@@ -59,6 +61,43 @@ TEST(StackSaveText, KeysAreWrittenAsTheJsonLibraryEscapesThem) {
                                     R"(,"price":5}]})";
         EXPECT_EQ(StackSave::ToJson({{{key, 5}}}), library) << key;
     }
+}
+
+// The kept text of a pile must be what writing the whole list out gives, after every addition at the
+// end and every removal (first, middle, last, the only one, past the end), for keys that need escapes too.
+TEST(StackSaveText, KeptTextIsTheWholeListWrittenOutAfterEveryChange) {
+    const std::string keys[] = {"Wood", "Metal", "Gl\"ass", "Pl\\astic", "", "Tab\there", "Caf\xC3\xA9"};
+    StackSaveText kept;
+    StackSaveObject mirror;
+    EXPECT_EQ(kept.Text(), StackSave::ToJson(mirror)) << "empty";
+    std::uint32_t seed = 12345u;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const std::size_t n = mirror.data.size();
+        const std::uint32_t op = next(10);
+        if (op < 5 || n == 0) {
+            const StackSaveData entry{keys[next(7)], static_cast<int>(next(2000)) - 1000};
+            mirror.data.push_back(entry);
+            kept.Append(entry);
+        } else {
+            // First, last, past the end, or anywhere.
+            std::size_t at = next(static_cast<std::uint32_t>(n));
+            if (op == 5) at = 0;
+            if (op == 6) at = n - 1;
+            if (op == 7) at = n + next(3);
+            if (at < n) mirror.data.erase(mirror.data.begin() + static_cast<std::ptrdiff_t>(at));
+            kept.Erase(at);
+        }
+        ASSERT_EQ(kept.Text(), StackSave::ToJson(mirror)) << "step " << step;
+        ASSERT_EQ(kept.Count(), mirror.data.size());
+    }
+    kept.Clear();
+    EXPECT_EQ(kept.Text(), R"({"data":[]})");
+    kept.Append({"Wood", 3});
+    EXPECT_EQ(kept.Text(), R"({"data":[{"key":"Wood","price":3}]})");
 }
 
 TEST(StackSaveText, ReadsWhatOtherWritersProduce) {

@@ -289,6 +289,38 @@ TEST_F(StackTest, EveryLoadAndUnloadRewritesTheSave) {
     EXPECT_EQ(SavedText(*stack), R"({"data":[]})");
 }
 
+// The pile keeps its stored text up to date entry by entry: after each load and each unload, from
+// the top, the bottom and the middle, it is the whole contents written out.
+TEST_F(StackTest, TheStoredTextIsTheContentsWrittenOutAfterEveryChange) {
+    auto stack = MakeStack(PlayerSettings(), 40);
+    const char* kinds[] = {"Wood", "Metal", "Plastic", "Glass"};
+    Machine m = MakeMachine(40);
+    auto check = [&](const std::string& what) {
+        EXPECT_EQ(SavedText(*stack), StackSave::ToJson(stack->SaveObject())) << what;
+    };
+    for (int i = 0; i < 9; ++i) {
+        LoadNew(*stack, kinds[i % 4], 10 + i);
+        check("load " + std::to_string(i));
+    }
+    Land();
+    // Each unload takes the latest item of its key wherever it sits: just under the top, the top, the
+    // middle, the bottom and so on down to one item, with one more loaded on the way.
+    bool reloaded = false;
+    for (const char* key :
+         {"Glass", "Wood", "Plastic", "Plastic", "Wood", "Metal", "Wood", "Glass", "Metal"}) {
+        ASSERT_NE(stack->Unload(key, m.target()), nullptr) << key;
+        check(std::string("unload ") + key);
+        if (stack->GetTotalCount() == 3 && !reloaded) {
+            reloaded = true;
+            LoadNew(*stack, "Plastic", 99);
+            check("a load between unloads");
+            Land();
+        }
+    }
+    EXPECT_EQ(stack->GetTotalCount(), 1);
+    EXPECT_EQ(stack->SaveObject().data.size(), 1u);
+}
+
 TEST_F(StackTest, TheSaveKeyCarriesTheLevelNumber) {
     MyPrefs::SetInt("Level", 6);
     auto stack = MakeStack(PlayerSettings(), 10);
