@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <glm/gtc/matrix_transform.hpp>
 
 namespace engine {
 
@@ -30,14 +29,26 @@ std::uint64_t Transform::PlacementVersion() {
 }
 
 void Transform::MarkDirty() {
-    // Every change of placement comes through here, on the transform that changed.
-    ++s_placementVersion;
-    // Invariant: a dirty transform has only dirty descendants, so the walk can
-    // stop at the first one that is already dirty.
-    if (_dirty) return;
-    _dirty = true;
-    _placedAt = s_placementVersion;
-    for (auto* c : _children) c->MarkDirty();
+    // Every change of placement comes through here, on the transform that changed. Each transform
+    // the walk visits takes the next placement number; the number is carried along the walk and
+    // stored once at the end.
+    std::uint64_t version = s_placementVersion + 1;
+    _stale = StaleBoth;
+    _placedAt = version;
+    for (auto* c : _children) version = c->MarkBelow(version);
+    s_placementVersion = version;
+}
+
+std::uint64_t Transform::MarkBelow(std::uint64_t version) {
+    ++version;
+    // Invariant: a transform whose world matrix (or world rotation) waits to be worked out has only
+    // such descendants, so the walk can stop at the first one waiting for both. Read either way
+    // since it was last marked, it is marked again and takes the new placement number.
+    if (_stale == StaleBoth) return version;
+    _stale = StaleBoth;
+    _placedAt = version;
+    for (auto* c : _children) version = c->MarkBelow(version);
+    return version;
 }
 
 namespace {
@@ -55,8 +66,7 @@ bool Transform::SamePlacement(const Vector3& p, const Quaternion& q, const Vecto
 const Matrix4x4& Transform::LocalMatrix() const {
     if (!_localCached || !SameBits(_cachedPosition, _localPosition) || !SameBits(_cachedRotation, _localRotation) ||
         !SameBits(_cachedScale, _localScale)) {
-        _localMatrix = glm::translate(Matrix4x4(1.f), _localPosition) * glm::mat4_cast(_localRotation) *
-                       glm::scale(Matrix4x4(1.f), _localScale);
+        _localMatrix = Mathf::TranslateRotateScale(_localPosition, _localRotation, _localScale);
         _cachedPosition = _localPosition;
         _cachedRotation = _localRotation;
         _cachedScale = _localScale;
@@ -66,24 +76,26 @@ const Matrix4x4& Transform::LocalMatrix() const {
 }
 
 void Transform::UpdateWorld() const {
-    if (!_dirty) return;
+    if (!(_stale & StaleMatrix)) return;
     const Matrix4x4& local = LocalMatrix();
     if (_parent) {
         _parent->UpdateWorld();
         _localToWorld = _parent->_localToWorld * local;
-        _worldRotation = Mathf::Normalize(_parent->_worldRotation * _localRotation);
     } else {
         _localToWorld = local;
-        _worldRotation = _localRotation;
     }
-    _dirty = false;
+    _stale &= ~StaleMatrix;
+}
+
+void Transform::UpdateWorldRotation() const {
+    _worldRotation = _parent ? Mathf::Normalize(_parent->WorldRotation() * _localRotation) : _localRotation;
+    _stale &= ~StaleRotation;
 }
 
 void Transform::SetLocalPosition(const Vector3& p) {
     if (SameBits(p, _localPosition)) return;
     _localPosition = p;
     if (_countMoves) CountMove();
-    _dirty = false; // force the walk below to reach the children
     MarkDirty();
 }
 
@@ -92,7 +104,6 @@ void Transform::SetLocalRotation(const Quaternion& q) {
     if (SameBits(n, _localRotation)) return;
     _localRotation = n;
     if (_countMoves) CountMove();
-    _dirty = false;
     MarkDirty();
 }
 
@@ -100,7 +111,6 @@ void Transform::SetLocalScale(const Vector3& s) {
     if (SameBits(s, _localScale)) return;
     _localScale = s;
     if (_countMoves) CountMove();
-    _dirty = false;
     MarkDirty();
 }
 
@@ -110,7 +120,6 @@ void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& 
     _localPosition = p;
     _localRotation = n;
     if (_countMoves) CountMove();
-    _dirty = false;
     MarkDirty();
 }
 
@@ -126,10 +135,7 @@ void Transform::SetPosition(const Vector3& p) {
     SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
 }
 
-Quaternion Transform::Rotation() const {
-    UpdateWorld();
-    return _worldRotation;
-}
+Quaternion Transform::Rotation() const { return WorldRotation(); }
 
 void Transform::SetRotation(const Quaternion& q) {
     SetLocalRotation(_parent ? Mathf::Inverse(_parent->Rotation()) * q : q);
@@ -354,7 +360,6 @@ void Transform::Reparent(Transform* parent, bool worldPositionStays, const Vecto
         }
     }
     if (_countMoves) CountMove();
-    _dirty = false;
     MarkDirty();
     go->NoteTreeChanged(); // the tree it joins
     go->UpdateActiveInHierarchy(parent ? parent->gameObject()->ActiveInHierarchy() : true);

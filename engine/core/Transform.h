@@ -113,10 +113,22 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    /// Marks this transform's world placement, and that of everything below it, as changed.
     void MarkDirty();
+    /// MarkDirty's walk below the transform that changed: takes the placement number before this
+    /// transform's and returns the last one given out in its subtree.
+    std::uint64_t MarkBelow(std::uint64_t version);
     /// Counts a change of this transform's own placement in CountedMovesWithin() here and above.
     void CountMove();
+    /// The world matrix, worked out when a placement in the chain above changed.
     void UpdateWorld() const;
+    /// The world rotation, worked out on its own when asked for: many transforms whose matrix is
+    /// read never have their rotation read, and the other way round.
+    const Quaternion& WorldRotation() const {
+        if (_stale & StaleRotation) UpdateWorldRotation();
+        return _worldRotation;
+    }
+    void UpdateWorldRotation() const;
     /// The matrix of the local placement, kept while position, rotation and scale stay the same:
     /// most transforms whose world placement is recomputed only moved with a parent.
     const Matrix4x4& LocalMatrix() const;
@@ -137,7 +149,9 @@ private:
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;
 
-    mutable bool _dirty = true;
+    // What waits to be worked out again. Invariant: what waits here waits in every descendant too.
+    enum : std::uint8_t { StaleMatrix = 1, StaleRotation = 2, StaleBoth = 3 };
+    mutable std::uint8_t _stale = StaleBoth;
     mutable bool _localCached = false;
     bool _countMoves = false;
     std::uint64_t _placedAt = 0;

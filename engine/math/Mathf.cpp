@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <cstring>
 #include <glm/gtx/quaternion.hpp>
 
 namespace engine::Mathf {
@@ -287,10 +288,49 @@ Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float max
 }
 
 Quaternion Normalize(const Quaternion& q) {
-    const float l = std::sqrt(glm::dot(q, q));
+    const float d = glm::dot(q, q);
+    // Already of length 1 to the last bit (most rotations set are): q / sqrt(1) is q, bit for bit.
+    if (d == 1.f) return q;
+    const float l = std::sqrt(d);
     return l < 1e-12f ? IdentityRotation() : q / l;
 }
 
 Quaternion Inverse(const Quaternion& q) { return glm::inverse(q); }
+
+namespace {
+// Four floats as the compiler's own vector type: glm's columns are plain structs, and the products
+// below written with them went through memory lane by lane.
+using Lanes = float __attribute__((vector_size(16)));
+
+static_assert(sizeof(Matrix4x4) == 4 * sizeof(Lanes), "a matrix is four columns of four floats");
+
+/// a * b as glm multiplies 4x4 matrices: column i is ((a0 * b[i][0] + a1 * b[i][1]) + a2 * b[i][2]) +
+/// a3 * b[i][3], lane by lane, so every lane sees the same operations in the same order.
+void Multiply(const Lanes a[4], const Lanes b[4], Lanes out[4]) {
+    for (int i = 0; i < 4; ++i)
+        out[i] = ((a[0] * b[i][0] + a[1] * b[i][1]) + a[2] * b[i][2]) + a[3] * b[i][3];
+}
+} // namespace
+
+Matrix4x4 TranslateRotateScale(const Vector3& p, const Quaternion& q, const Vector3& s) {
+    // The three matrices as glm builds them, multiplied as glm multiplies: the same operations on
+    // every entry, zeros and ones included (they decide the signs of zero entries, and NaNs), in
+    // about half the instructions of the glm expression.
+    const Lanes e0{1.f, 0.f, 0.f, 0.f}, e1{0.f, 1.f, 0.f, 0.f}, e2{0.f, 0.f, 1.f, 0.f}, e3{0.f, 0.f, 0.f, 1.f};
+    // glm::translate(identity, p): the last column is e0 * p.x + e1 * p.y + e2 * p.z + e3.
+    const Lanes t[4] = {e0, e1, e2, ((e0 * p.x + e1 * p.y) + e2 * p.z) + e3};
+    // glm::mat4_cast(q): the 3x3 rotation with zeros around it and 1 in the corner.
+    const glm::mat3 m = glm::mat3_cast(q);
+    const Lanes r[4] = {Lanes{m[0][0], m[0][1], m[0][2], 0.f}, Lanes{m[1][0], m[1][1], m[1][2], 0.f},
+                        Lanes{m[2][0], m[2][1], m[2][2], 0.f}, e3};
+    // glm::scale(identity, s): each of the first three columns times its scale.
+    const Lanes sc[4] = {e0 * s.x, e1 * s.y, e2 * s.z, e3};
+    Lanes tr[4], out[4];
+    Multiply(t, r, tr);
+    Multiply(tr, sc, out);
+    Matrix4x4 result;
+    std::memcpy(&result, out, sizeof(result));
+    return result;
+}
 
 } // namespace engine::Mathf

@@ -76,4 +76,8 @@ float Angle(const Quaternion& a, const Quaternion& b);
 Quaternion Normalize(const Quaternion& q);
 Quaternion Inverse(const Quaternion& q);
 
+/// translate(position) * rotation * scale(scale) as 4x4 matrices, with the very bits of those three
+/// matrices multiplied out in full (every NaN counts as a NaN).
+Matrix4x4 TranslateRotateScale(const Vector3& position, const Quaternion& rotation, const Vector3& scale);
+
 } // namespace engine::Mathf

@@ -1,5 +1,7 @@
 #include "engine/prefs/PreferenceBackend.h"
 
+#include "engine/math/FloatBits.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -8,12 +10,8 @@ namespace engine {
 bool SameValue(const PreferenceValue& a, const PreferenceValue& b) {
     if (a.index() != b.index()) return false;
     if (const float* fa = std::get_if<float>(&a)) {
-        // Bit patterns, so -0 differs from 0 and a NaN equals itself (memcpy, as
-        // std::bit_cast is missing from the web toolchain).
-        std::uint32_t x = 0, y = 0;
-        std::memcpy(&x, fa, sizeof x);
-        std::memcpy(&y, &std::get<float>(b), sizeof y);
-        return x == y;
+        // Bit patterns, so -0 differs from 0 and a NaN equals itself.
+        return BitsOf(*fa) == BitsOf(std::get<float>(b));
     }
     return a == b;
 }

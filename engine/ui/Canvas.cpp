@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/math/FloatBits.h"
 #include "engine/math/Mathf.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -228,13 +229,6 @@ void Canvas::LayoutRoots(std::vector<Handle<Canvas>>& canvases, bool force) {
 }
 
 namespace {
-/// The bits of a float (std::bit_cast is missing from the web toolchain).
-std::uint32_t BitsOf(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
 /// The scaler's settings as they are stored bit for bit: equal bits give the same scale.
 void SettingsOf(const CanvasScaler& s, std::uint32_t (&out)[6]) {
     out[0] = static_cast<std::uint32_t>(s.uiScaleMode);

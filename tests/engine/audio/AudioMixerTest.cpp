@@ -7,6 +7,7 @@
 #include "engine/content/Resources.h"
 #include "engine/content/Template.h"
 #include "engine/core/Log.h"
+#include "engine/math/FloatBits.h"
 #include "engine/runtime/Headless.h"
 #include "support/TempContent.h"
 
@@ -20,13 +21,6 @@
 
 using namespace engine;
 using testing_support::TempDir;
-
-// The bits of a float (std::bit_cast is missing from the web toolchain).
-static std::uint32_t BitsOf(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
 
 TEST(Decibels, LinearAndDecibelConversions) {
     struct Case {

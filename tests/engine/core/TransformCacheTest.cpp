@@ -26,8 +26,14 @@ Matrix4x4 Uncached(const Transform& t) {
     return t.Parent() ? Uncached(*t.Parent()) * local : local;
 }
 
-bool SameBits(const Matrix4x4& a, const Matrix4x4& b) {
-    return std::memcmp(&a, &b, sizeof(Matrix4x4)) == 0;
+// The world rotation from scratch: each parent's world rotation times the local one, normalised.
+Quaternion UncachedRotation(const Transform& t) {
+    return t.Parent() ? Mathf::Normalize(UncachedRotation(*t.Parent()) * t.LocalRotation()) : t.LocalRotation();
+}
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 using TransformCache = testing_support::EngineOnTempDir;
@@ -73,15 +79,73 @@ TEST_F(TransformCache, EveryChangeShowsThroughTheCachedMatrices) {
         {"root turned to where it already is", [&] { root->SetLocalRotation(root->LocalRotation()); }},
     };
     Transform* all[] = {root, mid, leaf, other};
-    for (std::size_t i = 0; i < std::size(changes); ++i) {
-        changes[i].apply();
-        // Read children first on odd rows and parents first on even ones: both orders fill the caches.
-        for (std::size_t k = 0; k < std::size(all); ++k) {
-            Transform* t = all[i % 2 ? std::size(all) - 1 - k : k];
-            EXPECT_TRUE(SameBits(t->LocalToWorldMatrix(), Uncached(*t)))
-                << changes[i].what << ": " << t->Name();
-            EXPECT_EQ(t->Position(), Vector3(Uncached(*t)[3])) << changes[i].what << ": " << t->Name();
+    // The matrix and the rotation are worked out apart, each when asked for. Every change is run
+    // once for each way of reading: both, children first or parents first (both orders fill the
+    // caches), only matrices or only rotations (the other waits, then must still be right after
+    // the next change), and nothing read at all.
+    enum Reading { BothParentsFirst, BothChildrenFirst, MatricesOnly, RotationsOnly, Nothing, ReadingCount };
+    for (int reading = 0; reading < ReadingCount; ++reading)
+        for (std::size_t i = 0; i < std::size(changes); ++i) {
+            changes[i].apply();
+            // Shift the pattern along the rows, so each change meets each way of reading.
+            const int how = (reading + static_cast<int>(i)) % ReadingCount;
+            for (std::size_t k = 0; k < std::size(all); ++k) {
+                Transform* t = all[how == BothChildrenFirst ? std::size(all) - 1 - k : k];
+                if (how != RotationsOnly && how != Nothing) {
+                    EXPECT_TRUE(SameBits(t->LocalToWorldMatrix(), Uncached(*t)))
+                        << changes[i].what << " (reading " << how << "): " << t->Name();
+                    EXPECT_TRUE(SameBits(t->Position(), Vector3(Uncached(*t)[3])))
+                        << changes[i].what << " (reading " << how << "): " << t->Name();
+                }
+                if (how != MatricesOnly && how != Nothing) {
+                    EXPECT_TRUE(SameBits(t->Rotation(), UncachedRotation(*t)))
+                        << changes[i].what << " (reading " << how << "): " << t->Name();
+                }
+            }
         }
+    for (Transform* t : all) {
+        EXPECT_TRUE(SameBits(t->LocalToWorldMatrix(), Uncached(*t))) << t->Name();
+        EXPECT_TRUE(SameBits(t->Rotation(), UncachedRotation(*t))) << t->Name();
+    }
+}
+
+TEST_F(TransformCache, AWorldPlacementReadAnyWayTakesTheNextPlacementNumber) {
+    // A cache that read a transform's world placement (matrix, position or rotation, its own or
+    // through a descendant) at placement version V relies on PlacedAt() growing past V with the
+    // next move above it; one that was never read since its last move keeps its older number.
+    auto* root = (new GameObject("Root"))->transform();
+    auto* mid = (new GameObject("Mid"))->transform();
+    auto* leaf = (new GameObject("Leaf"))->transform();
+    mid->SetParent(root, false);
+    leaf->SetParent(mid, false);
+    struct Case {
+        const char* what;
+        std::function<void()> read;
+        bool midRead, leafRead;
+    };
+    const Case cases[] = {
+        {"nothing read", [] {}, false, false},
+        {"mid's position", [&] { (void)mid->Position(); }, true, false},
+        {"mid's rotation", [&] { (void)mid->Rotation(); }, true, false},
+        {"mid's matrix", [&] { (void)mid->LocalToWorldMatrix(); }, true, false},
+        {"mid's forward", [&] { (void)mid->Forward(); }, true, false},
+        {"leaf's position (mid's matrix on the way)", [&] { (void)leaf->Position(); }, true, true},
+        {"leaf's rotation (mid's rotation on the way)", [&] { (void)leaf->Rotation(); }, true, true},
+        {"leaf's rotation, then mid's matrix", [&] { (void)leaf->Rotation(); (void)mid->Position(); }, true, true},
+        {"a point turned into leaf's space", [&] { (void)leaf->InverseTransformPoint({1.f, 2.f, 3.f}); }, true, true},
+    };
+    float x = 0.f;
+    for (const Case& c : cases) {
+        // Move the root twice, so both transforms start out waiting, with nothing read.
+        root->SetLocalPosition({x += 1.f, 0.f, 0.f});
+        root->SetLocalPosition({x += 1.f, 0.f, 0.f});
+        const auto midBefore = mid->PlacedAt(), leafBefore = leaf->PlacedAt();
+        c.read();
+        root->SetLocalRotation(Mathf::Euler(0.f, x, 0.f));
+        EXPECT_EQ(mid->PlacedAt() != midBefore, c.midRead) << c.what;
+        EXPECT_EQ(leaf->PlacedAt() != leafBefore, c.leafRead) << c.what;
+        EXPECT_TRUE(SameBits(leaf->LocalToWorldMatrix(), Uncached(*leaf))) << c.what;
+        EXPECT_TRUE(SameBits(leaf->Rotation(), UncachedRotation(*leaf))) << c.what;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/math/Mathf.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -91,3 +92,71 @@ TEST(Mathf, EulerHasTheBitsOfThreeAxisTurns) {
     }
 }
 
+
+TEST(Mathf, TranslateRotateScaleHasTheBitsOfTheThreeMatricesMultiplied) {
+    // The product is written out lane by lane; every entry must be what glm's three matrices
+    // multiplied give, signed zeros included (they come from the zero entries of each matrix, and
+    // from -0 and +0 in the inputs). A NaN only has to be a NaN: which NaN comes out depends on the
+    // order the compiler picks for the operands.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = 1e-40f; // subnormal
+    const Vector3 positions[] = {{0, 0, 0},     {-0.f, 0, -0.f}, {1, -2, 3},      {-0.f, -5, 0},
+                                 {tiny, -tiny, 0}, {1e30f, -1e30f, 0}, {nan, 0, 1}, {0, inf, -inf}};
+    const Quaternion rotations[] = {
+        {1, 0, 0, 0},        {1, -0.f, 0, -0.f},       {-1, 0, 0, 0},          {0, 0, 1, 0},
+        {0, -0.f, -1, 0},    Mathf::Euler(0, -90, 0),  Mathf::Euler(0, 90, 0), Mathf::Euler(30, -45, 10),
+        Mathf::Euler(180, 0, 0), Mathf::Euler(145, 0, -12), Quaternion(0.5f, -0.5f, 0.5f, -0.5f),
+        Quaternion(tiny, 1, -0.f, 0), Quaternion(2, 0, 0, 0), Quaternion(nan, 0, 0, 0), Quaternion(1e20f, 1e20f, 0, 0),
+        Quaternion(inf, 0, 0, 0),
+    };
+    const Vector3 scales[] = {{1, 1, 1},   {-1, 1, 1},    {0, 1, -0.f},  {2, 0.5f, 3}, {-0.f, -0.f, -0.f},
+                              {tiny, 1, 1}, {1e30f, 1, -1e30f}, {inf, 1, 1}, {1, nan, 1},  {-2, -3, -4}};
+    std::vector<Vector3> ps(std::begin(positions), std::end(positions));
+    std::vector<Quaternion> qs(std::begin(rotations), std::end(rotations));
+    std::vector<Vector3> ss(std::begin(scales), std::end(scales));
+    std::mt19937 rng(1412);
+    std::uniform_real_distribution<float> any(-10.f, 10.f), angle(-360.f, 360.f);
+    for (int i = 0; i < 40; ++i) {
+        ps.emplace_back(any(rng), any(rng), any(rng));
+        qs.push_back(Mathf::Euler(angle(rng), angle(rng), angle(rng)));
+        qs.push_back(Mathf::Euler(0, angle(rng), 0));
+        ss.emplace_back(any(rng), any(rng), any(rng));
+    }
+    const auto same = [](float a, float b) {
+        return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof(float)) == 0;
+    };
+    for (const Vector3& p : ps)
+        for (const Quaternion& q : qs)
+            for (const Vector3& s : ss) {
+                const Matrix4x4 full = glm::translate(Matrix4x4(1.f), p) * glm::mat4_cast(q) * glm::scale(Matrix4x4(1.f), s);
+                const Matrix4x4 written = Mathf::TranslateRotateScale(p, q, s);
+                for (int c = 0; c < 4; ++c)
+                    for (int r = 0; r < 4; ++r)
+                        if (!same(written[c][r], full[c][r])) {
+                            ADD_FAILURE() << "entry [" << c << "][" << r << "] of p (" << p.x << ", " << p.y << ", "
+                                          << p.z << ") q (" << q.w << ", " << q.x << ", " << q.y << ", " << q.z
+                                          << ") s (" << s.x << ", " << s.y << ", " << s.z << "): " << written[c][r]
+                                          << " against " << full[c][r];
+                            return;
+                        }
+            }
+}
+
+TEST(Mathf, NormalizeOfAUnitRotationIsItself) {
+    // A rotation whose squared length is exactly 1 comes back as it is; that must be what dividing
+    // by the square root gives, -0 parts and tiny parts included. Others are divided.
+    const float tiny = 1e-40f;
+    std::vector<Quaternion> qs = {{1, 0, 0, 0},      {-1, 0, 0, 0},      {1, -0.f, 0, -0.f}, {0, 0, 1, 0},
+                                  {1, tiny, 0, 0},   {0.5f, 0.5f, 0.5f, 0.5f}, {2, 0, 0, 0}, {0.6f, 0, 0.8f, 0},
+                                  {1e-7f, 0, 0, 0},  {0, 0, 0, 0}};
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> angle(-360.f, 360.f);
+    for (int i = 0; i < 500; ++i) qs.push_back(Mathf::Euler(angle(rng), angle(rng), angle(rng)));
+    for (const Quaternion& q : qs) {
+        const float l = std::sqrt(glm::dot(q, q));
+        const Quaternion divided = l < 1e-12f ? IdentityRotation() : q / l;
+        const Quaternion n = Mathf::Normalize(q);
+        EXPECT_EQ(std::memcmp(&n, &divided, sizeof(Quaternion)), 0) << q.w << " " << q.x << " " << q.y << " " << q.z;
+    }
+}

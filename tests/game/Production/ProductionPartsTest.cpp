@@ -118,18 +118,26 @@ TEST_F(ProductionParts, FigurePosesAreTheSameWhetherRepeatedOrDrawnFresh) {
         float speed;
         bool carrying;
         float phase, time;
+        bool turnedMeanwhile = false; // something else turned every pivot before this pose
     };
     // Standing (repeated, then carrying), walking at a steady speed with the gait moving on, back to
-    // a pose seen before, a zero swing of either sign, and the final walk's speed.
+    // a pose seen before, a zero swing of either sign, and the final walk's speed; and repeated poses
+    // after something else turned the pivots (standing and walking, twice in a row).
     const PoseCase cases[] = {
         {0.f, false, 0.f, 0.f},          {0.f, false, 0.f, 0.5f}, {0.f, true, 0.f, 0.5f},
         {0.f, true, 0.f, 0.5f},          {1.f, true, 0.3f, 0.6f}, {1.f, true, 1.1f, 0.7f},
         {1.f, false, 1.1f, 0.7f},        {0.f, false, 0.f, 0.8f}, {0.5f, false, 0.f, 0.9f},
-        {0.5f, false, 3.14159265f, 1.f}, {1.5f, true, 2.f, 1.1f}, {1.5f, true, 2.f, 1.1f}};
+        {0.5f, false, 3.14159265f, 1.f}, {1.5f, true, 2.f, 1.1f}, {1.5f, true, 2.f, 1.1f},
+        {1.5f, true, 2.f, 1.1f, true},   {1.5f, true, 2.f, 1.1f}, {0.f, false, 0.f, 1.2f, true},
+        {0.f, false, 0.f, 1.2f, true}};
     CharacterFigure* figure = MakeFigure();
     for (const PoseCase& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "speed " << c.speed << " carrying " << c.carrying << " phase " << c.phase);
+        if (c.turnedMeanwhile)
+            for (auto* pivot : {figure->body.Get(), figure->leftArm.Get(), figure->rightArm.Get(),
+                                figure->leftLeg.Get(), figure->rightLeg.Get()})
+                pivot->SetLocalRotation(Mathf::Euler(1.f, 2.f, 3.f));
         figure->Pose(c.speed, c.carrying, c.phase, c.time);
         CharacterFigure* fresh = MakeFigure();
         fresh->Pose(c.speed, c.carrying, c.phase, c.time);

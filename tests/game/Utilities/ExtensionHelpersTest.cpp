@@ -135,9 +135,16 @@ TEST(QuaternionExtensions, ClampEachAxis) {
 TEST(QuaternionExtensions, EulerMemoAnswersAsMathfEulerThroughChangesAndRepeats) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // Repeats, a change of one component, back to an earlier value, +0 against -0, and a NaN.
-    const Vector3 angles[] = {{0, 40, 0},    {0, 40, 0},  {0, 40.000004f, 0}, {0, 40, 0},
-                              {-0.f, 0, 0},  {0, 0, 0},   {0, -0.f, 0},       {145, 0, -12},
-                              {145, 0, -12}, {nan, 0, 0}, {nan, 0, 0},        {30, 60, 90}};
+    // Then one angle swinging while another is held, the held one changed, dropped to +0 (not
+    // turned) and back, made -0 (turned), a NaN beside held angles, and an angle so small that
+    // Euler's general product runs.
+    const Vector3 angles[] = {{0, 40, 0},    {0, 40, 0},     {0, 40.000004f, 0}, {0, 40, 0},
+                              {-0.f, 0, 0},  {0, 0, 0},      {0, -0.f, 0},       {145, 0, -12},
+                              {145, 0, -12}, {nan, 0, 0},    {nan, 0, 0},        {30, 60, 90},
+                              {145, 0, -12}, {150, 0, -12},  {151.5f, 0, -12},   {151.5f, 0, 12},
+                              {151.5f, 0, 0}, {151.5f, 0, 12}, {151.5f, -0.f, 12}, {151.5f, 5, 12},
+                              {nan, 5, 12},  {151.5f, 5, 12}, {1e-8f, 5, 12},     {1e-8f, 5, 13},
+                              {0, 5, 13},    {-0.f, 5, 13},  {-38, 0, 0},        {38, 0, 0}};
     EulerMemo memo;
     for (const Vector3& a : angles) {
         SCOPED_TRACE(::testing::Message() << a.x << ", " << a.y << ", " << a.z);
