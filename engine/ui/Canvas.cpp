@@ -435,21 +435,45 @@ bool Canvas::TargetsCurrent() {
         if (go->IsDestroyRequested()) return false;
     const std::uint64_t moves = root->transform()->CountedMovesWithin(),
                         rectChanges = RectTransform::Changes();
+    bool moved = false;
     if (moves != c.moves || rectChanges != c.rectChanges) {
         for (const Seen& s : c.seen) {
             // As the walk left it: taking in a move and placing it again would change nothing.
             const RectTransform* r = s.rect;
-            if (r->_version != s.rectVersion || s.local->x != r->_written.x || s.local->y != r->_written.y)
-                return false;
+            if (r->_version != s.rectVersion) return false;
+            moved |= s.local->x != r->_written.x || s.local->y != r->_written.y;
         }
-        c.moves = moves;
-        c.rectChanges = rectChanges;
+        if (!moved) {
+            c.moves = moves;
+            c.rectChanges = rectChanges;
+        }
     }
     for (const auto& [group, state] : c.groups)
         if (StateOf(group) != state) return false;
     for (const auto& [graphic, targetable] : c.graphics)
         if (Targetable(graphic) != targetable) return false;
+    if (moved) PlaceMoved();
     return true;
+}
+
+void Canvas::PlaceMoved() {
+    // Elements moved by their Transforms, nothing else changed: the walk would find the same
+    // targets with the same rectangles (a rectangle follows anchors, pivot and size, not the
+    // position), and of its placing only that of the moved elements would do anything, in the
+    // same parent rectangles as before. So only they are placed, in drawing order, as it would.
+    TargetCache& c = _targets;
+    for (Seen& s : c.seen) {
+        const RectTransform* r = s.rect;
+        if (s.local->x == r->_written.x && s.local->y == r->_written.y) continue;
+        const HitNode& node = _hits.nodes[s.node];
+        const engine::Rect& parentRect =
+            node.parent < 0 ? c.parentRect : c.rects[static_cast<std::size_t>(node.parent)];
+        node.rect->LayoutInParent(parentRect);
+        s.rectVersion = r->_version;
+    }
+    c.moves = transform()->CountedMovesWithin();
+    c.rectChanges = RectTransform::Changes();
+    c.hasLast = false;
 }
 
 /// The walk down the hit list in drawing order. Rectangles are carried down from parent to
@@ -478,7 +502,7 @@ void Canvas::WalkTargets() {
         c.live.push_back(go);
         Transform* t = go->transform();
         t->CountMoves();
-        if (node.rect) c.seen.push_back({&t->LocalPosition(), node.rect, 0});
+        if (node.rect) c.seen.push_back({&t->LocalPosition(), node.rect, 0, static_cast<std::uint32_t>(i)});
         bool blocks = node.parent < 0 ? true : c.blocks[static_cast<std::size_t>(node.parent)];
         for (std::uint32_t k = 0; k < node.groupCount; ++k) {
             const CanvasGroup* group = list.groups[node.firstGroup + k];

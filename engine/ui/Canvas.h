@@ -185,6 +185,7 @@ private:
         const Vector3* local; // the Transform's local position
         const RectTransform* rect;
         std::uint64_t rectVersion = 0; // RectTransform::Version() after the walk
+        std::uint32_t node = 0;        // index in the hit list
     };
     struct TargetCache {
         bool valid = false;
@@ -213,6 +214,8 @@ private:
     /// The targets, walked again when something the walk reads changed.
     const TargetCache& CurrentTargets();
     bool TargetsCurrent();
+    /// What the walk would do when only Transforms of elements walked into moved: place them.
+    void PlaceMoved();
     void WalkTargets();
 
     float _scaleFactor = 1.f;

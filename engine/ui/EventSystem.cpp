@@ -36,11 +36,21 @@ template <class I> GameObject* FindHandler(GameObject* start) {
 /// the object's components or destroy things; each is checked just before its call.
 template <class I, class F> void Execute(GameObject* g, F&& f) {
     if (!g) return;
-    std::vector<Handle<Component>> targets;
-    for (auto& c : g->Components())
-        if (ComponentAs<I>(c.get())) targets.emplace_back(c.get());
-    for (auto& h : targets) {
-        Component* c = h.Get();
+    // An object seldom has more than a few handlers of one kind: they are listed on the stack.
+    constexpr std::size_t kInline = 4;
+    Handle<Component> inlineTargets[kInline];
+    std::vector<Handle<Component>> more;
+    std::size_t n = 0;
+    for (auto& c : g->Components()) {
+        if (!ComponentAs<I>(c.get())) continue;
+        if (n < kInline)
+            inlineTargets[n] = Handle<Component>(c.get());
+        else
+            more.emplace_back(c.get());
+        ++n;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = (i < kInline ? inlineTargets[i] : more[i - kInline]).Get();
         if (!c || !Receives(c)) continue;
         f(*ComponentAs<I>(c));
     }
@@ -218,9 +228,11 @@ void EventSystem::OnFrameBegin() {
         p.sawEvent = false;
 
     Layout(false);
-    const std::vector<RawPointerEvent> events = _engine.InputData().FrameEvents();
-    for (const auto& e : events)
-        Process(e);
+    // A copy, as handlers may feed input meanwhile; kept to spare an allocation per frame.
+    const auto& frameEvents = _engine.InputData().FrameEvents();
+    _frameEvents.assign(frameEvents.begin(), frameEvents.end());
+    for (std::size_t i = 0; i < _frameEvents.size(); ++i)
+        Process(_frameEvents[i]);
 
     // Pointers that did not move may have had the UI move under them.
     for (auto& [id, p] : _pointers)

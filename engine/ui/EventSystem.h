@@ -104,6 +104,7 @@ private:
     Engine& _engine;
     std::vector<Handle<Canvas>> _canvases;
     std::map<int, Pointer> _pointers;
+    std::vector<RawPointerEvent> _frameEvents; // this frame's, as they were when it began
     float _dragThreshold = 10.f;
     // The last canvas order and what it was computed from.
     struct OrderKey {

@@ -21,6 +21,12 @@ Vector2 SizeOf(const engine::Rect& r) {
     return {r.width, r.height};
 }
 
+/// Component::transform() without the call, for the paths that run for every element.
+Transform* TransformOf(const Component* c) {
+    const GameObject* go = c->gameObject();
+    return go ? go->transform() : nullptr;
+}
+
 RectTransform* RectOf(const Transform* t) {
     return t ? t->gameObject()->GetComponent<RectTransform>() : nullptr;
 }
@@ -49,8 +55,36 @@ engine::Rect RectTransform::ParentRectOf(const Transform* parent) {
     return {};
 }
 
+// (Defined before its callers, all in this file, so that the check can inline and only a lookup
+// costs a call.)
+RectTransform* RectTransform::ParentRect() const {
+    const GameObject* go = gameObject();
+    if (!go) return nullptr;
+    const Transform* parent = go->transform()->Parent();
+    const ParentMemo& m = _parentMemo;
+    // (The parent compared by address alone could be another object made where a freed one
+    // was; an element only gets it as a parent by a reparenting, which changes its own tree
+    // version.)
+    if (m.parent == parent && m.tree == go->TreeVersion() && m.census == s_census &&
+        !(m.rect && m.rect->IsDestroyRequested()))
+        return m.rect;
+    return LookUpParentRect();
+}
+
+[[gnu::noinline]] RectTransform* RectTransform::LookUpParentRect() const {
+    const GameObject* go = gameObject();
+    const Transform* parent = go->transform()->Parent();
+    _parentMemo = {parent, go->TreeVersion(), s_census, RectOf(parent)};
+    return _parentMemo.rect;
+}
+
 RectTransform* RectTransform::ParentRectTransform() const {
-    return RectOf(transform()->Parent());
+    return ParentRect();
+}
+
+engine::Rect RectTransform::OwnParentRect() const {
+    const RectTransform* p = ParentRect();
+    return p ? p->Rect() : engine::Rect{};
 }
 
 Vector2 RectTransform::AnchorPoint(const engine::Rect& parentRect) const {
@@ -58,12 +92,12 @@ Vector2 RectTransform::AnchorPoint(const engine::Rect& parentRect) const {
     return Min(parentRect) + anchor * SizeOf(parentRect);
 }
 
-void RectTransform::Adopt() const {
-    const Transform* t = transform();
+void RectTransform::Adopt(bool placing) const {
+    const Transform* t = TransformOf(this);
     if (!t) return;
     const Transform* parent = t->Parent();
     const Vector2 local(t->LocalPosition());
-    if (!RectOf(parent)) {
+    if (!ParentRect()) {
         // Nothing to be anchored to: the anchor point is the parent's origin, and a
         // Transform placement made before or besides the rectangle values stands.
         if (!_synced || parent != _writtenParent || local != _written) _anchoredPosition = local;
@@ -76,22 +110,24 @@ void RectTransform::Adopt() const {
     if (parent != _writtenParent) {
         // Reparented. A kept local position means the rectangle values were kept;
         // a changed one means the world placement was kept, so it wins.
-        if (local != _written) _anchoredPosition = local - AnchorPoint(ParentRectOf(parent));
+        if (local != _written) _anchoredPosition = local - AnchorPoint(OwnParentRect());
         return;
     }
     if (local != _written) {
         // The next layout places the element at anchor + anchoredPosition, which may be a
-        // rounding away from where it was moved to: it has a change to make.
+        // rounding away from where it was moved to: it has a change to make, unless it is
+        // placed right away. (Placed, its rectangle and Transform are as a walk of its canvas
+        // would leave them, so caches of walks need not hear of it.)
         _anchoredPosition += local - _written;
         _written = local;
-        Changed();
+        if (!placing) Changed();
     }
 }
 
 void RectTransform::Apply(const engine::Rect& parentRect) {
-    Transform* t = transform();
+    Transform* t = TransformOf(this);
     if (!t) return;
-    Adopt();
+    Adopt(true);
     const Vector2 p = AnchorPoint(parentRect) + _anchoredPosition;
     const Vector3 lp = t->LocalPosition();
     if (lp.x != p.x || lp.y != p.y) t->SetLocalPosition({p.x, p.y, lp.z});
@@ -102,7 +138,7 @@ void RectTransform::Apply(const engine::Rect& parentRect) {
 
 void RectTransform::ApplyTree(const engine::Rect& parentRect) {
     Apply(parentRect);
-    ApplyBelow(transform(), RectIn(parentRect, _anchorMin, _anchorMax, _pivot, _sizeDelta));
+    ApplyBelow(TransformOf(this), RectIn(parentRect, _anchorMin, _anchorMax, _pivot, _sizeDelta));
 }
 
 void RectTransform::ApplyBelow(const Transform* t, const engine::Rect& rect) {
@@ -115,15 +151,51 @@ void RectTransform::ApplyBelow(const Transform* t, const engine::Rect& rect) {
 }
 
 void RectTransform::ForceUpdate() {
-    ApplyTree(ParentRectOf(transform()->Parent()));
+    ApplyTree(OwnParentRect());
 }
 
-void RectTransform::SyncChain() const {
-    std::vector<RectTransform*> chain;
-    for (const Transform* t = transform(); t; t = t->Parent())
-        if (auto* rt = RectOf(t)) chain.push_back(rt);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        (*it)->Apply(ParentRectOf((*it)->transform()->Parent()));
+engine::Rect RectTransform::SyncChain() const {
+    // Each element of the chain is placed in its parent's rectangle, which is worked out once
+    // on the way down instead of again from the top for every element. Placing an element
+    // never changes a rectangle (they follow anchors, pivots and sizes, not positions), so the
+    // values are those each element's ParentRectOf gives.
+    struct Link {
+        const Transform* t;
+        RectTransform* rect;
+    };
+    constexpr std::size_t kInline = 32;
+    Link inlineLinks[kInline];
+    std::vector<Link> more; // only for chains deeper than kInline
+    Link* links = inlineLinks;
+    std::size_t n = 0;
+    for (const Transform* t = transform(); t; t = t->Parent()) {
+        if (n == kInline) {
+            more.assign(inlineLinks, inlineLinks + n);
+            links = nullptr;
+        }
+        const Link link{t, RectOf(t)};
+        if (links)
+            links[n] = link;
+        else
+            more.push_back(link);
+        ++n;
+    }
+    if (!links) links = more.data();
+    // links[n - 1] is the root; an element's parent is the next link.
+    engine::Rect parentRect{}; // of the root: it has no parent
+    engine::Rect rect{};       // of the link in hand, {} when it has no rectangle
+    for (std::size_t i = n; i-- > 0;) {
+        if (RectTransform* rt = links[i].rect) {
+            rt->Apply(parentRect);
+            rect = rt->RectInParent(parentRect);
+        } else {
+            rect = engine::Rect{};
+        }
+        if (i > 0) parentRect = rect;
+    }
+    // This element's own rectangle in the same parent (Rect()), whichever component the lookup
+    // found on its object.
+    return RectInParent(parentRect);
 }
 
 Vector2 RectTransform::AnchoredPosition() const {
@@ -164,7 +236,7 @@ void RectTransform::SetAnchoredPosition(Vector2 v) {
     Adopt();
     _anchoredPosition = v;
     // The children sit relative to this pivot, so only this element moves.
-    Apply(ParentRectOf(transform()->Parent()));
+    Apply(OwnParentRect());
 }
 
 void RectTransform::SetSizeDelta(Vector2 v) {
@@ -198,7 +270,7 @@ void RectTransform::SetOffsetMax(Vector2 v) {
 }
 
 engine::Rect RectTransform::Rect() const {
-    return RectIn(ParentRectOf(transform()->Parent()), _anchorMin, _anchorMax, _pivot, _sizeDelta);
+    return RectIn(OwnParentRect(), _anchorMin, _anchorMax, _pivot, _sizeDelta);
 }
 
 Vector2 RectTransform::Size() const {
@@ -207,7 +279,7 @@ Vector2 RectTransform::Size() const {
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     const int i = static_cast<int>(axis);
-    const Vector2 parentSize = SizeOf(ParentRectOf(transform()->Parent()));
+    const Vector2 parentSize = SizeOf(OwnParentRect());
     Adopt();
     Changed();
     _sizeDelta[i] = size - parentSize[i] * (_anchorMax[i] - _anchorMin[i]);
@@ -232,8 +304,10 @@ std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
 }
 
 std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
-    SyncChain();
-    auto corners = GetLocalCorners();
+    const engine::Rect r = SyncChain();
+    std::array<Vector3, 4> corners{Vector3(r.x, r.y, 0.f), Vector3(r.x, r.y + r.height, 0.f),
+                                   Vector3(r.x + r.width, r.y + r.height, 0.f),
+                                   Vector3(r.x + r.width, r.y, 0.f)};
     const Matrix4x4& m = transform()->LocalToWorldMatrix();
     for (auto& c : corners)
         c = Vector3(m * Vector4(c, 1.f));
@@ -281,8 +355,8 @@ engine::Rect RectTransform::LayoutInParent(const engine::Rect& parentRect) {
 }
 
 bool RectTransform::ScreenPointToNormalized(Vector2 p, Vector2& normalized) const {
-    SyncChain();
-    return PointToNormalized(transform()->LocalToWorldMatrix(), Rect(), p, normalized);
+    const engine::Rect r = SyncChain();
+    return PointToNormalized(transform()->LocalToWorldMatrix(), r, p, normalized);
 }
 
 bool RectTransform::ScreenPointToLocalPoint(Vector2 p, Vector2& local) const {
@@ -294,8 +368,8 @@ bool RectTransform::ScreenPointToLocalPoint(Vector2 p, Vector2& local) const {
 }
 
 bool RectTransform::ContainsScreenPoint(Vector2 p) const {
-    SyncChain();
-    return ContainsPoint(transform()->LocalToWorldMatrix(), Rect(), p);
+    const engine::Rect r = SyncChain();
+    return ContainsPoint(transform()->LocalToWorldMatrix(), r, p);
 }
 
 Canvas* RectTransform::GetCanvas() const {

@@ -103,23 +103,26 @@ public:
 
     /// Grows whenever the element's rectangle or its place changes in a way its Transform does
     /// not show: anchors, pivot or size changed (by a setter, content, or the canvas driving its
-    /// own rectangle), or a direct move of the Transform was taken into anchoredPosition (the
-    /// next layout may then place it a rounding away). A new anchoredPosition from the setter
-    /// is written to the Transform at once, so it shows there. Caches of laid-out rectangles (a
-    /// canvas's raycast targets) compare it together with the Transform's local position.
+    /// own rectangle), or a direct move of the Transform was taken into anchoredPosition without
+    /// placing the element at once (the next layout may then place it a rounding away). A new
+    /// anchoredPosition from the setter is written to the Transform at once, so it shows there. Caches of
+    /// laid-out rectangles (a canvas's raycast targets) compare it together with the Transform's local
+    /// position.
     std::uint64_t Version() const { return _version; }
 
 private:
     friend class Canvas;
-    /// Takes a direct move of the Transform into anchoredPosition.
-    void Adopt() const;
+    /// Takes a direct move of the Transform into anchoredPosition; `placing` when the element
+    /// is placed from it at once.
+    void Adopt(bool placing = false) const;
     /// Adopt, then write the local position for the given parent rectangle.
     void Apply(const engine::Rect& parentRect);
     void ApplyTree(const engine::Rect& parentRect);
     static void ApplyBelow(const Transform* t, const engine::Rect& rect);
     Vector2 AnchorPoint(const engine::Rect& parentRect) const;
-    /// Brings the ancestors' Transforms up to date before reading world values.
-    void SyncChain() const;
+    /// Brings this element's and its ancestors' Transforms up to date before reading world
+    /// values; returns the element's own rectangle (Rect()).
+    engine::Rect SyncChain() const;
     /// Counts a change for Version() (and for Changes()).
     void Changed() const {
         ++_version;
@@ -129,6 +132,29 @@ private:
     /// compare that none of their versions changed.
     static std::uint64_t Changes() { return s_changes; }
     inline static std::uint64_t s_changes = 0;
+
+    /// The parent object's RectTransform (what GetComponent finds there), or null. Looked up
+    /// again only when the element changed parents, a RectTransform was made or destroyed
+    /// anywhere, or the one found is being destroyed: otherwise the lookup finds the same.
+    RectTransform* ParentRect() const;
+    RectTransform* LookUpParentRect() const;
+    /// The rectangle this element is laid out in: ParentRectOf(its parent).
+    engine::Rect OwnParentRect() const;
+    struct ParentMemo {
+        const Transform* parent = nullptr;
+        std::uint64_t tree = ~std::uint64_t{0}, census = 0;
+        RectTransform* rect = nullptr;
+    };
+    mutable ParentMemo _parentMemo;
+    /// Counts RectTransforms made (copies included) and destroyed; only compared.
+    struct Census {
+        Census() { ++s_census; }
+        Census(const Census&) { ++s_census; }
+        Census& operator=(const Census&) = default;
+        ~Census() { ++s_census; }
+    };
+    inline static std::uint64_t s_census = 0;
+    Census _census;
 
     Vector2 _anchorMin{0.5f, 0.5f};
     Vector2 _anchorMax{0.5f, 0.5f};

@@ -163,9 +163,15 @@ void Indicator::FixedUpdate() {
     }
     engine::Vector3 dir = target->Position() - t->Position();
     dir.y = 0.f;
-    if (engine::Transform* player = _player.Get()) t->SetPosition(player->Position());
-    if (engine::Mathf::Approximately(dir.x, 0.f) && engine::Mathf::Approximately(dir.z, 0.f)) return;
-    t->SetRotation(engine::Mathf::LookRotation(dir));
+    const bool turn = !(engine::Mathf::Approximately(dir.x, 0.f) && engine::Mathf::Approximately(dir.z, 0.f));
+    engine::Transform* player = _player.Get();
+    // Following the player and turning are one change of placement: its subtree is marked once.
+    if (player && turn)
+        t->SetPositionAndRotation(player->Position(), engine::Mathf::LookRotation(dir));
+    else if (player)
+        t->SetPosition(player->Position());
+    else if (turn)
+        t->SetRotation(engine::Mathf::LookRotation(dir));
 }
 
 bool Indicator::EdgeArrowShown() const {

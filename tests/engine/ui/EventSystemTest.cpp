@@ -261,6 +261,33 @@ TEST_F(UiRouting, HandlersDestroyedOrDisabledMidPressAreSkipped) {
     EXPECT_FALSE(Events().IsPointerOverGameObject(0));
 }
 
+/// Logs its number on a press; the one told to switches another handler off first.
+class NumberedDown : public Component, public IPointerDownHandler {
+public:
+    int number = 0;
+    Component* switchOff = nullptr;
+    void OnPointerDown(const PointerEventData&) override {
+        if (switchOff) switchOff->SetEnabled(false);
+        Calls().push_back("Down" + std::to_string(number));
+    }
+};
+
+TEST_F(UiRouting, EveryHandlerOfAnObjectHearsInComponentOrder) {
+    // More handlers than the dispatch lists without the heap, and one switched off by an
+    // earlier one within the same dispatch.
+    auto* canvas = MakeCanvas("Canvas");
+    auto* pad = MakeElement(canvas, "Pad", {0, 0}, {200, 200});
+    std::vector<NumberedDown*> handlers;
+    for (int i = 1; i <= 7; ++i) {
+        handlers.push_back(pad->AddComponent<NumberedDown>());
+        handlers.back()->number = i;
+    }
+    handlers[1]->switchOff = handlers[5];
+    h->TouchDown(0, Centre);
+    h->Step();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Down1", "Down2", "Down3", "Down4", "Down5", "Down7"}));
+}
+
 // ---- is the pointer over the UI ------------------------------------------------------------
 
 using PointerOverUi = UiFixture;
@@ -1043,6 +1070,137 @@ INSTANTIATE_TEST_SUITE_P(Changes, UiCaches, ::testing::ValuesIn(CacheParams()),
                          [](const ::testing::TestParamInfo<std::tuple<CacheCase, bool>>& i) {
                              return std::string(std::get<0>(i.param).name) +
                                     (std::get<1>(i.param) ? "_AtOnce" : "_NextFrame");
+                         });
+
+// When only Transforms of elements on a canvas moved, the hit cache places just those elements
+// instead of walking the canvas. Two copies of one UI get the same moves; one is made to walk in
+// full (an object in it switched off and on changes its tree), and both must then hit the same
+// elements and leave every Transform the same, bit for bit: a move taken into a rectangle may be
+// placed a rounding away from where it was put.
+struct TwinUi {
+    GameObject* canvas;
+    GameObject* panel;  // 600 x 600 at the centre, no graphic
+    GameObject* button; // 200 x 200 anchored at the panel's lower left corner, at the centre
+    GameObject* label;  // 100 x 100 anchored at the button's lower left corner, at its centre
+    GameObject* plain;  // no rectangle, 400 below the centre
+    GameObject* inner;  // 100 x 100 at the plain object's origin
+    GameObject* marker; // switched off and on to make a copy walk
+};
+
+struct MoveCase {
+    const char* name;
+    std::function<void(const TwinUi&)> move;
+};
+
+const MoveCase kMoveCases[] = {
+    {"Nothing", [](const TwinUi&) {}},
+    {"ButtonNudged",
+     [](const TwinUi& u) {
+         u.button->transform()->SetLocalPosition({1.1f, 0, 0});
+     }},
+    {"ButtonAndItsLabelNudged",
+     [](const TwinUi& u) {
+         u.button->transform()->SetLocalPosition({1.1f, -2.3f, 0});
+         u.label->transform()->SetLocalPosition({0.7f, 3.3f, 0});
+     }},
+    {"ButtonMovedInDepthOnly",
+     [](const TwinUi& u) {
+         u.button->transform()->SetLocalPosition({0, 0, 5});
+     }},
+    {"ButtonMovedAndSetBack",
+     [](const TwinUi& u) {
+         u.button->transform()->SetLocalPosition({40, 0, 0});
+         u.button->transform()->SetLocalPosition({0, 0, 0});
+     }},
+    {"ButtonMovedByWorldPosition",
+     [](const TwinUi& u) {
+         u.button->transform()->SetPosition({602.9f, 960, 0});
+     }},
+    {"InnerUnderThePlainObjectMoved",
+     [](const TwinUi& u) {
+         u.inner->transform()->SetLocalPosition({1.3f, 0, 0});
+     }},
+    {"CanvasMovedWithinTheFrame",
+     [](const TwinUi& u) {
+         u.canvas->transform()->SetLocalPosition({7.7f, 0, 0});
+     }},
+    {"PanelMovedThenResized",
+     [](const TwinUi& u) {
+         u.panel->transform()->SetLocalPosition({10.1f, 0, 0});
+         u.panel->GetComponent<RectTransform>()->SetSizeDelta({500, 500});
+     }},
+    {"NudgedAgainAfterATest",
+     [](const TwinUi& u) {
+         u.button->transform()->SetLocalPosition({1.1f, 0, 0});
+         EventSystem::Current()->RaycastAll(Centre);
+         u.button->transform()->SetLocalPosition({2.9f, 0.1f, 0});
+     }},
+};
+
+class UiMovedElements : public UiFixture, public ::testing::WithParamInterface<MoveCase> {
+protected:
+    static TwinUi BuildTwin(int sortingOrder) {
+        TwinUi u{};
+        u.canvas = MakeCanvas("Canvas", sortingOrder);
+        u.panel = MakeElement(u.canvas, "Panel", {0, 0}, {600, 600}, false);
+        u.button = MakeElement(u.panel, "Button", {300, 300}, {200, 200}, true, {0, 0});
+        u.label = MakeElement(u.button, "Label", {100, 100}, {100, 100}, true, {0, 0});
+        u.plain = new GameObject("Plain");
+        u.plain->transform()->SetParent(u.canvas->transform(), false);
+        u.plain->transform()->SetLocalPosition({0, -400, 0});
+        u.inner = MakeElement(u.plain, "Inner", {0, 0}, {100, 100});
+        u.marker = new GameObject("Marker");
+        u.marker->transform()->SetParent(u.canvas->transform(), false);
+        return u;
+    }
+
+    /// The names of the elements of one canvas under each probe point, bottom first.
+    std::vector<std::string> Hits(int sortingOrder) {
+        std::vector<std::string> out;
+        for (float x : {-300.f, -105.f, -95.f, 0.f, 1.f, 95.f, 105.f})
+            for (float y : {-400.f, -95.f, 0.f, 95.f}) {
+                std::string names;
+                for (const RaycastResult& r : Events().RaycastAll(Centre + Vector2(x, y)))
+                    if (r.sortingOrder == sortingOrder) names += r.gameObject.Get()->Name() + " ";
+                out.push_back(names);
+            }
+        return out;
+    }
+
+    static std::vector<std::array<float, 19>> PlacementsOf(const GameObject* canvas) {
+        std::vector<std::array<float, 19>> out;
+        std::function<void(const Transform*)> add = [&](const Transform* t) {
+            std::array<float, 19> m;
+            std::memcpy(m.data(), &t->LocalPosition(), 3 * sizeof(float));
+            std::memcpy(m.data() + 3, &t->LocalToWorldMatrix(), 16 * sizeof(float));
+            out.push_back(m);
+            for (const Transform* c : t->Children())
+                add(c);
+        };
+        add(canvas->transform());
+        return out;
+    }
+};
+
+TEST_P(UiMovedElements, ArePlacedAsAFullWalkPlacesThem) {
+    const MoveCase& c = GetParam();
+    const TwinUi kept = BuildTwin(0), walked = BuildTwin(1);
+    h->Step(2);
+    Hits(0); // both caches warm
+    c.move(kept);
+    c.move(walked);
+    walked.marker->SetActive(false);
+    walked.marker->SetActive(true);
+    EXPECT_EQ(Hits(0), Hits(1)) << "within the frame";
+    EXPECT_EQ(PlacementsOf(kept.canvas), PlacementsOf(walked.canvas)) << "within the frame";
+    h->Step();
+    EXPECT_EQ(Hits(0), Hits(1)) << "next frame";
+    EXPECT_EQ(PlacementsOf(kept.canvas), PlacementsOf(walked.canvas)) << "next frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, UiMovedElements, ::testing::ValuesIn(kMoveCases),
+                         [](const ::testing::TestParamInfo<MoveCase>& i) {
+                             return std::string(i.param.name);
                          });
 
 TEST_F(UiRaycast, ATurnedScreenLaysTheCanvasOutAgain) {

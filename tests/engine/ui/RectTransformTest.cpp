@@ -5,6 +5,8 @@
 #include "engine/core/Transform.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 using namespace engine;
 using namespace ui_test;
@@ -318,6 +320,122 @@ TEST_F(RectLayout, NestedPlainObjectsGiveAnEmptyParentRectangle) {
     EXPECT_EQ(rt->AnchoredPosition(), Vector2(0, 0));
     EXPECT_EQ(Vector2(icon->transform()->Position()), Vector2(640, 960));
     EXPECT_EQ(rt->Size(), Vector2(40, 40));
+    // Read through the world corners, which place the whole chain first: the plain object still
+    // gives an empty rectangle, also to an element below one with a rectangle of its own.
+    ExpectRect(rt->ScreenRect(), 620, 940, 40, 40, "under the plain object");
+    auto* inner = new GameObject("Inner"); // no RectTransform either
+    inner->transform()->SetParent(icon->transform(), false);
+    auto* dot = MakeElement(inner, "Dot", {5, 0}, {10, 10}, true, {1, 0});
+    ExpectRect(dot->GetComponent<RectTransform>()->ScreenRect(), 640, 955, 10, 10, "two plain objects down");
+    EXPECT_TRUE(dot->GetComponent<RectTransform>()->ContainsScreenPoint({649, 964}));
 }
+
+} // namespace
+
+namespace {
+
+// Each element keeps which RectTransform its parent has (the lookup is made for every rectangle
+// read and every placing). After each change in the table, the rectangle, the parent's element
+// and the taken-in position of a moved element must be those found by looking up afresh.
+struct ParentScene {
+    GameObject* canvas;
+    GameObject* panel; // 600 x 600 at the centre
+    GameObject* plain; // no rectangle, at the canvas's centre
+    GameObject* item;  // stretched over its parent, 20 in from each edge, under the panel
+};
+
+/// The element's rectangle by looking every parent's RectTransform up afresh.
+engine::Rect FreshRect(const GameObject* go) {
+    const Transform* parent = go->transform()->Parent();
+    engine::Rect parentRect{};
+    if (parent && parent->gameObject()->GetComponent<RectTransform>())
+        parentRect = FreshRect(parent->gameObject());
+    return go->GetComponent<RectTransform>()->RectInParent(parentRect);
+}
+
+struct ParentCase {
+    const char* name;
+    std::function<void(Headless&, const ParentScene&)> change;
+};
+
+const ParentCase kParentCases[] = {
+    {"Unchanged", [](Headless&, const ParentScene&) {}},
+    {"PanelResized",
+     [](Headless&, const ParentScene& s) {
+         s.panel->GetComponent<RectTransform>()->SetSizeDelta({300, 200});
+     }},
+    {"PanelRectangleBeingDestroyed",
+     [](Headless&, const ParentScene& s) { Object::Destroy(s.panel->GetComponent<RectTransform>()); }},
+    {"PanelRectangleDestroyed",
+     [](Headless& h, const ParentScene& s) {
+         Object::Destroy(s.panel->GetComponent<RectTransform>());
+         h.Step();
+     }},
+    {"PanelGivenASecondRectangleThenTheFirstDestroyed",
+     [](Headless&, const ParentScene& s) {
+         auto* first = s.panel->GetComponent<RectTransform>();
+         s.panel->AddComponent<RectTransform>()->SetSizeDelta({200, 100});
+         Object::Destroy(first);
+     }},
+    {"ItemMovedUnderThePlainObject",
+     [](Headless&, const ParentScene& s) { s.item->transform()->SetParent(s.plain->transform(), false); }},
+    {"PlainObjectGivenARectangleAbove",
+     [](Headless& h, const ParentScene& s) {
+         s.item->transform()->SetParent(s.plain->transform(), false);
+         s.item->GetComponent<RectTransform>()->Rect(); // read under the plain object first
+         h.Step();
+         s.plain->AddComponent<RectTransform>()->SetSizeDelta({400, 400});
+     }},
+    {"PanelMovedUnderThePlainObject",
+     [](Headless&, const ParentScene& s) { s.panel->transform()->SetParent(s.plain->transform(), false); }},
+    {"PanelDestroyedAfterTheItemLeft",
+     [](Headless& h, const ParentScene& s) {
+         s.item->transform()->SetParent(s.canvas->transform(), false);
+         Object::Destroy(s.panel);
+         h.Step();
+     }},
+};
+
+class RectParents : public UiFixture, public ::testing::WithParamInterface<ParentCase> {};
+
+TEST_P(RectParents, AreThoseALookupFindsAfresh) {
+    const ParentCase& c = GetParam();
+    ParentScene s{};
+    s.canvas = MakeCanvas("Canvas");
+    s.panel = MakeElement(s.canvas, "Panel", {0, 0}, {600, 600}, false);
+    s.plain = new GameObject("Plain");
+    s.plain->transform()->SetParent(s.canvas->transform(), false);
+    s.item = MakeStretched(s.panel, "Item");
+    auto* rt = s.item->GetComponent<RectTransform>();
+    rt->SetSizeDelta({-40, -40});
+    h->Step();
+    EXPECT_EQ(rt->Size(), Vector2(560, 560)) << "read once before the change";
+    c.change(*h, s);
+    for (const char* when : {"at once", "next frame"}) {
+        const Transform* parent = s.item->transform()->Parent();
+        EXPECT_EQ(rt->ParentRectTransform(),
+                  parent ? parent->gameObject()->GetComponent<RectTransform>() : nullptr)
+            << when;
+        const engine::Rect fresh = FreshRect(s.item), kept = rt->Rect();
+        EXPECT_EQ(std::memcmp(&fresh, &kept, sizeof fresh), 0)
+            << when << ": " << kept.x << ", " << kept.y << " " << kept.width << " x " << kept.height;
+        // A move of the Transform is taken in against the parent's rectangle when there is one,
+        // and stands as it is under a plain object.
+        s.item->transform()->SetLocalPosition({12.5f, -3.f, 0});
+        const bool anchored = parent && parent->gameObject()->GetComponent<RectTransform>();
+        const Vector2 taken = rt->AnchoredPosition();
+        if (!anchored) {
+            EXPECT_EQ(taken, Vector2(12.5f, -3.f)) << when;
+        }
+        rt->ForceUpdate();
+        EXPECT_EQ(Vector2(s.item->transform()->LocalPosition()), Vector2(12.5f, -3.f)) << when;
+        h->Step();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RectParents, ::testing::ValuesIn(kParentCases),
+                         [](const ::testing::TestParamInfo<ParentCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 } // namespace
