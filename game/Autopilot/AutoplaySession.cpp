@@ -62,6 +62,13 @@ void AutoplaySession::Step() {
     _headless.Step();
 }
 
+bool AutoplaySession::Playable() {
+    // The checks of WhatIsMissing, without its words.
+    const auto* manager = LevelManager::Instance();
+    return manager && manager->LevelCount() != 0 && manager->CurrentLevel() && Player::Instance() &&
+           Kaldor::Joystick::JoystickInput::Instance();
+}
+
 std::string AutoplaySession::WhatIsMissing() {
     const auto* manager = LevelManager::Instance();
     if (!manager) return "the game scene has no LevelManager";
@@ -98,16 +105,26 @@ std::string AutoplaySession::Describe(const WorldView& v, Task task) {
     return out.str();
 }
 
-std::string AutoplaySession::OffTheMap(const WorldView& view) const {
+bool AutoplaySession::IsOffTheMap(const WorldView& view) const {
     // On the way out the character walks through the door and past the map's edge.
-    if (!view.levelRunning || view.doorOpen) return {};
+    if (!view.levelRunning || view.doorOpen) return false;
     const NavGrid& grid = _pilot.Nav().Grid();
-    if (grid.Empty()) return {};
+    if (grid.Empty()) return false;
     const Vector2 p = view.playerPosition;
     const Vector2 lo = grid.Min();
-    const Vector2 hi = lo + Vector2(static_cast<float>(grid.Width()), static_cast<float>(grid.Height())) * grid.CellSize();
+    const Vector2 hi =
+        lo + Vector2(static_cast<float>(grid.Width()), static_cast<float>(grid.Height())) * grid.CellSize();
     constexpr float slack = 5.f; // a character pushed a little past the edge walks back
-    if (p.x >= lo.x - slack && p.y >= lo.y - slack && p.x <= hi.x + slack && p.y <= hi.y + slack) return {};
+    return !(p.x >= lo.x - slack && p.y >= lo.y - slack && p.x <= hi.x + slack && p.y <= hi.y + slack);
+}
+
+std::string AutoplaySession::OffTheMap(const WorldView& view) const {
+    if (!IsOffTheMap(view)) return {};
+    const NavGrid& grid = _pilot.Nav().Grid();
+    const Vector2 p = view.playerPosition;
+    const Vector2 lo = grid.Min();
+    const Vector2 hi =
+        lo + Vector2(static_cast<float>(grid.Width()), static_cast<float>(grid.Height())) * grid.CellSize();
     char text[200];
     std::snprintf(text, sizeof text, "the player at (%.1f, %.1f) is outside the level's floor (%.1f..%.1f, %.1f..%.1f)",
                   p.x, p.y, lo.x, hi.x, lo.y, hi.y);
@@ -201,7 +218,7 @@ AutoplaySession::Outcome AutoplaySession::PlayLevel(const Limits& limits, const 
         if (hooks.onFrame) hooks.onFrame();
 
         const WorldView& view = _pilot.View();
-        if (const std::string off = OffTheMap(view); !off.empty()) return fail("cannot reach anything: " + off);
+        if (IsOffTheMap(view)) return fail("cannot reach anything: " + OffTheMap(view));
         if (view.levelRunning && SceneProbe::CurrentLevelNumber() == level) {
             report.produced = view.produced;
             report.goal = view.goal;
@@ -218,7 +235,7 @@ AutoplaySession::Outcome AutoplaySession::PlayLevel(const Limits& limits, const 
         }
 
         // While the scene reloads no level runs, for a moment only.
-        if (!WhatIsMissing().empty()) {
+        if (!Playable()) {
             if (missingSince < 0.0) missingSince = t;
             if (t - missingSince > limits.loadSeconds)
                 return fail("no playable level for " + Seconds(limits.loadSeconds) +

@@ -96,6 +96,8 @@ public:
 
     /// Why no level is playable right now, in words (empty when one is).
     static std::string WhatIsMissing();
+    /// Whether a level is playable right now (WhatIsMissing is empty).
+    static bool Playable();
     /// The game scene is there but its level could not be created (its content is wrong).
     static bool LevelCannotAppear();
     /// A one-line account of the level's state, for failure messages.
@@ -109,6 +111,7 @@ public:
 private:
     /// Why the player can reach nothing (it stands off the level's map), or empty.
     std::string OffTheMap(const WorldView& view) const;
+    bool IsOffTheMap(const WorldView& view) const;
 
     engine::Headless& _headless;
     Autopilot _pilot;

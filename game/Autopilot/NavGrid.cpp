@@ -3,16 +3,18 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace Autoplay {
 
 namespace {
 
-/// The cell coordinate of an offset from the map's corner, in cells, clamped to the map: what
-/// CellAt computes with floor. Truncation differs from floor only below zero, where both clamp to 0.
+/// The cell coordinate of an offset from the map's corner, in cells, rounded down and clamped to
+/// the map. Truncation differs from rounding down only below zero, where both clamp to 0.
 inline int ClampedCell(float v, int last) {
     return std::clamp(static_cast<int>(v), 0, last);
 }
@@ -30,23 +32,22 @@ NavGrid::NavGrid(Vector2 min, Vector2 max, float cellSize)
     _cells.assign(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height), 0);
 }
 
-NavGrid::Cell NavGrid::CellAt(Vector2 p) const {
-    const int x = static_cast<int>(std::floor((p.x - _min.x) / _cell));
-    const int y = static_cast<int>(std::floor((p.y - _min.y) / _cell));
-    return {std::clamp(x, 0, std::max(0, _width - 1)), std::clamp(y, 0, std::max(0, _height - 1))};
-}
-
 Vector2 NavGrid::CenterOf(Cell c) const {
     return {_min.x + (static_cast<float>(c.x) + 0.5f) * _cell,
             _min.y + (static_cast<float>(c.y) + 0.5f) * _cell};
 }
 
 void NavGrid::MarkFixed(CallableRef<bool(Vector2)> blocked) {
+    MarkFixed([&](Cell, Vector2 center) { return blocked(center); });
+}
+
+void NavGrid::MarkFixed(CallableRef<bool(Cell, Vector2)> blocked) {
     ++_generation;
     for (int y = 0; y < _height; ++y)
         for (int x = 0; x < _width; ++x) {
             std::uint8_t& cell = _cells[static_cast<std::size_t>(Index({x, y}))];
-            cell = static_cast<std::uint8_t>((cell & ~FixedBit) | (blocked(CenterOf({x, y})) ? FixedBit : 0));
+            cell = static_cast<std::uint8_t>((cell & ~FixedBit) |
+                                             (blocked({x, y}, CenterOf({x, y})) ? FixedBit : 0));
         }
 }
 
@@ -97,7 +98,8 @@ bool NavGrid::LineFree(Vector2 a, Vector2 b) const {
     return free;
 }
 
-NavGrid::Cell NavGrid::SampleCell(Vector2 a, Vector2 d, int i, int steps) const {
+[[gnu::always_inline]] inline NavGrid::Cell NavGrid::SampleCell(Vector2 a, Vector2 d, int i,
+                                                                int steps) const {
     const Vector2 p = a + d * (static_cast<float>(i) / static_cast<float>(steps));
     return {ClampedCell((p.x - _min.x) / _cell, _width - 1),
             ClampedCell((p.y - _min.y) / _cell, _height - 1)};
@@ -180,9 +182,16 @@ bool NavGrid::LineFreeSampled(Vector2 a, Vector2 b) const {
         for (StopHint& h : _stops)
             if (h.used && SameBits(h.b, b)) hint = &h;
         if (hint) {
+            // Outwards from the kept place, a sample at a time.
+            const auto hits = [&](int i) {
+                if (i < 1 || i > steps - 1) return false;
+                const Cell c = SampleCell(a, d, i, steps);
+                return !(c == ca) && !(c == cb) && _cells[static_cast<std::size_t>(Index(c))] != 0;
+            };
             const int near = static_cast<int>(hint->along * static_cast<float>(steps));
-            const int lo = std::clamp(near - 8, 1, steps - 1), hi = std::clamp(near + 8, 1, steps - 1);
-            if (SamplesHit(a, d, steps, lo, hi, ca, cb) >= 0) return false;
+            if (hits(near)) return false;
+            for (int off = 1; off <= 8; ++off)
+                if (hits(near + off) || hits(near - off)) return false;
         }
         const int hit = SamplesHit(a, d, steps, 1, steps - 1, ca, cb);
         if (hit < 0) return true;
@@ -227,6 +236,116 @@ std::optional<Vector2> NavGrid::NearestFree(Vector2 p) const {
     return best;
 }
 
+namespace {
+
+// The route search's eight directions: four straight steps, then four diagonal ones.
+constexpr int StepDx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+constexpr int StepDy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+
+/// A key that orders like (f, index): f's bits turned so that unsigned order is float order
+/// (-0 counts as 0, as the float comparison has it), above the index.
+inline std::uint64_t OpenKey(float f, int index) {
+    const float plain = f + 0.f; // -0 + 0 is +0
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &plain, sizeof bits);
+    bits = (bits & 0x80000000u) != 0 ? ~bits : (bits | 0x80000000u);
+    return (static_cast<std::uint64_t>(bits) << 32) | static_cast<std::uint32_t>(index);
+}
+
+// Buckets beyond the last one share it (searches reaching such costs are rare).
+constexpr std::size_t MaxBuckets = std::size_t{1} << 14;
+
+} // namespace
+
+void NavGrid::OpenCells::Reset(float span) {
+    for (std::size_t b = _lowest; b <= _highest && b < _buckets.size(); ++b)
+        _buckets[b].clear();
+    _perSpan = 1.f / span;
+    _lowest = MaxBuckets; // none yet: the first key sets it
+    _highest = 0;
+    _size = 0;
+    _heaped = false;
+}
+
+void NavGrid::OpenCells::Grow(std::size_t bucket) {
+    _buckets.resize(bucket + 1);
+}
+
+[[gnu::always_inline]] inline void NavGrid::OpenCells::Push(float f, std::uint64_t key) {
+    // Monotonic in f: a smaller f never lands in a later bucket. Below 0 (and not a number) is
+    // the first bucket, where the keys still order exactly.
+    const float at = std::min(f * _perSpan, static_cast<float>(MaxBuckets - 1));
+    const std::size_t b = at >= 0.f ? static_cast<std::size_t>(at) : 0;
+    if (b >= _buckets.size()) [[unlikely]]
+        Grow(b);
+    std::vector<std::uint64_t>& bucket = _buckets[b];
+    bucket.push_back(key);
+    ++_size;
+    if (b > _lowest) {
+        if (b > _highest) _highest = b;
+        return;
+    }
+    if (b < _lowest) {
+        // The lower bucket was empty: it is the first now (the old one is looked at afresh when
+        // the search gets back to it).
+        if (_lowest == MaxBuckets) _highest = b;
+        _lowest = b;
+        _heaped = false;
+    } else if (_heaped) {
+        std::push_heap(bucket.begin(), bucket.end(), std::greater<>());
+    } else if (bucket.size() > SmallBucket) {
+        std::make_heap(bucket.begin(), bucket.end(), std::greater<>());
+        _heaped = true;
+    }
+}
+
+[[gnu::always_inline]] inline std::uint64_t NavGrid::OpenCells::Pop() {
+    std::vector<std::uint64_t>* bucket = &_buckets[_lowest];
+    if (bucket->empty()) {
+        do
+            bucket = &_buckets[++_lowest];
+        while (bucket->empty());
+        _heaped = bucket->size() > SmallBucket;
+        if (_heaped) std::make_heap(bucket->begin(), bucket->end(), std::greater<>());
+    }
+    --_size;
+    if (_heaped) {
+        std::pop_heap(bucket->begin(), bucket->end(), std::greater<>());
+        const std::uint64_t key = bucket->back();
+        bucket->pop_back();
+        return key;
+    }
+    // A few keys: the smallest found by looking at each.
+    std::uint64_t* keys = bucket->data();
+    const std::size_t n = bucket->size();
+    std::size_t least = 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if (keys[i] < keys[least]) least = i;
+    const std::uint64_t key = keys[least];
+    keys[least] = keys[n - 1];
+    bucket->pop_back();
+    return key;
+}
+
+std::uint8_t NavGrid::StepsOutOf(Cell c) const {
+    const int index = Index(c);
+    const bool here = _cells[static_cast<std::size_t>(index)] != 0;
+    std::uint8_t steps = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (!InBounds({c.x + StepDx[k], c.y + StepDy[k]})) continue;
+        if (!here) {
+            // In bounds, as are the two cells beside a diagonal step (they share its row or column).
+            if (_cells[static_cast<std::size_t>(index + StepDy[k] * _width + StepDx[k])] != 0)
+                continue; // never walk into an obstacle
+            if (k >= 4 && (_cells[static_cast<std::size_t>(index + StepDx[k])] != 0 ||
+                           _cells[static_cast<std::size_t>(index + StepDy[k] * _width)] != 0))
+                continue; // no cutting past a corner
+        }
+        steps = static_cast<std::uint8_t>(steps | (1u << k));
+    }
+    return steps;
+}
+
 std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, CallableRef<bool(Vector2)> goal,
                                                       CallableRef<float(Vector2)> heuristic,
                                                       int maxExpanded) const {
@@ -245,6 +364,10 @@ std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, CallableRef<
         std::fill(s.closed.begin(), s.closed.end(), 0);
         s.search = 1;
     }
+    if (s.stepsGeneration != _generation || s.steps.size() != count) {
+        s.steps.assign(count, 0);
+        s.stepsGeneration = _generation;
+    }
     const std::uint32_t search = s.search;
     const auto costOf = [&](int i) {
         return s.seen[static_cast<std::size_t>(i)] == search ? s.cost[static_cast<std::size_t>(i)]
@@ -256,27 +379,18 @@ std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, CallableRef<
         s.parent[static_cast<std::size_t>(i)] = from;
     };
 
-    // A binary heap, smallest f first, ties to the smaller index.
-    using Open = Scratch::Open;
-    const auto later = [](const Open& x, const Open& y) {
-        return x.f > y.f || (x.f == y.f && x.index > y.index);
-    };
-    std::vector<Open>& open = s.open;
-    open.clear();
-    const auto push = [&](Open o) {
-        open.push_back(o);
-        std::push_heap(open.begin(), open.end(), later);
-    };
+    // Smallest f first, ties to the smaller index.
+    OpenCells& open = s.open;
+    open.Reset(_cell * (1.f / 16.f));
 
     const Cell start = CellAt(from);
     const int startIndex = Index(start);
     reach(startIndex, 0.f, -1);
-    push({heuristic(CenterOf(start)), startIndex});
+    const float f0 = heuristic(CenterOf(start));
+    open.Push(f0, OpenKey(f0, startIndex));
 
     // Leaving a blocked start is allowed, at a price that makes the shortest way out win.
     constexpr float BlockedPenalty = 20.f;
-    static constexpr int Dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
-    static constexpr int Dy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
 
     // The same steps for every cell: offsets into the array, and the step lengths exactly as
     // (diagonal or straight factor * cell size) * (blocked penalty or 1) gives them.
@@ -290,42 +404,35 @@ std::optional<std::vector<Vector2>> NavGrid::FindPath(Vector2 from, CallableRef<
         {diagonal * 1.f, diagonal * BlockedPenalty}, {diagonal * 1.f, diagonal * BlockedPenalty}};
     const std::uint8_t* cells = _cells.data();
     std::uint32_t* closed = s.closed.data();
+    std::uint16_t* known = s.steps.data();
 
     int expanded = 0;
-    while (!open.empty()) {
-        const Open top = open.front();
-        std::pop_heap(open.begin(), open.end(), later);
-        open.pop_back();
-        if (s.closed[static_cast<std::size_t>(top.index)] == search) continue;
-        s.closed[static_cast<std::size_t>(top.index)] = search;
-        const Cell c{top.index % _width, top.index / _width};
-        const bool here = Blocked(c);
+    while (!open.Empty()) {
+        const int index = static_cast<int>(static_cast<std::uint32_t>(open.Pop()));
+        if (closed[index] == search) continue;
+        closed[index] = search;
+        const Cell c{index % _width, index / _width};
+        const bool here = cells[index] != 0;
         if (!here && goal(CenterOf(c))) {
             std::vector<Vector2> path;
-            for (int i = top.index; i != -1; i = s.parent[static_cast<std::size_t>(i)])
+            for (int i = index; i != -1; i = s.parent[static_cast<std::size_t>(i)])
                 path.push_back(CenterOf({i % _width, i / _width}));
             std::reverse(path.begin(), path.end());
             return path;
         }
         if (++expanded > maxExpanded) break;
-        const float g0 = s.cost[static_cast<std::size_t>(top.index)];
-        // Away from the map's edge every neighbour is on the map.
-        const bool inside = c.x > 0 && c.y > 0 && c.x < _width - 1 && c.y < _height - 1;
-        for (int k = 0; k < 8; ++k) {
-            if (!inside && !InBounds({c.x + Dx[k], c.y + Dy[k]})) continue;
-            // In bounds, as are the two cells beside a diagonal step (they share its row or column).
-            const int ni = top.index + offset[k];
-            const bool blocked = cells[ni] != 0;
-            if (!here) {
-                if (blocked) continue; // never walk into an obstacle
-                if (k >= 4 && (cells[top.index + Dx[k]] != 0 || cells[top.index + Dy[k] * w] != 0))
-                    continue; // no cutting past a corner
-            }
+        const float g0 = s.cost[static_cast<std::size_t>(index)];
+        if (known[index] == 0) known[index] = static_cast<std::uint16_t>(0x100u | StepsOutOf(c));
+        // Out of a free cell every step lands on a free cell; out of a blocked one it may not.
+        for (unsigned steps = known[index] & 0xFFu; steps != 0; steps &= steps - 1) {
+            const int k = std::countr_zero(steps);
+            const int ni = index + offset[k];
             if (closed[ni] == search) continue;
-            const float g = g0 + stepOf[k][blocked ? 1 : 0];
+            const float g = g0 + stepOf[k][here && cells[ni] != 0 ? 1 : 0];
             if (g < costOf(ni)) {
-                reach(ni, g, top.index);
-                push({g + heuristic(CenterOf({c.x + Dx[k], c.y + Dy[k]})), ni});
+                reach(ni, g, index);
+                const float f = g + heuristic(CenterOf({c.x + StepDx[k], c.y + StepDy[k]}));
+                open.Push(f, OpenKey(f, ni));
             }
         }
     }

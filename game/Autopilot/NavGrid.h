@@ -13,6 +13,7 @@
 // at a time (each autopilot owns its own).
 #include "engine/math/Types.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -61,11 +62,17 @@ public:
     };
     bool InBounds(Cell c) const { return c.x >= 0 && c.y >= 0 && c.x < _width && c.y < _height; }
     /// The cell holding a point (clamped to the map).
-    Cell CellAt(Vector2 p) const;
+    Cell CellAt(Vector2 p) const {
+        // Rounded down, and clamped: below zero, truncation clamps to 0 as well.
+        return {std::clamp(static_cast<int>((p.x - _min.x) / _cell), 0, std::max(0, _width - 1)),
+                std::clamp(static_cast<int>((p.y - _min.y) / _cell), 0, std::max(0, _height - 1))};
+    }
     Vector2 CenterOf(Cell c) const;
 
     /// Fixed obstacles: `blocked(centre)` decides for every cell.
     void MarkFixed(CallableRef<bool(Vector2 center)> blocked);
+    /// The same, told each cell too (row by row, x growing along a row).
+    void MarkFixed(CallableRef<bool(Cell cell, Vector2 center)> blocked);
     void SetFixed(Cell c, bool blocked);
     /// Temporary obstacles: forgets them all, then blocks the cells whose centres lie within
     /// `radius` of each point. A refresh that blocks the same cells as before changes nothing
@@ -143,6 +150,41 @@ private:
     mutable std::array<StopHint, 4> _stops{};
     mutable std::size_t _nextStop = 0;
 
+    /// The steps a route may take out of a cell, one bit per neighbour direction (the order of
+    /// FindPath's directions): onto the map, and out of a free cell only onto a free one without
+    /// cutting past a blocked corner.
+    std::uint8_t StepsOutOf(Cell c) const;
+
+    /// The route search's open cells, smallest (f, cell index) first. They are kept as keys that
+    /// order like that pair (f's bits made to sort as unsigned numbers, above the index); two
+    /// equal keys are the same cell at the same f, so any queue that hands out the smallest key
+    /// first pops in the one order a plain heap does. The keys are spread over buckets by f (a
+    /// bucket holds a fixed span of f, so every key of a lower bucket is smaller), and only the
+    /// lowest bucket in use is looked into: most cells go into a later bucket at the cost of an
+    /// append, and the first bucket holds few.
+    class OpenCells {
+    public:
+        /// Empties the queue for a search with buckets `span` wide.
+        void Reset(float span);
+        bool Empty() const { return _size == 0; }
+        void Push(float f, std::uint64_t key);
+        /// The smallest key (not on an empty queue).
+        std::uint64_t Pop();
+
+    private:
+        [[gnu::noinline]] void Grow(std::size_t bucket);
+
+        std::vector<std::vector<std::uint64_t>> _buckets;
+        float _perSpan = 1.f;
+        std::size_t _lowest = 0;  // the first bucket in use; the ones below it are empty
+        std::size_t _highest = 0; // no key above this bucket
+        std::size_t _size = 0;
+        // The first bucket is in heap order once it holds more than a few keys; with fewer, the
+        // smallest is found by looking at each.
+        static constexpr std::size_t SmallBucket = 16;
+        bool _heaped = false;
+    };
+
     // Route search scratch, kept between searches so a search neither allocates nor clears
     // the whole map: a cell's cost and parent count only when its mark is the current search's.
     struct Scratch {
@@ -151,11 +193,11 @@ private:
         std::vector<std::uint32_t> seen;   // search number that reached the cell
         std::vector<std::uint32_t> closed; // search number that closed the cell
         std::uint32_t search = 0;
-        struct Open {
-            float f;
-            int index;
-        };
-        std::vector<Open> open;
+        OpenCells open;
+        // Each cell's StepsOutOf, worked out as searches first reach it (0: not yet; bit 8 set
+        // once known), for the map as it was at `stepsGeneration`.
+        std::vector<std::uint16_t> steps;
+        std::uint64_t stepsGeneration = 0;
     };
     mutable Scratch _scratch;
 };

@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace Autoplay {
 
@@ -202,66 +203,111 @@ NavGrid SceneProbe::BuildNavGrid(bool avoidUpgradeStations) const {
     const Vector2 max = Flat(area.Max()) + Vector2(MapMargin);
     NavGrid grid(min, max, NavCellSize);
     // The character is a capsule standing on the floor: test spheres at the centres of its caps.
+    // A cell is blocked when a collider that stops the character touches either of its spheres.
     const float radius = _playerRadius + Clearance;
     const float low = _playerRadius;
     const float high = std::max(low, _playerHeight - _playerRadius);
-    // Most of a floor is open. One sphere round a square block of cells holds both test spheres of
-    // each of its cells, so when nothing in it stops the character, none of those cells is asked
-    // about one by one: blocks of 8 x 8 cells, then their quarters, then theirs, are asked as a cell
-    // needs them. A cell of a 2 x 2 block that may stop the character is tested against the shapes
-    // of that block's stopping colliders alone, as the physics world tests a query sphere against
-    // its colliders' shapes (same answers: whatever touches a cell's sphere touches its block's).
     const float mid = 0.5f * (low + high);
-    struct Level {
-        int size = 1;
-        int across = 0;
-        std::vector<std::int8_t> mayStop;                       // -1: not asked yet
-        std::vector<std::vector<engine::geom::Shape>> stoppers; // the smallest blocks only
+
+    // What may stop the character anywhere on the map: one look at the physics world for a
+    // sphere holding every cell's spheres, each collider's shape kept with its bounding box.
+    struct Stopper {
+        engine::geom::Shape shape;
+        engine::geom::Aabb box;
     };
-    std::array<Level, 3> levels;
-    for (std::size_t l = 0; l < levels.size(); ++l) {
-        Level& level = levels[l];
-        level.size = 8 >> l;
-        level.across = (grid.Width() + level.size - 1) / level.size;
-        const int down = (grid.Height() + level.size - 1) / level.size;
-        level.mayStop.assign(static_cast<std::size_t>(level.across) * static_cast<std::size_t>(down), -1);
-    }
-    levels.back().stoppers.resize(levels.back().mayStop.size());
-    const auto blockMayStop = [&](Level& level, NavGrid::Cell cell) -> std::size_t {
-        const int bx = cell.x / level.size, by = cell.y / level.size;
-        const std::size_t index = static_cast<std::size_t>(by * level.across + bx);
-        std::int8_t& known = level.mayStop[index];
-        if (known < 0) {
-            const float halfSpan = 0.5f * static_cast<float>(level.size - 1) * grid.CellSize();
-            // A little more than needed, so rounding cannot leave out what a cell's sphere touches.
-            const float reach =
-                std::sqrt(2.f * halfSpan * halfSpan + 0.25f * (high - low) * (high - low)) + radius + 0.05f;
-            const Vector2 centre = grid.CenterOf({bx * level.size, by * level.size}) + Vector2(halfSpan);
-            known = 0;
-            for (const engine::Collider* c :
-                 engine::Physics::OverlapSphere({centre.x, mid, centre.y}, reach, engine::Physics::AllLayers,
-                                                engine::QueryTriggerInteraction::Ignore)) {
-                if (!StopsPlayer(*c)) continue;
-                known = 1;
-                if (level.stoppers.empty()) break;
-                level.stoppers[index].push_back(c->WorldShape());
-            }
+    std::vector<Stopper> stoppers;
+    {
+        const Vector2 centre = 0.5f * (min + max);
+        const float reach = 0.5f * glm::distance(min, max) + (high - low) + radius + 1.f;
+        for (const engine::Collider* c :
+             engine::Physics::OverlapSphere({centre.x, mid, centre.y}, reach, engine::Physics::AllLayers,
+                                            engine::QueryTriggerInteraction::Ignore)) {
+            if (!StopsPlayer(*c)) continue;
+            const engine::geom::Shape shape = c->WorldShape();
+            stoppers.push_back({shape, shape.Bounds()});
         }
-        return known != 0 ? index + 1 : 0;
+    }
+    // Whether a box comes within `reach` of a point (a sphere round the point touches it).
+    const auto near = [](const engine::geom::Aabb& box, const engine::Vector3& p, float reach) {
+        const engine::Vector3 out = glm::max(glm::max(box.min - p, p - box.max), engine::Vector3(0.f));
+        return glm::dot(out, out) <= reach * reach;
     };
-    grid.MarkFixed([&](Vector2 c) {
+
+    // Most of a floor is open. A sphere round a square block of cells holds both test spheres of
+    // each of its cells, so a collider whose box stays clear of it touches none of them: blocks
+    // of 8 x 8 cells keep the colliders that come near them, their 2 x 2 blocks the ones of those
+    // that come near them, and a cell tests its spheres against the shapes of its 2 x 2 block's
+    // colliders alone, as the physics world would test them (the boxes only pass over colliders,
+    // with room to spare, so they change no answer). Blocks are looked at as a cell needs them.
+    struct Blocks {
+        int shift = 0; // cells across a block: 1 << shift
+        int across = 0;
+        float reach = 0.f;
+        std::vector<std::uint32_t> first; // per block: its colliders in `near`; ~0u: not looked at yet
+        std::vector<std::uint32_t> count;
+        std::vector<std::uint32_t> near; // indices into `stoppers`
+    };
+    const auto makeBlocks = [&](int shift) {
+        Blocks b;
+        b.shift = shift;
+        const int size = 1 << shift;
+        b.across = (grid.Width() + size - 1) / size;
+        const int down = (grid.Height() + size - 1) / size;
+        const float halfSpan = 0.5f * static_cast<float>(size - 1) * grid.CellSize();
+        // A little more than needed, so rounding cannot leave out what a cell's sphere touches.
+        b.reach = std::sqrt(2.f * halfSpan * halfSpan + 0.25f * (high - low) * (high - low)) + radius + 0.05f;
+        b.first.assign(static_cast<std::size_t>(b.across) * static_cast<std::size_t>(down), ~0u);
+        b.count.assign(b.first.size(), 0);
+        return b;
+    };
+    Blocks large = makeBlocks(3), small = makeBlocks(1);
+    // Finds the colliders of `from` (all of them when null) that come near block `index` of `blocks`.
+    const auto fill = [&](Blocks& blocks, std::size_t index, const std::uint32_t* from,
+                          std::uint32_t fromCount) {
+        const int size = 1 << blocks.shift;
+        const int bx = static_cast<int>(index % static_cast<std::size_t>(blocks.across));
+        const int by = static_cast<int>(index / static_cast<std::size_t>(blocks.across));
+        const float halfSpan = 0.5f * static_cast<float>(size - 1) * grid.CellSize();
+        const Vector2 centre = grid.CenterOf({bx * size, by * size}) + Vector2(halfSpan);
+        const engine::Vector3 at{centre.x, mid, centre.y};
+        blocks.first[index] = static_cast<std::uint32_t>(blocks.near.size());
+        for (std::uint32_t k = 0; k < fromCount; ++k) {
+            const std::uint32_t s = from ? from[k] : k;
+            if (near(stoppers[s].box, at, blocks.reach)) blocks.near.push_back(s);
+        }
+        blocks.count[index] = static_cast<std::uint32_t>(blocks.near.size()) - blocks.first[index];
+    };
+    // The block of `blocks` holding `cell`, its colliders found the first time it is asked for.
+    const auto blockOf = [&](Blocks& blocks, NavGrid::Cell cell, const std::uint32_t* from,
+                             std::uint32_t fromCount) -> std::size_t {
+        const std::size_t index =
+            static_cast<std::size_t>(cell.y >> blocks.shift) * static_cast<std::size_t>(blocks.across) +
+            static_cast<std::size_t>(cell.x >> blocks.shift);
+        if (blocks.first[index] == ~0u) fill(blocks, index, from, fromCount);
+        return index;
+    };
+    // Past this distance from a collider's box a cell's sphere cannot touch it, however the shape
+    // test rounds.
+    const float cellReach = radius + 0.01f;
+    grid.MarkFixed([&](NavGrid::Cell cell, Vector2 c) {
         if (avoidUpgradeStations)
             for (const FloorRect& pad : _stationPads)
                 if (pad.Contains(c, -radius)) return true;
-        const NavGrid::Cell cell = grid.CellAt(c);
-        std::size_t block = 0;
-        for (Level& level : levels)
-            if ((block = blockMayStop(level, cell)) == 0) return false;
-        const auto& shapes = levels.back().stoppers[block - 1];
+        const std::size_t l = blockOf(large, cell, nullptr, static_cast<std::uint32_t>(stoppers.size()));
+        if (large.count[l] == 0) return false;
+        const std::size_t b = blockOf(small, cell, large.near.data() + large.first[l], large.count[l]);
+        const std::uint32_t count = small.count[b];
+        if (count == 0) return false;
+        const std::uint32_t* near2 = small.near.data() + small.first[b];
         for (const float y : {low, high}) {
-            const engine::geom::Shape sphere = engine::geom::Shape::MakeSphere({c.x, y, c.y}, radius);
-            for (const engine::geom::Shape& shape : shapes)
-                if (engine::geom::Overlap(sphere, shape)) return true;
+            const engine::Vector3 at{c.x, y, c.y};
+            std::optional<engine::geom::Shape> sphere;
+            for (std::uint32_t k = 0; k < count; ++k) {
+                const Stopper& stopper = stoppers[near2[k]];
+                if (!near(stopper.box, at, cellReach)) continue;
+                if (!sphere) sphere = engine::geom::Shape::MakeSphere(at, radius);
+                if (engine::geom::Overlap(*sphere, stopper.shape)) return true;
+            }
         }
         return false;
     });

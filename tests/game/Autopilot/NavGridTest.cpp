@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <optional>
+#include <queue>
 #include <random>
 #include <string>
 
@@ -127,6 +130,15 @@ TEST(NavGridTest, StraightWalksAgreeWithPlainSamplingAsTheMapChanges) {
         lines.push_back({{-9.f, 6.f}, {at, 3.5f}});
         lines.push_back({{at, -7.5f}, {at, 9.f}});
     }
+    // Walks from all round towards the same points, on the edge of a wall or inside one, or open:
+    // the walks found stopped before towards a point are where the next ones are tried first.
+    for (const Vector2 b :
+         {Vector2(1.45f, 0.35f), Vector2(2.f, 3.5f), Vector2(-2.f, 3.1f), Vector2(5.2f, -3.f)})
+        for (int k = 0; k < 24; ++k) {
+            const float turn = 0.2618f * static_cast<float>(k);
+            const float reach = k % 2 == 0 ? 6.f : 2.5f;
+            lines.push_back({b + reach * Vector2(std::cos(turn), std::sin(turn)), b});
+        }
     lines.push_back({{-10.f, -7.f}, {11.5f, 9.f}});
     lines.push_back({{11.5f, -7.5f}, {-10.f, 9.4f}});
     // Lines whose answers each change turns over; they are asked last before a change and first
@@ -221,6 +233,148 @@ TEST(NavGridTest, ARouteSearchLeavesNothingBehindForTheNext) {
     const NavGrid first = build();
     EXPECT_EQ(searched.FindPath({0, -5}, Near({0, 5}, 0.4f), Towards({0, 5})),
               first.FindPath({0, -5}, Near({0, 5}, 0.4f), Towards({0, 5})));
+}
+
+// A route search as plainly stated: a binary heap of (f, cell index), smallest first; eight
+// steps, straight ones a cell long and diagonal ones 1.41421356 cells; out of a free cell only
+// onto a free one and never past a blocked corner; out of a blocked cell anywhere on the map at
+// 20 times the length. The map's own search keeps its steps per cell and its open cells in
+// buckets; it must give the same route (or none) for every map, goal and heuristic.
+std::optional<std::vector<Vector2>> PlainFindPath(const NavGrid& g, Vector2 from,
+                                                  const std::function<bool(Vector2)>& goal,
+                                                  const std::function<float(Vector2)>& heuristic,
+                                                  int maxExpanded) {
+    const int w = g.Width(), h = g.Height();
+    const auto blocked = [&](int x, int y) { return g.Blocked(NavGrid::Cell{x, y}); };
+    std::vector<float> cost(static_cast<std::size_t>(w * h), std::numeric_limits<float>::max());
+    std::vector<int> parent(cost.size(), -1);
+    std::vector<bool> closed(cost.size(), false);
+    using Open = std::pair<float, int>;
+    std::priority_queue<Open, std::vector<Open>, std::greater<>> open;
+    const NavGrid::Cell start = g.CellAt(from);
+    cost[static_cast<std::size_t>(start.y * w + start.x)] = 0.f;
+    open.push({heuristic(g.CenterOf(start)), start.y * w + start.x});
+    const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1}, dy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    int expanded = 0;
+    while (!open.empty()) {
+        const int i = open.top().second;
+        open.pop();
+        if (closed[static_cast<std::size_t>(i)]) continue;
+        closed[static_cast<std::size_t>(i)] = true;
+        const int x = i % w, y = i / w;
+        const bool here = blocked(x, y);
+        if (!here && goal(g.CenterOf({x, y}))) {
+            std::vector<Vector2> path;
+            for (int at = i; at != -1; at = parent[static_cast<std::size_t>(at)])
+                path.insert(path.begin(), g.CenterOf({at % w, at / w}));
+            return path;
+        }
+        if (++expanded > maxExpanded) break;
+        for (int k = 0; k < 8; ++k) {
+            const int nx = x + dx[k], ny = y + dy[k];
+            if (!g.InBounds({nx, ny})) continue;
+            const bool there = blocked(nx, ny);
+            if (!here && (there || (k >= 4 && (blocked(nx, y) || blocked(x, ny))))) continue;
+            const int n = ny * w + nx;
+            if (closed[static_cast<std::size_t>(n)]) continue;
+            const float step = (k < 4 ? 1.f : 1.41421356f) * g.CellSize();
+            const float cost2 = cost[static_cast<std::size_t>(i)] + step * (there ? 20.f : 1.f);
+            if (cost2 < cost[static_cast<std::size_t>(n)]) {
+                cost[static_cast<std::size_t>(n)] = cost2;
+                parent[static_cast<std::size_t>(n)] = i;
+                open.push({cost2 + heuristic(g.CenterOf({nx, ny})), n});
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(NavGridTest, RoutesAgreeWithAPlainSearchAsTheMapChanges) {
+    // One map searched again and again (its kept steps per cell must follow every change), with
+    // heuristics that spread f thinly, tie everything, push every cost past the last bucket or
+    // go below zero.
+    NavGrid g({-6.3f, -5.1f}, {7.9f, 6.2f}, 0.5f);
+    std::mt19937 rng(16);
+    std::uniform_real_distribution<float> x(-7.f, 8.5f), y(-6.f, 7.f);
+    struct Heuristic {
+        const char* what;
+        std::function<float(Vector2 p, Vector2 target)> estimate;
+    };
+    const Heuristic heuristics[] = {
+        {"distance", [](Vector2 p, Vector2 t) { return glm::distance(p, t); }},
+        {"none (every f a cost, many ties)", [](Vector2, Vector2) { return 0.f; }},
+        {"below zero", [](Vector2 p, Vector2 t) { return 0.5f * glm::distance(p, t) - 3.f; }},
+        {"beyond the last bucket", [](Vector2 p, Vector2 t) { return 1.0e6f + glm::distance(p, t); }},
+        {"a coarse grid of values", [](Vector2 p, Vector2 t) { return std::floor(glm::distance(p, t)); }},
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"an empty map", [] {}},
+        {"walls with a gap",
+         [&] {
+             g.MarkFixed([](Vector2 c) { return std::abs(c.x - 1.f) < 0.6f && std::abs(c.y - 2.f) > 0.8f; });
+         }},
+        {"a pile on the gap",
+         [&] {
+             g.SetTemporary({{1.f, 2.f}}, 0.9f);
+         }},
+        {"the pile gone", [&] { g.SetTemporary({}, 0.9f); }},
+        {"a cell of the wall opened",
+         [&] {
+             g.SetFixed(g.CellAt({1.1f, -3.f}), false);
+         }},
+        {"scattered blocks",
+         [&] {
+             std::bernoulli_distribution block(0.3);
+             g.MarkFixed([&](Vector2) { return block(rng); });
+         }},
+        {"random piles",
+         [&] {
+             std::vector<Vector2> points;
+             for (int i = 0; i < 12; ++i)
+                 points.push_back({x(rng), y(rng)});
+             g.SetTemporary(points, 0.7f);
+         }},
+        {"a sealed room round the middle",
+         [&] {
+             g.SetTemporary({}, 0.7f);
+             g.MarkFixed([](Vector2 c) {
+                 const float ring = std::max(std::abs(c.x), std::abs(c.y));
+                 return ring > 2.f && ring < 2.6f;
+             });
+         }},
+    };
+    int routes = 0, none = 0;
+    for (const Change& change : changes) {
+        change.apply();
+        for (int query = 0; query < 12; ++query) {
+            const Vector2 from{x(rng), y(rng)}, target{x(rng), y(rng)};
+            const float radius = query % 3 == 0 ? 0.2f : 0.8f;
+            const int budget = query % 4 == 3 ? 40 : 200000;
+            const std::function<bool(Vector2)> goal = Near(target, radius);
+            for (const Heuristic& h : heuristics) {
+                const std::function<float(Vector2)> heuristic = [&](Vector2 p) {
+                    return h.estimate(p, target);
+                };
+                const auto expected = PlainFindPath(g, from, goal, heuristic, budget);
+                const auto found = g.FindPath(from, goal, heuristic, budget);
+                ASSERT_EQ(found.has_value(), expected.has_value())
+                    << change.what << ", query " << query << ", heuristic " << h.what;
+                if (expected) {
+                    ASSERT_EQ(*found, *expected)
+                        << change.what << ", query " << query << ", heuristic " << h.what;
+                    ++routes;
+                } else {
+                    ++none;
+                }
+            }
+        }
+    }
+    EXPECT_GT(routes, 0);
+    EXPECT_GT(none, 0) << "some goals are out of reach or past the budget";
 }
 
 TEST(NavigatorTest, HeadsStraightWhenClearAndForARouteCornerOtherwise) {

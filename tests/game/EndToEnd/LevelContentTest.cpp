@@ -72,6 +72,7 @@ TEST_F(EndToEndTest, AMistakeInALevelFileIsReportedWithTheFileAndField) {
         limits.loadSeconds = 10;
         std::string error;
         const bool started = session->Start(&error, limits);
+        EXPECT_EQ(Autoplay::AutoplaySession::Playable(), Autoplay::AutoplaySession::WhatIsMissing().empty());
 
         bool named = false;
         for (const auto& line : log.Lines()) {
