@@ -95,7 +95,9 @@ FreeBlock* FillClass(std::size_t index) {
 namespace detail {
 void* AllocateObjectMemory(std::size_t size) {
     if (size == 0) size = 1;
-    if (size > kLargestPooledObject) return ::operator new(size);
+    // The general heap's own grain is the platform's (8 bytes under wasm32), so big blocks ask for
+    // the object heap's grain outright.
+    if (size > kLargestPooledObject) return ::operator new(size, std::align_val_t{kObjectGrain});
     const std::size_t index = (size - 1) / kObjectGrain;
     FreeBlock* b = t_freeObjects[index];
     if (!b) b = FillClass(index);
@@ -107,7 +109,7 @@ void FreeObjectMemory(void* block, std::size_t size) noexcept {
     if (!block) return;
     if (size == 0) size = 1;
     if (size > kLargestPooledObject) {
-        ::operator delete(block);
+        ::operator delete(block, std::align_val_t{kObjectGrain});
         return;
     }
     const std::size_t index = (size - 1) / kObjectGrain;

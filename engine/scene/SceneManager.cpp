@@ -6,8 +6,11 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -132,21 +135,40 @@ public:
     }
 
     // A scene file is read and parsed again only when it has changed on disk since the last load:
-    // the game scene is loaded at every level and reading it was a part of every load.
+    // the game scene is loaded at every level and reading it was a part of every load. Its time and
+    // size show a change only once the time is clearly older than the read: some file systems keep
+    // whole seconds (the web build's, FAT), so a file rewritten within the second it was read, to the
+    // same size, keeps both. A file read that young keeps its text and is compared byte for byte.
     std::shared_ptr<const Json> ReadScene(const std::filesystem::path& file) {
         std::error_code error;
         const auto time = std::filesystem::last_write_time(file, error);
         const auto size = error ? 0 : std::filesystem::file_size(file, error);
         if (error) return std::make_shared<const Json>(ReadJsonFile(file)); // reports what is wrong
         auto& kept = _read[file.string()];
-        if (!kept.json || kept.time != time || kept.size != size)
-            kept = {std::make_shared<const Json>(ReadJsonFile(file)), time, size};
+        const bool settled = std::filesystem::file_time_type::clock::now() - time > std::chrono::seconds(3);
+        if (kept.json && kept.time == time && kept.size == size && !kept.young) return kept.json;
+        std::string text;
+        if (!ReadText(file, text)) return std::make_shared<const Json>(ReadJsonFile(file));
+        if (!kept.json || kept.time != time || kept.size != size || text != kept.text)
+            kept.json = std::make_shared<const Json>(ParseJsonText(text, file.string()));
+        kept.time = time;
+        kept.size = size;
+        kept.young = !settled;
+        kept.text = settled ? std::string() : std::move(text);
         return kept.json;
+    }
+    static bool ReadText(const std::filesystem::path& file, std::string& text) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return false;
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !in.bad();
     }
     struct ReadFile {
         std::shared_ptr<const Json> json;
         std::filesystem::file_time_type time;
         std::uintmax_t size = 0;
+        bool young = false;
+        std::string text; // while young
     };
 
     Engine& _engine;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 using namespace engine;
 using testing_support::TempDir;
@@ -316,6 +317,31 @@ TEST_F(EngineLifecycle, ASceneFileChangedOnDiskIsReadAgain) {
     h.LoadScene("A");
     h.LoadScene("B");
     EXPECT_NE(h.Find("Changed"), nullptr) << "the same file twice";
+}
+
+// File systems that keep whole seconds (the web build's among them) give a file rewritten within
+// the second the same time; with the same size, only its text shows the change.
+TEST_F(EngineLifecycle, ASceneRewrittenToTheSameSizeAndTimeIsReadAgain) {
+    Headless h(Options());
+    h.Boot();
+    const auto file = dir.Path() / "Scenes/B.json";
+    // Names of one length, so that every text has the same size.
+    const auto text = [](const std::string& name) {
+        return R"({"objects": [{"name": ")" + name + R"(", "components": [{"type": "Recorder"}]}]})";
+    };
+    dir.Write("Scenes/B.json", text("First"));
+    const auto time = std::filesystem::last_write_time(file);
+    h.LoadScene("B");
+    ASSERT_NE(h.Find("First"), nullptr);
+    std::string before = "First";
+    for (const std::string name : {"Other", "Other", "Third", "First"}) {
+        dir.Write("Scenes/B.json", text(name));
+        std::filesystem::last_write_time(file, time);
+        h.LoadScene("B");
+        EXPECT_NE(h.Find(name), nullptr) << name;
+        if (before != name) EXPECT_EQ(h.Find(before), nullptr) << name;
+        before = name;
+    }
 }
 
 TEST_F(EngineLifecycle, DelayedDestructionWaitsGameTime) {

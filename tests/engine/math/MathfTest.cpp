@@ -45,6 +45,19 @@ TEST(Mathf, LookRotationPointsForward) {
     EXPECT_NEAR(Mathf::EulerAngles(q).y, 45.f, 1e-3f);
 }
 
+namespace {
+/// Every part with the same bits, except that a NaN matches any NaN. Which NaN an operation gives
+/// (its sign, its payload) is left open by the optimiser and, in WebAssembly, by the machine
+/// itself: the same product inlined in two places gives NaNs of different signs there.
+bool SameBits(const Quaternion& a, const Quaternion& b) {
+    for (int i = 0; i < 4; ++i) {
+        if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return false;
+    }
+    return true;
+}
+} // namespace
+
 TEST(Mathf, EulerHasTheBitsOfThreeAxisTurns) {
     // Euler leaves out steps that cannot change a bit (normalising unit axes, the sine of a zero
     // angle); its result must be the very bits of the three turns composed the general way.
@@ -86,7 +99,7 @@ TEST(Mathf, EulerHasTheBitsOfThreeAxisTurns) {
         const Quaternion general = Mathf::AngleAxis(a.y, Vectors::Up) * Mathf::AngleAxis(a.x, Vectors::Right) *
                                    Mathf::AngleAxis(a.z, Vectors::Forward);
         const Quaternion fast = Mathf::Euler(a);
-        EXPECT_EQ(std::memcmp(&fast, &general, sizeof(Quaternion)), 0)
+        EXPECT_TRUE(SameBits(fast, general))
             << a.x << ", " << a.y << ", " << a.z << ": " << fast.w << " " << fast.x << " " << fast.y << " " << fast.z
             << " against " << general.w << " " << general.x << " " << general.y << " " << general.z;
     }
