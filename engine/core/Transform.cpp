@@ -370,7 +370,6 @@ void Transform::JoinAsNew(Transform* parent) {
     _parent = parent;
     ++s_hierarchyVersion;
     parent->_children.push_back(this);
-    _dirty = false;
     MarkDirty();
 }
 
