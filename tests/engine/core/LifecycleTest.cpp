@@ -339,7 +339,9 @@ TEST_F(EngineLifecycle, ASceneRewrittenToTheSameSizeAndTimeIsReadAgain) {
         std::filesystem::last_write_time(file, time);
         h.LoadScene("B");
         EXPECT_NE(h.Find(name), nullptr) << name;
-        if (before != name) EXPECT_EQ(h.Find(before), nullptr) << name;
+        if (before != name) {
+            EXPECT_EQ(h.Find(before), nullptr) << name;
+        }
         before = name;
     }
 }
