@@ -170,6 +170,8 @@ struct SqlitePreferenceBackend::Impl {
     bool CommitPending(std::string& error);
     bool StepDone(sqlite3_stmt* s, std::string& error);
     void Checkpoint(int mode);
+    void CompactIfLoose();
+    std::int64_t PragmaNumber(const char* sql);
     static int OnWalCommit(void* self, sqlite3*, const char*, int frames);
 
     PreferenceLoadResult Load();
@@ -604,8 +606,28 @@ void SqlitePreferenceBackend::Impl::Run() {
     // On the way out the WAL is copied back and emptied, so that the file alone
     // holds the whole saved game.
     std::lock_guard dbLock(dbMutex);
+    if (!failing) CompactIfLoose();
     Checkpoint(SQLITE_CHECKPOINT_TRUNCATE);
     CloseDb();
+}
+
+std::int64_t SqlitePreferenceBackend::Impl::PragmaNumber(const char* sql) {
+    Statement s;
+    if (s.Prepare(db, sql) != SQLITE_OK || sqlite3_step(s.get()) != SQLITE_ROW) return -1;
+    return sqlite3_column_int64(s.get(), 0);
+}
+
+void SqlitePreferenceBackend::Impl::CompactIfLoose() {
+    // The keys of a finished level are removed when the next one is done, and the pages
+    // they held stay in the file as free pages for later rows. When a quarter of the file
+    // or more is free, it is rebuilt on the way out, so that the file stays about the size
+    // of what it holds. The rebuild is one transaction: a kill during it leaves the old file.
+    const std::int64_t free = PragmaNumber("PRAGMA freelist_count");
+    const std::int64_t pages = PragmaNumber("PRAGMA page_count");
+    if (free <= 0 || pages <= 0 || free * 4 < pages) return;
+    if (sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::fprintf(stderr, "[prefs] Could not compact %s (%s); it keeps its free pages\n", pathText.c_str(),
+                     sqlite3_errmsg(db));
 }
 
 PreferenceLoadResult SqlitePreferenceBackend::Impl::Load() {

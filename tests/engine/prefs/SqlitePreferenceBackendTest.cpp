@@ -141,6 +141,32 @@ TEST(SqlitePreferences, FlushLoadAndShutdownDoNotWaitOutTheCommitSpacing) {
     EXPECT_EQ(store.Count(), 5u);
 }
 
+// Removed keys leave free pages behind; a file that is mostly free space is rebuilt on the way
+// out, and what it holds is untouched by that.
+TEST(SqlitePreferences, AFileLeftMostlyFreeIsCompactedAtClose) {
+    TempDir tmp;
+    const std::string filler(1000, 'x');
+    {
+        PreferenceStore store(OpenBackend(tmp.path()));
+        for (int i = 0; i < 200; ++i)
+            store.SetString(Numbered("level", i), filler);
+        store.SetInt("kept", 7);
+        EXPECT_TRUE(store.Flush());
+        for (int i = 0; i < 200; ++i)
+            if (i != 123) store.DeleteKey(Numbered("level", i));
+        EXPECT_TRUE(store.Flush());
+        EXPECT_GT(std::stoi(RawQuery(DbFile(tmp.path()), "PRAGMA freelist_count")), 40);
+    }
+    EXPECT_EQ(RawQuery(DbFile(tmp.path()), "PRAGMA freelist_count"), "0");
+    EXPECT_LT(fs::file_size(DbFile(tmp.path())), 32u * 1024u);
+    EXPECT_EQ(RawQuery(DbFile(tmp.path()), "PRAGMA integrity_check"), "ok");
+    PreferenceStore store(OpenBackend(tmp.path()));
+    EXPECT_TRUE(store.LoadMessages().empty()) << Joined(store.LoadMessages());
+    EXPECT_EQ(store.Count(), 2u);
+    EXPECT_EQ(store.GetString("level123"), filler);
+    EXPECT_EQ(store.GetInt("kept"), 7);
+}
+
 TEST(SqlitePreferences, TheWalIsCheckpointedAsItGrows) {
     TempDir tmp;
     const fs::path wal = tmp.path() / "prefs.sqlite3-wal";
